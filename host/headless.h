@@ -1,0 +1,27 @@
+#pragma once
+// The headless front end: plays the input script at its virtual times, ends the run at the
+// time limit, and optionally keeps virtual time in step with the wall clock.
+#include <chrono>
+
+#include "host/options.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class HeadlessFrontEnd {
+ public:
+  static constexpr int kTimeLimitStatus = 124;
+
+  HeadlessFrontEnd(pc::Machine& machine, const HostOptions& options);
+  bool timeLimitReached() const { return timeLimitReached_; }
+
+ private:
+  pc::Machine& machine_;
+  bool timeLimitReached_ = false;
+  std::chrono::steady_clock::time_point wallStart_;
+};
+
+// Puts the scripted events into the machine's event queue.
+void ScheduleInput(pc::Machine& machine, const std::vector<ScriptEvent>& events);
+
+}  // namespace host

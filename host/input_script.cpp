@@ -1,0 +1,171 @@
+#include "host/input_script.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "host/key_names.h"
+
+namespace host {
+
+namespace {
+
+// Seconds with optional decimals, to nanoseconds; no sign, no exponent, at most a day.
+bool ParseTime(std::string_view text, pc::Nanos& out) {
+  if (text.empty() || text.size() > 20) return false;
+  std::int64_t whole = 0, frac = 0, scale = pc::kNanosPerSecond;
+  std::size_t i = 0;
+  bool digits = false;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    whole = whole * 10 + (text[i] - '0');
+    digits = true;
+    if (whole > 86400) return false;
+  }
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+      digits = true;
+      if (scale >= 10) {
+        scale /= 10;
+        frac += (text[i] - '0') * scale;
+      }
+    }
+  }
+  if (!digits || i != text.size()) return false;
+  out = whole * pc::kNanosPerSecond + frac;
+  return true;
+}
+
+bool ParseInt(std::string_view text, int& out) {
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && p == text.data() + text.size() && std::abs(out) <= 100000;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    std::size_t start = i;
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+ScriptEvent KeyEvent(pc::Nanos t, std::string_view name, const std::string& where) {
+  auto key = KeyByName(name);
+  if (!key) throw ScriptError(fmt::format("{}: unknown key '{}'", where, name));
+  ScriptEvent e;
+  e.time = t;
+  e.key = *key;
+  return e;
+}
+
+int ButtonByName(std::string_view name, const std::string& where) {
+  if (name == "left") return pc::MouseInput::kLeft;
+  if (name == "right") return pc::MouseInput::kRight;
+  if (name == "middle") return pc::MouseInput::kMiddle;
+  throw ScriptError(
+      fmt::format("{}: unknown mouse button '{}' (left, right or middle)", where, name));
+}
+
+void ParseLine(std::string_view line, const std::string& where, std::vector<ScriptEvent>& out) {
+  auto hash = line.find('#');
+  // A '#' key is written as `T key #`: keep it when it follows "key".
+  auto words = Words(line);
+  if (hash != std::string_view::npos) {
+    bool keyHash = words.size() >= 3 && words[1] == "key" && words[2] == "#";
+    if (!keyHash) words = Words(line.substr(0, hash));
+  }
+  if (words.empty()) return;
+  pc::Nanos t = 0;
+  if (!ParseTime(words[0], t))
+    throw ScriptError(fmt::format("{}: '{}' is not a time in seconds", where, words[0]));
+  if (words.size() < 2)
+    throw ScriptError(fmt::format("{}: nothing happens at {}", where, words[0]));
+  std::string_view verb = words[1];
+  if (verb == "key") {
+    if (words.size() != 3) throw ScriptError(fmt::format("{}: 'key' takes one key name", where));
+    out.push_back(KeyEvent(t, words[2], where));
+  } else if (verb == "type") {
+    auto start = line.find("type") + 4;
+    std::string_view text = line.substr(start);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (text.empty()) throw ScriptError(fmt::format("{}: 'type' needs text", where));
+    for (char c : text) out.push_back(KeyEvent(t, std::string_view(&c, 1), where));
+  } else if (verb == "mouse") {
+    if (words.size() < 3)
+      throw ScriptError(fmt::format("{}: 'mouse' needs move, mickeys, press or release", where));
+    ScriptEvent e;
+    e.time = t;
+    e.isKey = false;
+    std::string_view what = words[2];
+    if (what == "move" || what == "mickeys") {
+      int x = 0, y = 0;
+      if (words.size() != 5 || !ParseInt(words[3], x) || !ParseInt(words[4], y))
+        throw ScriptError(fmt::format("{}: 'mouse {}' takes two whole numbers", where, what));
+      e.mouse.kind = what == "move" ? pc::MouseInput::Kind::MoveTo : pc::MouseInput::Kind::MoveBy;
+      e.mouse.x = x;
+      e.mouse.y = y;
+    } else if (what == "press" || what == "release") {
+      if (words.size() != 4)
+        throw ScriptError(fmt::format("{}: 'mouse {}' takes a button", where, what));
+      e.mouse.kind = what == "press" ? pc::MouseInput::Kind::Press : pc::MouseInput::Kind::Release;
+      e.mouse.button = ButtonByName(words[3], where);
+    } else {
+      throw ScriptError(fmt::format("{}: unknown mouse action '{}'", where, what));
+    }
+    out.push_back(e);
+  } else if (words.size() == 2) {
+    out.push_back(KeyEvent(t, verb, where));
+  } else {
+    throw ScriptError(fmt::format("{}: cannot read '{}'", where, line));
+  }
+}
+
+}  // namespace
+
+std::vector<ScriptEvent> ParseKeyList(std::string_view list) {
+  std::vector<ScriptEvent> events;
+  std::size_t i = 0;
+  int item = 0;
+  while (i < list.size()) {
+    ++item;
+    std::string where = fmt::format("--keys: item {}", item);
+    auto colon = list.find(':', i);
+    if (colon == std::string_view::npos)
+      throw ScriptError(fmt::format("{}: expected TIME:KEY", where));
+    pc::Nanos t = 0;
+    if (!ParseTime(list.substr(i, colon - i), t))
+      throw ScriptError(
+          fmt::format("{}: '{}' is not a time in seconds", where, list.substr(i, colon - i)));
+    std::size_t keyStart = colon + 1;
+    std::size_t comma = list.find(',', keyStart);
+    // A lone ',' as the key: the comma right after the colon is the key itself.
+    if (comma == keyStart) comma = list.find(',', keyStart + 1);
+    if (comma == std::string_view::npos) comma = list.size();
+    std::string_view name = list.substr(keyStart, comma - keyStart);
+    if (name.empty()) throw ScriptError(fmt::format("{}: no key after the time", where));
+    events.push_back(KeyEvent(t, name, where));
+    i = comma + 1;
+    if (comma + 1 == list.size()) throw ScriptError(fmt::format("{}: trailing comma", where));
+  }
+  return events;
+}
+
+std::vector<ScriptEvent> ParseScript(std::istream& in, std::string_view sourceName) {
+  std::vector<ScriptEvent> events;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ParseLine(line, fmt::format("{}:{}", sourceName, number), events);
+  }
+  return events;
+}
+
+}  // namespace host

@@ -1,0 +1,9 @@
+#pragma once
+// The entry point of every program: host options, the machine, the front end, the run.
+#include "runtime/program.h"
+
+namespace host {
+
+int Main(int argc, const char* const* argv, const rt::ProgramInfo& program);
+
+}  // namespace host

@@ -1,0 +1,115 @@
+#include "host/options.h"
+
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace host {
+
+namespace {
+
+std::string Examples(const rt::ProgramInfo& program) {
+  std::string name = program.name;
+  return fmt::format(
+      "\nExamples:\n"
+      "  {0} --headless --keys 2:esc{1}\n"
+      "      run without a window and press Esc after 2 s of virtual time\n"
+      "  {0} --script run.txt --max-time 60{1}\n"
+      "      play the input script run.txt, stop after 60 s of virtual time\n"
+      "\nScript lines (TIME in seconds of virtual time; # starts a comment):\n"
+      "  1.5 key esc        1.5 esc       3 type hello\n"
+      "  2 mouse move 160 100    2 mouse mickeys 8 -4    2.1 mouse press left\n"
+      "Key names: a letter, a digit or one printable character, space, enter, esc, plus,\n"
+      "minus, tab, backspace, f1..f10, up, down, left, right, home, end, pgup, pgdn, ins, del.\n"
+      "Exit status: the program's own; 124 when --max-time ends the run; 2 for bad options.\n",
+      name, program.usage.empty() ? "" : " " + program.usage);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ParseClock(std::string_view text) {
+  unsigned h = 0, m = 0, s = 0;
+  char extra = 0;
+  std::string copy(text);
+  if (std::sscanf(copy.c_str(), "%2u:%2u:%2u%c", &h, &m, &s, &extra) != 3) return std::nullopt;
+  if (h > 23 || m > 59 || s > 59) return std::nullopt;
+  return h * 3600 + m * 60 + s;
+}
+
+ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::ProgramInfo& program,
+                              HostOptions& out) {
+  CLI::App app{program.summary, program.name};
+  app.set_help_flag("--help,-h", "Print this help and exit");
+  app.description(fmt::format("{}\nUsage: {} [HOST OPTIONS] [--] {}", program.summary, program.name,
+                              program.usage));
+  app.footer(Examples(program));
+
+  std::string keys, script, clock;
+  double maxTime = 0;
+  bool fast = false;
+  app.add_flag("--headless", out.headless, "Run without a window");
+  app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)");
+  app.add_option("--script", script, "Input script file: one key or mouse event per line");
+  app.add_option("--max-time", maxTime,
+                 "End the run after this many seconds of virtual time (exit status 124)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--dir", out.dosDirectory, "Host folder that is the DOS current directory")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--clock", clock, "DOS time of day at start, HH:MM:SS (default 00:00:00)");
+  app.add_flag("--realtime", out.realtime, "Keep virtual time in step with the wall clock");
+  app.add_flag("--fast", fast, "Run as fast as the host can (the default without a window)");
+  app.add_flag("--verbose", out.verbose, "Report timing at the end on standard error");
+  app.prefix_command();
+
+  auto fail = [&](const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", program.name.c_str(), message.c_str());
+    return ParseOutcome{false, 2};
+  };
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return {false, 0};
+  } catch (const CLI::ParseError& e) {
+    return fail(e.what());
+  }
+
+  std::vector<std::string> rest = app.remaining();
+  if (!rest.empty() && rest.front() == "--") {
+    rest.erase(rest.begin());
+  } else if (!rest.empty() && rest.front().size() > 1 && rest.front()[0] == '-') {
+    return fail(
+        fmt::format("unknown option '{}' (use -- before the program's own options)", rest.front()));
+  }
+  out.programArgs = std::move(rest);
+
+  if (app.count("--max-time")) out.maxTime = maxTime;
+  if (fast && out.realtime) return fail("--fast and --realtime exclude each other");
+  if (!clock.empty()) {
+    out.clockSeconds = ParseClock(clock);
+    if (!out.clockSeconds) return fail(fmt::format("--clock: '{}' is not a time HH:MM:SS", clock));
+  }
+  try {
+    if (!keys.empty()) {
+      auto ev = ParseKeyList(keys);
+      out.input.insert(out.input.end(), ev.begin(), ev.end());
+    }
+    if (!script.empty()) {
+      std::ifstream in(script);
+      if (!in) return fail(fmt::format("--script: cannot open '{}'", script));
+      auto ev = ParseScript(in, script);
+      out.input.insert(out.input.end(), ev.begin(), ev.end());
+    }
+  } catch (const ScriptError& e) {
+    return fail(e.what());
+  }
+  std::stable_sort(out.input.begin(), out.input.end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
+  return {};
+}
+
+}  // namespace host

@@ -1,0 +1,35 @@
+#pragma once
+// The host options every program accepts before its own arguments (`--` ends them).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/input_script.h"
+#include "runtime/program.h"
+
+namespace host {
+
+struct HostOptions {
+  bool headless = false;
+  std::vector<ScriptEvent> input;  // from --keys and --script, in time order
+  std::optional<double> maxTime;   // seconds of virtual time
+  std::string dosDirectory = ".";
+  std::optional<std::uint32_t> clockSeconds;  // --clock, seconds since midnight
+  bool realtime = false;
+  bool verbose = false;
+  std::vector<std::string> programArgs;
+};
+
+struct ParseOutcome {
+  bool run = true;  // false: exit at once with `status` (help printed, or an error)
+  int status = 0;
+};
+
+// Prints help or one line naming the problem itself.
+ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::ProgramInfo& program,
+                              HostOptions& out);
+
+// "HH:MM:SS" to seconds since midnight.
+std::optional<std::uint32_t> ParseClock(std::string_view text);
+
+}  // namespace host

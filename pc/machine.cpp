@@ -1,0 +1,147 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pc {
+
+Machine::Machine(MachineConfig config) {
+  pic_ = std::make_unique<Pic>(*this);
+  pit_ = std::make_unique<Pit>(*this);
+  biosTimer_ = std::make_unique<BiosTimer>(*this, config.startTicks);
+  keyboard_ = std::make_unique<BiosKeyboard>(*this);
+  dos_ = std::make_unique<Dos>(*this, config.dosDirectory);
+}
+
+Machine::~Machine() = default;
+
+EventQueue::Id Machine::schedule(Nanos when, EventQueue::Callback callback) {
+  EventQueue::Id id = events_.schedule(when, std::move(callback));
+  nextDue_ = std::min(nextDue_, when);
+  return id;
+}
+
+void Machine::recomputeNextDue() {
+  nextDue_ = std::min(events_.nextTime(), hostNext_);
+}
+
+void Machine::serviceUpTo(Nanos target) {
+  Nanos due = 0;
+  EventQueue::Callback callback;
+  // Handlers run from here move the clock themselves and may come back in; each event is
+  // taken off the queue before it runs, so nesting is safe.
+  while (events_.popDue(std::max(target, now_), due, callback)) {
+    if (due > now_) now_ = due;
+    recomputeNextDue();
+    callback(due);
+    deliverInterrupts();
+  }
+  if (target > now_) now_ = target;
+  deliverInterrupts();
+  if (now_ >= hostNext_) {
+    hostNext_ = now_ + hostInterval_;
+    recomputeNextDue();
+    hostHook_(now_);
+  }
+  recomputeNextDue();
+}
+
+void Machine::deliverInterrupts() {
+  while (interruptFlag_) {
+    int line = pic_->deliverable();
+    if (line < 0) return;
+    pic_->acknowledge(line);
+    interruptFlag_ = false;
+    Registers regs;
+    // A copy: the handler may replace its own vector.
+    InterruptHandler handler = vectors_.get(static_cast<std::uint8_t>(8 + line));
+    try {
+      handler(regs);
+    } catch (...) {
+      interruptFlag_ = true;
+      throw;
+    }
+    interruptFlag_ = true;
+  }
+}
+
+void Machine::idle(Nanos minimum) {
+  Nanos target = now_ + minimum;
+  Nanos next = events_.nextTime();
+  if (next != kNever && next > target) target = next;
+  advanceTo(target);
+}
+
+void Machine::notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil, Nanos cost) {
+  bool repeated = pollKey_ == key && pollValue_ == value && pollSerial_ == activity_;
+  ++activity_;
+  pollKey_ = key;
+  pollValue_ = value;
+  pollSerial_ = activity_;
+  Nanos target = now_ + cost;
+  if (repeated) {
+    Nanos jump = std::min(stableUntil, events_.nextTime());
+    if (jump != kNever && jump > target) target = jump;
+  }
+  advanceTo(target);
+}
+
+std::uint8_t Machine::in(std::uint16_t port) {
+  ports_.setStableUntil(now_);
+  std::uint8_t v = ports_.read8(port);
+  notePoll(port, v, ports_.stableUntil(), kPortAccessCost);
+  return v;
+}
+
+std::uint16_t Machine::inw(std::uint16_t port) {
+  ports_.setStableUntil(now_);
+  std::uint16_t v = ports_.read16(port);
+  notePoll(port, v, ports_.stableUntil(), kPortAccessCost);
+  return v;
+}
+
+void Machine::out(std::uint16_t port, std::uint8_t value) {
+  ++activity_;
+  ports_.write8(port, value);
+  deliverInterrupts();
+  advance(kPortAccessCost);
+}
+
+void Machine::outw(std::uint16_t port, std::uint16_t value) {
+  ++activity_;
+  ports_.write16(port, value);
+  deliverInterrupts();
+  advance(kPortAccessCost);
+}
+
+void Machine::interrupt(std::uint8_t vector, Registers& regs) {
+  advance(kSoftwareInterruptCost);
+  bool saved = interruptFlag_;
+  interruptFlag_ = false;
+  InterruptHandler handler = vectors_.get(vector);
+  try {
+    handler(regs);
+  } catch (...) {
+    interruptFlag_ = saved;
+    throw;
+  }
+  interruptFlag_ = saved;
+  deliverInterrupts();
+}
+
+void Machine::consoleOutput(int handle, std::string_view text) {
+  if (consoleSink_) {
+    consoleSink_(handle, text);
+  } else {
+    std::fwrite(text.data(), 1, text.size(), handle == 2 ? stderr : stdout);
+  }
+}
+
+void Machine::setHostHook(Nanos interval, std::function<void(Nanos)> hook) {
+  hostHook_ = std::move(hook);
+  hostInterval_ = hostHook_ ? std::max<Nanos>(interval, 1) : kNever;
+  hostNext_ = hostHook_ ? now_ + hostInterval_ : kNever;
+  recomputeNextDue();
+}
+
+}  // namespace pc

@@ -1,0 +1,171 @@
+#pragma once
+// The emulated PC: memory, the virtual clock with its events, the CPU's interrupt flag and the
+// devices. The CPU's view (ports, video memory, software interrupts) lives here too; every access
+// is an interrupt point where due events run and pending interrupts are taken.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "pc/bios_keyboard.h"
+#include "pc/bios_timer.h"
+#include "pc/costs.h"
+#include "pc/dos.h"
+#include "pc/event_queue.h"
+#include "pc/interrupt_vectors.h"
+#include "pc/memory.h"
+#include "pc/mouse_input.h"
+#include "pc/pic.h"
+#include "pc/pit.h"
+#include "pc/port_bus.h"
+#include "pc/registers.h"
+#include "pc/video_memory.h"
+
+namespace pc {
+
+// Thrown from an interrupt point to end the program run from outside (time limit, the user
+// closing the window). The runtime catches it, runs the exit chain and returns `status`.
+struct MachineStop {
+  int status;
+};
+
+struct MachineConfig {
+  // DOS current directory on the host; DOS paths resolve inside it.
+  std::string dosDirectory = ".";
+  // Ticks since midnight at power-on.
+  std::uint32_t startTicks = 0;
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // --- Time -------------------------------------------------------------------------------
+  Nanos now() const { return now_; }
+  EventQueue::Id schedule(Nanos when, EventQueue::Callback callback);
+  void cancel(EventQueue::Id id) { events_.cancel(id); }
+  Nanos nextEventTime() const { return events_.nextTime(); }
+
+  // Moves the clock; an interrupt point. Events due on the way run at their own times.
+  void advance(Nanos cost) { advanceTo(now_ + cost); }
+  void advanceTo(Nanos t) {
+    if (t < nextDue_ && t >= now_) {
+      now_ = t;
+    } else {
+      serviceUpTo(std::max(t, now_));
+    }
+  }
+  // Makes the next interrupt point look at the interrupt controller (a line was raised).
+  void interruptPointSoon() { nextDue_ = std::min(nextDue_, now_); }
+  // Waits for something to happen: jumps to the next event (at least `minimum` on).
+  void idle(Nanos minimum = kPortAccessCost);
+
+  // --- CPU view ---------------------------------------------------------------------------
+  std::uint8_t in(std::uint16_t port);
+  void out(std::uint16_t port, std::uint8_t value);
+  std::uint16_t inw(std::uint16_t port);
+  void outw(std::uint16_t port, std::uint16_t value);
+
+  std::uint8_t videoRead(std::uint16_t offset) {
+    ++activity_;
+    std::uint8_t v = video_->read(offset);
+    advance(kVideoAccessCost);
+    return v;
+  }
+  void videoWrite(std::uint16_t offset, std::uint8_t value) {
+    ++activity_;
+    video_->write(offset, value);
+    advance(kVideoAccessCost);
+  }
+  void videoWrite16(std::uint16_t offset, std::uint16_t value) {
+    ++activity_;
+    video_->write16(offset, value);
+    advance(kVideoAccessCost);
+  }
+
+  bool interruptFlag() const { return interruptFlag_; }
+  void cli() { interruptFlag_ = false; }
+  void sti() {
+    interruptFlag_ = true;
+    deliverInterrupts();
+  }
+  // INT n: the handler runs with the flag clear; the flag is restored afterwards.
+  void interrupt(std::uint8_t vector, Registers& regs);
+  const InterruptHandler& vector(std::uint8_t n) const { return vectors_.get(n); }
+  void setVector(std::uint8_t n, InterruptHandler handler) { vectors_.set(n, std::move(handler)); }
+
+  // A poll that returns `value` and would keep returning it until `stableUntil` if nothing
+  // else happened. Repeating the same poll with nothing in between jumps the clock instead of
+  // spinning; the program sees the same values at the same times either way.
+  void notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil, Nanos cost);
+  static constexpr std::uint32_t kKeyboardPollKey = 0x10000;
+
+  // --- Parts ------------------------------------------------------------------------------
+  Memory& memory() { return memory_; }
+  PortBus& ports() { return ports_; }
+  Pic& pic() { return *pic_; }
+  Pit& pit() { return *pit_; }
+  BiosKeyboard& keyboard() { return *keyboard_; }
+  BiosTimer& biosTimer() { return *biosTimer_; }
+  Dos& dos() { return *dos_; }
+
+  // The VGA attaches itself here; until then the window reads FFh and drops writes.
+  void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
+
+  // Console output of DOS handles 1 and 2 (the host prints it).
+  void setConsoleSink(std::function<void(int handle, std::string_view text)> sink) {
+    consoleSink_ = std::move(sink);
+  }
+  void consoleOutput(int handle, std::string_view text);
+
+  // Mouse movement and buttons from the front end; the mouse driver takes them when installed.
+  void setMouseInputSink(std::function<void(const MouseInput&)> sink) {
+    mouseSink_ = std::move(sink);
+  }
+  void mouseInput(const MouseInput& input) {
+    if (mouseSink_) mouseSink_(input);
+  }
+
+  // Called at interrupt points at most every `interval` of virtual time: the front end's
+  // chance to pace, poll input and stop the run. It is not an event, so it cannot change
+  // what the program sees.
+  void setHostHook(Nanos interval, std::function<void(Nanos now)> hook);
+
+ private:
+  void serviceUpTo(Nanos target);
+  void deliverInterrupts();
+  void recomputeNextDue();
+
+  Nanos now_ = 0;
+  Nanos nextDue_ = 0;
+  bool interruptFlag_ = true;
+  bool inService_ = false;
+  std::uint64_t activity_ = 0;
+  std::uint32_t pollKey_ = 0xFFFFFFFF;
+  std::uint32_t pollValue_ = 0;
+  std::uint64_t pollSerial_ = 0;
+
+  EventQueue events_;
+  Memory memory_;
+  PortBus ports_;
+  InterruptVectors vectors_;
+  NoVideoMemory noVideo_;
+  VideoMemory* video_ = &noVideo_;
+  std::function<void(int, std::string_view)> consoleSink_;
+  std::function<void(const MouseInput&)> mouseSink_;
+  std::function<void(Nanos)> hostHook_;
+  Nanos hostInterval_ = kNever;
+  Nanos hostNext_ = kNever;
+
+  std::unique_ptr<Pic> pic_;
+  std::unique_ptr<Pit> pit_;
+  std::unique_ptr<BiosTimer> biosTimer_;
+  std::unique_ptr<BiosKeyboard> keyboard_;
+  std::unique_ptr<Dos> dos_;
+};
+
+}  // namespace pc

@@ -1,0 +1,80 @@
+#include "pc/port_bus.h"
+
+#include <stdexcept>
+
+namespace pc {
+
+PortHandle& PortHandle::operator=(PortHandle&& o) noexcept {
+  if (this != &o) {
+    release();
+    bus_ = o.bus_;
+    first_ = o.first_;
+    count_ = o.count_;
+    slot_ = o.slot_;
+    o.bus_ = nullptr;
+  }
+  return *this;
+}
+
+void PortHandle::release() {
+  if (bus_) bus_->unclaim(first_, count_, slot_);
+  bus_ = nullptr;
+}
+
+PortBus::PortBus() : owner_(0x10000, 0) {}
+
+PortHandle PortBus::claim(std::uint16_t first, std::uint16_t count, PortHandlers handlers) {
+  if (std::uint32_t{first} + count > 0x10000) throw std::logic_error("port range beyond 0FFFFh");
+  for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p)
+    if (owner_[p] != 0) throw std::logic_error("port claimed twice");
+  auto slot = static_cast<std::uint32_t>(slots_.size());
+  slots_.push_back(std::make_shared<PortHandlers>(std::move(handlers)));
+  for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p) owner_[p] = slot + 1;
+  return PortHandle(this, first, count, slot);
+}
+
+void PortBus::unclaim(std::uint16_t first, std::uint16_t count, std::uint32_t slot) {
+  for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p)
+    if (owner_[p] == slot + 1) owner_[p] = 0;
+  slots_[slot].reset();
+}
+
+std::uint8_t PortBus::read8(std::uint16_t port) {
+  std::uint32_t o = owner_[port];
+  if (o == 0) return 0xFF;
+  auto h = slots_[o - 1];
+  return h->read8 ? h->read8(port) : 0xFF;
+}
+
+void PortBus::write8(std::uint16_t port, std::uint8_t value) {
+  std::uint32_t o = owner_[port];
+  if (o == 0) return;
+  auto h = slots_[o - 1];
+  if (h->write8) h->write8(port, value);
+}
+
+std::uint16_t PortBus::read16(std::uint16_t port) {
+  std::uint32_t o = owner_[port];
+  if (o != 0) {
+    auto h = slots_[o - 1];
+    if (h->read16) return h->read16(port);
+  }
+  std::uint8_t lo = read8(port);
+  std::uint8_t hi = read8(static_cast<std::uint16_t>(port + 1));
+  return static_cast<std::uint16_t>(lo | (hi << 8));
+}
+
+void PortBus::write16(std::uint16_t port, std::uint16_t value) {
+  std::uint32_t o = owner_[port];
+  if (o != 0) {
+    auto h = slots_[o - 1];
+    if (h->write16) {
+      h->write16(port, value);
+      return;
+    }
+  }
+  write8(port, static_cast<std::uint8_t>(value));
+  write8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
+}  // namespace pc

@@ -1,0 +1,71 @@
+#pragma once
+// I/O ports. Devices claim ranges with handlers bound to themselves; the claim is released when
+// its handle dies. Unclaimed ports read FFh and ignore writes.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "pc/costs.h"
+
+namespace pc {
+
+struct PortHandlers {
+  std::function<std::uint8_t(std::uint16_t port)> read8 = {};
+  std::function<void(std::uint16_t port, std::uint8_t value)> write8 = {};
+  // Optional: a device that takes 16-bit accesses as one (index/data pairs). Without them a
+  // word access is two byte accesses, low byte at `port`, high byte at `port + 1`.
+  std::function<std::uint16_t(std::uint16_t port)> read16 = {};
+  std::function<void(std::uint16_t port, std::uint16_t value)> write16 = {};
+};
+
+class PortBus;
+
+// Unregisters its ports when destroyed.
+class PortHandle {
+ public:
+  PortHandle() = default;
+  PortHandle(PortHandle&& o) noexcept { *this = std::move(o); }
+  PortHandle& operator=(PortHandle&& o) noexcept;
+  PortHandle(const PortHandle&) = delete;
+  PortHandle& operator=(const PortHandle&) = delete;
+  ~PortHandle() { release(); }
+  void release();
+
+ private:
+  friend class PortBus;
+  PortHandle(PortBus* bus, std::uint16_t first, std::uint16_t count, std::uint32_t slot)
+      : bus_(bus), first_(first), count_(count), slot_(slot) {}
+  PortBus* bus_ = nullptr;
+  std::uint16_t first_ = 0;
+  std::uint16_t count_ = 0;
+  std::uint32_t slot_ = 0;
+};
+
+class PortBus {
+ public:
+  PortBus();
+  [[nodiscard]] PortHandle claim(std::uint16_t first, std::uint16_t count, PortHandlers handlers);
+
+  std::uint8_t read8(std::uint16_t port);
+  void write8(std::uint16_t port, std::uint8_t value);
+  std::uint16_t read16(std::uint16_t port);
+  void write16(std::uint16_t port, std::uint16_t value);
+
+  bool claimed(std::uint16_t port) const { return owner_[port] != 0; }
+
+  // A read handler may say until when the value it returned stays the same if nothing else
+  // happens; the machine uses it to skip idle polls. Reset before each read.
+  void setStableUntil(Nanos t) { stableUntil_ = t; }
+  Nanos stableUntil() const { return stableUntil_; }
+
+ private:
+  friend class PortHandle;
+  void unclaim(std::uint16_t first, std::uint16_t count, std::uint32_t slot);
+
+  std::vector<std::uint32_t> owner_;                  // per port: slot + 1, 0 = unclaimed
+  std::vector<std::shared_ptr<PortHandlers>> slots_;  // shared so a handler may unclaim itself
+  Nanos stableUntil_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,62 @@
+#include "runtime/console.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/cpu.h"
+
+namespace rt {
+
+namespace {
+
+constexpr std::uint32_t kConsoleBufferSize = 256;
+
+std::uint8_t* ConsoleBuffer() {
+  static std::uint8_t* area = nullptr;
+  static Session* owner = nullptr;
+  if (owner != &Session::Current()) {
+    area = Session::Current().allocateStatic(kConsoleBufferSize, 16);
+    owner = &Session::Current();
+  }
+  return area;
+}
+
+}  // namespace
+
+void ConsoleInit() {
+  ConsoleBuffer();
+}
+
+void Write(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t n = std::min<std::size_t>(text.size(), kConsoleBufferSize);
+    std::uint8_t* buf = ConsoleBuffer();
+    std::memcpy(buf, text.data(), n);
+    SegOff so = SegOfs(buf);
+    Registers r;
+    r.setAh(0x40);
+    r.bx = 1;
+    r.cx = static_cast<std::uint16_t>(n);
+    r.ds = so.segment;
+    r.dx = so.offset;
+    Intr(0x21, r);
+    text.remove_prefix(n);
+  }
+}
+
+void WriteLn(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+std::string IntToStr(std::int64_t value, int width) {
+  return fmt::format("{:>{}}", value, std::max(width, 0));
+}
+
+void WriteInt(std::int64_t value, int width) {
+  Write(IntToStr(value, width));
+}
+
+}  // namespace rt

@@ -1,0 +1,72 @@
+#pragma once
+// The CPU's view of the machine, as DOS code has it: ports, the video memory window, the
+// interrupt flag, software interrupts, the vector table and far pointers.
+#include <cstdint>
+
+#include "pc/interrupt_vectors.h"
+#include "pc/memory.h"
+#include "pc/registers.h"
+#include "runtime/session.h"
+
+namespace rt {
+
+using pc::InterruptHandler;
+using pc::Registers;
+using pc::SegOff;
+
+inline void OutPort(std::uint16_t port, std::uint8_t value) {
+  Machine().out(port, value);
+}
+inline void OutPortW(std::uint16_t port, std::uint16_t value) {
+  Machine().outw(port, value);
+}
+inline std::uint8_t InPort(std::uint16_t port) {
+  return Machine().in(port);
+}
+inline std::uint16_t InPortW(std::uint16_t port) {
+  return Machine().inw(port);
+}
+
+// Segment A000h.
+inline std::uint8_t VideoRead(std::uint16_t offset) {
+  return Machine().videoRead(offset);
+}
+inline void VideoWrite(std::uint16_t offset, std::uint8_t value) {
+  Machine().videoWrite(offset, value);
+}
+inline void VideoWriteW(std::uint16_t offset, std::uint16_t value) {
+  Machine().videoWrite16(offset, value);
+}
+
+inline void Cli() {
+  Machine().cli();
+}
+inline void Sti() {
+  Machine().sti();
+}
+inline bool InterruptsEnabled() {
+  return Machine().interruptFlag();
+}
+
+inline void Intr(std::uint8_t vector, Registers& regs) {
+  Machine().interrupt(vector, regs);
+}
+inline InterruptHandler GetIntVec(std::uint8_t vector) {
+  return Machine().vector(vector);
+}
+inline void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
+  Machine().setVector(vector, std::move(handler));
+}
+
+// Far pointers are host pointers into emulated memory.
+inline std::uint8_t* FarPtr(std::uint16_t segment, std::uint16_t offset) {
+  return Machine().memory().at(segment, offset);
+}
+inline SegOff SegOfs(const void* p) {
+  return pc::Memory::Normalized(Machine().memory().linearOf(p));
+}
+inline std::uint32_t LinearOf(const void* p) {
+  return Machine().memory().linearOf(p);
+}
+
+}  // namespace rt

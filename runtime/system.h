@@ -1,0 +1,48 @@
+#pragma once
+// Program control and the small services of the runtime: halt and run-time errors, the
+// exit-procedure chain, delay, random numbers and the command line.
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+namespace rt {
+
+// Unwinds the program to the runtime's entry point.
+struct HaltRequest {
+  int code;
+};
+
+using ExitProcedure = void (*)();
+
+// The exit chain: a unit saves the procedure installed here, installs its own, and puts the
+// saved one back when its own runs, so that the chain goes on.
+extern ExitProcedure ExitProc;
+extern int ExitCode;
+
+[[noreturn]] void Halt(int code = 0);
+// Ends the program with "Runtime error N at SSSS:OOOO." and exit code N.
+[[noreturn]] void RunError(int code, std::source_location where = std::source_location::current());
+// The address a run-time error reports for a place in the source: stable from run to run.
+std::string ErrorAddress(const std::source_location& where);
+// Set by RunError until the message has been written.
+bool ErrorPending();
+int PendingErrorCode();
+std::string PendingErrorAddress();
+void ClearPendingError();
+
+// Waits `ms` milliseconds of virtual time; interrupts keep running.
+void Delay(std::uint16_t ms);
+
+// Random numbers: a 32-bit linear congruential generator, deterministic for one seed.
+extern std::uint32_t RandSeed;
+void Randomize();                       // seeds from the DOS time of day
+std::uint16_t Random(std::uint16_t n);  // 0 <= result < n (0 when n is 0)
+double Random();
+
+int ParamCount();
+std::string ParamStr(int n);  // 0: the program's path
+
+// Back to the start-of-program state; the session does this when it begins.
+void ResetSystemState();
+
+}  // namespace rt

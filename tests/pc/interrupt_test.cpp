@@ -1,0 +1,151 @@
+// Interrupt delivery: masking, priorities, end of interrupt, the interrupt flag and nesting.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace {
+
+struct Recorder {
+  std::vector<int> lines;
+};
+
+// Installs counting handlers on lines 0-7 that end their interrupt unless told not to.
+void InstallRecorders(pc::Machine& m, Recorder& rec, bool sendEoi) {
+  for (int line = 0; line < 8; ++line) {
+    m.setVector(static_cast<std::uint8_t>(8 + line), [&m, &rec, line, sendEoi](pc::Registers&) {
+      rec.lines.push_back(line);
+      EXPECT_FALSE(m.interruptFlag()) << "handlers run with the flag clear";
+      if (sendEoi) m.out(0x20, 0x20);
+    });
+  }
+}
+
+TEST(Interrupts, MaskedLineWaitsUntilUnmasked) {
+  pc::Machine m;
+  Recorder rec;
+  InstallRecorders(m, rec, true);
+  m.out(0x21, 0xFF);
+  m.pic().request(3);
+  m.advance(pc::kPortAccessCost);
+  EXPECT_TRUE(rec.lines.empty());
+  m.out(0x21, 0xF7);  // unmask line 3
+  EXPECT_EQ(rec.lines, (std::vector<int>{3}));
+  EXPECT_TRUE(m.interruptFlag()) << "the flag comes back on return";
+}
+
+TEST(Interrupts, CliHoldsBackAndStiDeliversAtOnce) {
+  pc::Machine m;
+  Recorder rec;
+  InstallRecorders(m, rec, true);
+  m.out(0x21, 0x00);
+  m.cli();
+  m.pic().request(5);
+  m.pic().request(5);  // one pending request per line
+  m.advance(pc::kPortAccessCost);
+  EXPECT_TRUE(rec.lines.empty());
+  m.sti();
+  EXPECT_EQ(rec.lines, (std::vector<int>{5}));
+}
+
+TEST(Interrupts, PriorityAndEndOfInterrupt) {
+  pc::Machine m;
+  Recorder rec;
+  InstallRecorders(m, rec, false);  // handlers forget their end of interrupt
+  m.out(0x21, 0x00);
+  m.cli();
+  m.pic().request(6);
+  m.pic().request(2);
+  m.sti();
+  // Line 2 first; it stays in service and blocks line 6 until its end of interrupt.
+  EXPECT_EQ(rec.lines, (std::vector<int>{2}));
+  EXPECT_EQ(m.pic().inService(), 0x04);
+  m.out(0x20, 0x20);
+  EXPECT_EQ(rec.lines, (std::vector<int>{2, 6}));
+  m.out(0x20, 0x20);
+  EXPECT_EQ(m.pic().inService(), 0x00);
+}
+
+TEST(Interrupts, HigherPriorityNestsWhenHandlerEnablesInterrupts) {
+  pc::Machine m;
+  std::vector<std::string> trace;
+  m.out(0x21, 0x00);
+  m.setVector(8 + 4, [&](pc::Registers&) {
+    trace.push_back("enter 4");
+    m.sti();
+    m.pic().request(1);
+    m.advance(pc::kPortAccessCost);  // an interrupt point inside the handler
+    trace.push_back("leave 4");
+    m.out(0x20, 0x20);
+  });
+  m.setVector(8 + 1, [&](pc::Registers&) {
+    trace.push_back("line 1");
+    m.out(0x20, 0x20);
+  });
+  m.pic().request(4);
+  m.advance(pc::kPortAccessCost);
+  EXPECT_EQ(trace, (std::vector<std::string>{"enter 4", "line 1", "leave 4"}));
+}
+
+TEST(Interrupts, SoftwareInterruptChainsToSavedHandler) {
+  pc::Machine m;
+  std::vector<int> calls;
+  m.setVector(0x60, [&](pc::Registers& r) { calls.push_back(r.ax); });
+  pc::InterruptHandler old = m.vector(0x60);
+  m.setVector(0x60, [&, old](pc::Registers& r) {
+    calls.push_back(-1);
+    EXPECT_FALSE(m.interruptFlag());
+    old(r);
+  });
+  pc::Registers r;
+  r.ax = 7;
+  m.interrupt(0x60, r);
+  EXPECT_EQ(calls, (std::vector<int>{-1, 7}));
+  EXPECT_TRUE(m.interruptFlag());
+}
+
+TEST(Ports, UnclaimedReadFFAndWordAccessReachesIndexPortAsOne) {
+  pc::Machine m;
+  EXPECT_EQ(m.in(0x3F0), 0xFF);
+  std::vector<std::pair<int, int>> words, bytes;
+  auto handle = m.ports().claim(
+      0x3C4, 2,
+      pc::PortHandlers{
+          .write8 = [&](std::uint16_t p, std::uint8_t v) { bytes.emplace_back(p, v); },
+          .write16 = [&](std::uint16_t p, std::uint16_t v) { words.emplace_back(p, v); }});
+  m.outw(0x3C4, 0x0F02);
+  EXPECT_EQ(words, (std::vector<std::pair<int, int>>{{0x3C4, 0x0F02}}));
+  EXPECT_TRUE(bytes.empty());
+  handle.release();
+  EXPECT_FALSE(m.ports().claimed(0x3C4));
+  EXPECT_EQ(m.in(0x3C5), 0xFF);
+}
+
+TEST(Clock, PortAccessesAndPollsCostTime) {
+  pc::Machine m;
+  pc::Nanos t0 = m.now();
+  m.out(0x80, 0);
+  EXPECT_EQ(m.now() - t0, pc::kPortAccessCost);
+  m.videoWrite(0, 1);
+  EXPECT_EQ(m.now() - t0, pc::kPortAccessCost + pc::kVideoAccessCost);
+}
+
+TEST(Clock, RepeatedIdlePollJumpsToWhenTheValueChanges) {
+  pc::Machine m;
+  const pc::Nanos change = 5 * pc::kNanosPerMilli + 123;
+  m.out(0x21, 0xFF);  // keep the timer quiet: only the status port matters here
+  auto handle =
+      m.ports().claim(0x300, 1, pc::PortHandlers{.read8 = [&](std::uint16_t) -> std::uint8_t {
+                        if (m.now() >= change) return 1;
+                        m.ports().setStableUntil(change);
+                        return 0;
+                      }});
+  int polls = 0;
+  while (m.in(0x300) == 0) ++polls;
+  EXPECT_LT(polls, 5) << "idle polls skip ahead";
+  EXPECT_GE(m.now(), change);
+  EXPECT_LE(m.now(), change + pc::kPortAccessCost);
+}
+
+}  // namespace
