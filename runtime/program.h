@@ -12,10 +12,10 @@ namespace rt {
 using UnitInit = void (*)();
 
 struct ProgramInfo {
-  std::string name;     // the DOS program name, e.g. "TUNEPLAY"
-  std::string summary;  // one line for --help
-  std::string usage;    // the program's own arguments, for --help (empty: none)
-  std::vector<UnitInit> units;
+  std::string name{};     // the DOS program name, e.g. "TUNEPLAY"
+  std::string summary{};  // one line for --help
+  std::string usage{};    // the program's own arguments, for --help (empty: none)
+  std::vector<UnitInit> units{};
   void (*body)() = nullptr;
 };
 
