@@ -232,8 +232,9 @@ void Vga::setFrameSink(std::function<void(const Frame&)> sink) {
     nextScan_ = kNever;
     return;
   }
-  // Pictures start with the next whole frame.
-  scanFrame_ = BeamAt(now()).frame + 1;
+  // Pictures start with the next whole frame (this one, if the beam has not begun it yet).
+  Beam beam = BeamAt(now());
+  scanFrame_ = now() <= TimeOfLine(beam.frame, 0) ? beam.frame : beam.frame + 1;
   scanLine_ = 0;
   nextScan_ = TimeOfLine(scanFrame_, 0);
   scheduleFrameEnd();
