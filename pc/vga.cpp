@@ -30,6 +30,17 @@ Nanos Vga::now() const {
   return machine_.now();
 }
 
+void Vga::write(std::uint16_t offset, std::uint8_t value) {
+  if (machine_.now() >= nextScan_) catchUp();
+  planes_.write(offset, value);
+}
+
+void Vga::write16(std::uint16_t offset, std::uint16_t value) {
+  if (machine_.now() >= nextScan_) catchUp();
+  planes_.write(offset, static_cast<std::uint8_t>(value));
+  planes_.write(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
 // --- Ports -----------------------------------------------------------------------------------
 
 std::uint8_t Vga::readPort(std::uint16_t port) {
