@@ -1,5 +1,7 @@
 #include "pc/vga.h"
 
+#include <algorithm>
+
 #include "pc/machine.h"
 
 namespace pc {
@@ -152,38 +154,38 @@ void Vga::writePort(std::uint16_t port, std::uint8_t value) {
 
 void Vga::writeSequencer(std::uint8_t index, std::uint8_t value) {
   if (index >= seq_.size()) return;
-  catchUp();
+  beforeChange();
   seq_[index] = value;
   if (index == vga_reg::kSeqMapMask || index == vga_reg::kSeqMemoryMode) updateMemoryLogic();
 }
 
 void Vga::writeGraphics(std::uint8_t index, std::uint8_t value) {
   if (index >= gc_.size()) return;
-  catchUp();
+  beforeChange();
   gc_[index] = value;
   updateMemoryLogic();
 }
 
 void Vga::writeCrtc(std::uint8_t index, std::uint8_t value) {
   if (index >= crtc_.size()) return;
-  catchUp();
+  beforeChange();
   crtc_[index] = value;
 }
 
 void Vga::writeAttribute(std::uint8_t index, std::uint8_t value) {
   if (index >= attr_.size()) return;
-  catchUp();
+  beforeChange();
   attr_[index] = value;
 }
 
 void Vga::writeAttributeIndex(std::uint8_t value) {
-  catchUp();
+  beforeChange();
   attrIndex_ = value & 0x3F;
   attrData_ = false;
 }
 
 void Vga::setDacEntry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  catchUp();
+  beforeChange();
   std::size_t at = index * 3u;
   dac_[at] = r & 0x3F;
   dac_[at + 1] = g & 0x3F;
@@ -198,8 +200,13 @@ void Vga::loadDac(const DacTable& table) {
 }
 
 void Vga::setPelMask(std::uint8_t mask) {
-  catchUp();
+  beforeChange();
   pelMask_ = mask;
+}
+
+void Vga::beforeChange() {
+  catchUp();
+  ++registerChanges_;
 }
 
 void Vga::updateMemoryLogic() {
@@ -235,6 +242,7 @@ std::uint16_t Vga::displayedStartAddress() {
 void Vga::setFrameSink(std::function<void(const Frame&)> sink) {
   catchUp();
   sink_ = std::move(sink);
+  changesAtFrameStart_ = kNoFrameYet;
   if (frameEventPending_) {
     machine_.cancel(frameEvent_);
     frameEventPending_ = false;
@@ -279,21 +287,39 @@ void Vga::catchUp() {
 void Vga::beginFrame(Nanos at) {
   syncLatch(at);
   frame_.text = textMode();
-  if (frame_.text) {
-    frame_.resize(640, 400);
-    rowAddress_ = latchedStart_ * 2u;
-  } else {
-    frame_.resize(320, 200);
-    rowAddress_ = latchedStart_;
+  int width = frame_.text ? 640 : 320;
+  int height = frame_.text ? 400 : 200;
+  if (frame_.width != width || frame_.height != height) {
+    frame_.resize(width, height);
+    changesAtFrameStart_ = kNoFrameYet;
   }
+  if (frame_.text) {
+    // Text memory is ordinary memory: compare it with what the last frame showed.
+    const std::uint8_t* screen = machine_.memory().at(kTextBase);
+    if (!std::equal(textSnapshot_.begin(), textSnapshot_.end(), screen)) {
+      std::copy_n(screen, textSnapshot_.size(), textSnapshot_.begin());
+      ++textChanges_;
+    }
+  }
+  rowAddress_ = frame_.text ? latchedStart_ * 2u : latchedStart_;
+  // Nothing changed since the last frame began: its lines are this frame's lines, until the
+  // first change.
+  reuseLines_ = changes() == changesAtFrameStart_;
+  changesAtFrameStart_ = changes();
 }
 
 void Vga::scanLine(int line) {
-  if (frame_.text != textMode()) return;  // mode changed mid-frame: the rest stays black
+  bool unchanged = reuseLines_ && changes() == changesAtFrameStart_;
+  if (frame_.text != textMode()) {
+    // The mode changed mid-frame: the rest of this frame stays dark.
+    if (!unchanged) blankLine(line);
+    return;
+  }
   if (frame_.text) {
-    renderTextLine(line);
+    if (!unchanged) renderTextLine(line);
+    if (line % 16 == 15) rowAddress_ = (rowAddress_ + 4u * crtc_[vga_reg::kCrtcOffset]) & 0x7FFF;
   } else if (line % 2 == 0) {
-    renderGraphicsRow(line / 2);
+    if (!unchanged) renderGraphicsRow(line / 2);
   } else {
     rowAddress_ = (rowAddress_ + 2u * crtc_[vga_reg::kCrtcOffset]) & 0xFFFF;
   }

@@ -123,6 +123,9 @@ class Vga final : public VideoMemory {
   void scheduleFrameEnd();
   void beginFrame(Nanos at);
   void scanLine(int line);
+  void blankLine(int line);
+  void beforeChange();  // lets the beam catch up and notes that the picture may change
+  std::uint64_t changes() const { return planes_.changes() + registerChanges_ + textChanges_; }
   void finishFrame(Nanos at);
   void renderGraphicsRow(int row);
   void renderTextLine(int line);
@@ -164,6 +167,13 @@ class Vga final : public VideoMemory {
   int scanLine_ = 0;
   std::uint32_t rowAddress_ = 0;
   Frame frame_;
+  // Change counting, so that a frame equal to the last one costs no pixel work.
+  static constexpr std::uint64_t kNoFrameYet = ~std::uint64_t{0};
+  std::uint64_t registerChanges_ = 0;
+  std::uint64_t textChanges_ = 0;
+  std::uint64_t changesAtFrameStart_ = kNoFrameYet;
+  bool reuseLines_ = false;
+  std::array<std::uint8_t, 0x8000> textSnapshot_{};
   std::uint64_t framesCompleted_ = 0;
   EventQueue::Id frameEvent_ = 0;
   bool frameEventPending_ = false;

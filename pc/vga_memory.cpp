@@ -63,6 +63,7 @@ void VgaMemory::clear(std::uint32_t first, std::uint32_t count) {
   first = std::min(first, kPlaneSize);
   count = std::min(count, kPlaneSize - first);
   std::fill_n(planes_.begin() + first, count, 0u);
+  ++changes_;
 }
 
 }  // namespace pc

@@ -48,6 +48,7 @@ class VgaMemory {
       address = offset >> 2;
       mask &= 0xFFu << (8 * (offset & 3));
     }
+    ++changes_;
     std::uint32_t& cell = planes_[address];
     std::uint32_t data =
         plainWrite_ ? ((Spread(value) & bitMask_) | (latch_ & ~bitMask_)) : writeData(value);
@@ -60,6 +61,7 @@ class VgaMemory {
     return static_cast<std::uint8_t>(planes_[address & 0xFFFF] >> (8 * (plane & 3)));
   }
   void setPlaneByte(int plane, std::uint32_t address, std::uint8_t value) {
+    ++changes_;
     std::uint32_t shift = 8u * (plane & 3u);
     std::uint32_t& c = planes_[address & 0xFFFF];
     c = (c & ~(0xFFu << shift)) | (std::uint32_t{value} << shift);
@@ -67,6 +69,8 @@ class VgaMemory {
   // Clears addresses [first, first + count) of all four planes.
   void clear(std::uint32_t first, std::uint32_t count);
   std::uint32_t latches() const { return latch_; }
+  // Counts every change of the planes' contents.
+  std::uint64_t changes() const { return changes_; }
 
  private:
   std::uint32_t writeData(std::uint8_t value) const;
@@ -74,6 +78,7 @@ class VgaMemory {
 
   std::array<std::uint32_t, kPlaneSize> planes_{};
   std::uint32_t latch_ = 0;
+  std::uint64_t changes_ = 0;
   std::uint32_t mapMask_ = 0xFFFFFFFFu;
   std::uint32_t bitMask_ = 0xFFFFFFFFu;
   std::uint32_t readShift_ = 0;

@@ -125,4 +125,22 @@ TEST(VgaScanout, TextScreenGoesThroughTheAttributePaletteAndTheDac) {
   EXPECT_EQ(s.pixel(f, 639, 399), (Rgb{170, 0, 0})) << "colour 4 -> DAC 04h";
 }
 
+TEST(VgaScanoutReuse, UnchangedFramesRepeatAndAnyChangeShowsInTheNextFrame) {
+  for (bool graphics : {true, false}) {
+    Scanned s(graphics);
+    std::int64_t frame = vt::BeamAt(s.m.now()).frame + 2;
+    const pc::Frame first = s.frameOf(frame);
+    const pc::Frame second = s.frameOf(frame + 1);
+    EXPECT_EQ(first.rgb, second.rgb);
+    if (graphics) {
+      s.m.vga().planes().setPlaneByte(1, 0, 15);  // pixel 1 of row 0 white
+    } else {
+      s.m.memory().write8(pc::Linear(0xB800, 1), 0x70);  // cell 0: black on grey, directly
+    }
+    const pc::Frame third = s.frameOf(frame + 2);
+    EXPECT_EQ(s.pixel(third, 1, 0), (Rgb{255, 255, 255})) << (graphics ? "graphics" : "text");
+    EXPECT_EQ(s.pixel(second, 1, 0), (Rgb{0, 0, 0}));
+  }
+}
+
 }  // namespace
