@@ -20,6 +20,8 @@
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/registers.h"
+#include "pc/vga.h"
+#include "pc/video_bios.h"
 #include "pc/video_memory.h"
 
 namespace pc {
@@ -112,6 +114,8 @@ class Machine {
   BiosKeyboard& keyboard() { return *keyboard_; }
   BiosTimer& biosTimer() { return *biosTimer_; }
   Dos& dos() { return *dos_; }
+  Vga& vga() { return *vga_; }
+  VideoBios& videoBios() { return *videoBios_; }
 
   // The VGA attaches itself here; until then the window reads FFh and drops writes.
   void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
@@ -166,6 +170,8 @@ class Machine {
   std::unique_ptr<BiosTimer> biosTimer_;
   std::unique_ptr<BiosKeyboard> keyboard_;
   std::unique_ptr<Dos> dos_;
+  std::unique_ptr<Vga> vga_;
+  std::unique_ptr<VideoBios> videoBios_;
 };
 
 }  // namespace pc
