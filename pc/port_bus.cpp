@@ -40,13 +40,24 @@ void PortBus::unclaim(std::uint16_t first, std::uint16_t count, std::uint32_t sl
 }
 
 std::uint8_t PortBus::read8(std::uint16_t port) {
+  std::uint8_t v = dispatchRead8(port);
+  observe(false, false, port, v);
+  return v;
+}
+
+void PortBus::write8(std::uint16_t port, std::uint8_t value) {
+  dispatchWrite8(port, value);
+  observe(true, false, port, value);
+}
+
+std::uint8_t PortBus::dispatchRead8(std::uint16_t port) {
   std::uint32_t o = owner_[port];
   if (o == 0) return 0xFF;
   auto h = slots_[o - 1];
   return h->read8 ? h->read8(port) : 0xFF;
 }
 
-void PortBus::write8(std::uint16_t port, std::uint8_t value) {
+void PortBus::dispatchWrite8(std::uint16_t port, std::uint8_t value) {
   std::uint32_t o = owner_[port];
   if (o == 0) return;
   auto h = slots_[o - 1];
@@ -54,27 +65,30 @@ void PortBus::write8(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint16_t PortBus::read16(std::uint16_t port) {
+  std::uint16_t v;
   std::uint32_t o = owner_[port];
-  if (o != 0) {
-    auto h = slots_[o - 1];
-    if (h->read16) return h->read16(port);
+  auto h = o != 0 ? slots_[o - 1] : nullptr;
+  if (h && h->read16) {
+    v = h->read16(port);
+  } else {
+    std::uint8_t lo = dispatchRead8(port);
+    std::uint8_t hi = dispatchRead8(static_cast<std::uint16_t>(port + 1));
+    v = static_cast<std::uint16_t>(lo | (hi << 8));
   }
-  std::uint8_t lo = read8(port);
-  std::uint8_t hi = read8(static_cast<std::uint16_t>(port + 1));
-  return static_cast<std::uint16_t>(lo | (hi << 8));
+  observe(false, true, port, v);
+  return v;
 }
 
 void PortBus::write16(std::uint16_t port, std::uint16_t value) {
   std::uint32_t o = owner_[port];
-  if (o != 0) {
-    auto h = slots_[o - 1];
-    if (h->write16) {
-      h->write16(port, value);
-      return;
-    }
+  auto h = o != 0 ? slots_[o - 1] : nullptr;
+  if (h && h->write16) {
+    h->write16(port, value);
+  } else {
+    dispatchWrite8(port, static_cast<std::uint8_t>(value));
+    dispatchWrite8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
   }
-  write8(port, static_cast<std::uint8_t>(value));
-  write8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+  observe(true, true, port, value);
 }
 
 }  // namespace pc

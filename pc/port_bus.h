@@ -21,6 +21,14 @@ struct PortHandlers {
 
 class PortBus;
 
+// One access as the CPU made it (a 16-bit access is one event, whoever handles it).
+struct PortAccess {
+  bool write = false;
+  bool word = false;
+  std::uint16_t port = 0;
+  std::uint16_t value = 0;
+};
+
 // Unregisters its ports when destroyed.
 class PortHandle {
  public:
@@ -34,6 +42,14 @@ class PortHandle {
 
  private:
   friend class PortBus;
+
+  // One access as the CPU made it (a 16-bit access is one event, whoever handles it).
+  struct PortAccess {
+    bool write = false;
+    bool word = false;
+    std::uint16_t port = 0;
+    std::uint16_t value = 0;
+  };
   PortHandle(PortBus* bus, std::uint16_t first, std::uint16_t count, std::uint32_t slot)
       : bus_(bus), first_(first), count_(count), slot_(slot) {}
   PortBus* bus_ = nullptr;
@@ -54,6 +70,11 @@ class PortBus {
 
   bool claimed(std::uint16_t port) const { return owner_[port] != 0; }
 
+  // Sees every access after it is done, in order; for tests and traces. Empty: none.
+  void setObserver(std::function<void(const PortAccess&)> observer) {
+    observer_ = std::move(observer);
+  }
+
   // A read handler may say until when the value it returned stays the same if nothing else
   // happens; the machine uses it to skip idle polls. Reset before each read.
   void setStableUntil(Nanos t) { stableUntil_ = t; }
@@ -62,10 +83,16 @@ class PortBus {
  private:
   friend class PortHandle;
   void unclaim(std::uint16_t first, std::uint16_t count, std::uint32_t slot);
+  std::uint8_t dispatchRead8(std::uint16_t port);
+  void dispatchWrite8(std::uint16_t port, std::uint8_t value);
+  void observe(bool write, bool word, std::uint16_t port, std::uint16_t value) {
+    if (observer_) observer_(PortAccess{write, word, port, value});
+  }
 
   std::vector<std::uint32_t> owner_;                  // per port: slot + 1, 0 = unclaimed
   std::vector<std::shared_ptr<PortHandlers>> slots_;  // shared so a handler may unclaim itself
   Nanos stableUntil_ = 0;
+  std::function<void(const PortAccess&)> observer_;
 };
 
 }  // namespace pc

@@ -48,6 +48,12 @@ inline bool InterruptsEnabled() {
   return Machine().interruptFlag();
 }
 
+// One turn of a busy-wait loop on a variable in memory: lets time pass to the next thing that
+// can happen (an event, an interrupt), the only way such a variable can change.
+inline void Spin() {
+  Machine().idle();
+}
+
 inline void Intr(std::uint8_t vector, Registers& regs) {
   Machine().interrupt(vector, regs);
 }

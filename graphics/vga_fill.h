@@ -1,0 +1,13 @@
+#pragma once
+// Runs of video memory written with whatever the Map Mask enables: words where it can, as a
+// string store would.
+#include <cstdint>
+
+#include "runtime/cpu.h"
+
+inline void VideoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+  auto word = static_cast<std::uint16_t>(value | (value << 8));
+  for (; count >= 2; count -= 2, offset = static_cast<std::uint16_t>(offset + 2))
+    rt::VideoWriteW(offset, word);
+  if (count) rt::VideoWrite(offset, value);
+}
