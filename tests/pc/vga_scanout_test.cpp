@@ -138,7 +138,8 @@ TEST(VgaScanoutReuse, UnchangedFramesRepeatAndAnyChangeShowsInTheNextFrame) {
       s.m.memory().write8(pc::Linear(0xB800, 1), 0x70);  // cell 0: black on grey, directly
     }
     const pc::Frame third = s.frameOf(frame + 2);
-    EXPECT_EQ(s.pixel(third, 1, 0), (Rgb{255, 255, 255})) << (graphics ? "graphics" : "text");
+    Rgb changed = graphics ? Rgb{255, 255, 255} : Rgb{170, 170, 170};
+    EXPECT_EQ(s.pixel(third, 1, 0), changed) << (graphics ? "graphics" : "text");
     EXPECT_EQ(s.pixel(second, 1, 0), (Rgb{0, 0, 0}));
   }
 }
