@@ -11,6 +11,7 @@ Machine::Machine(MachineConfig config) {
   biosTimer_ = std::make_unique<BiosTimer>(*this, config.startTicks);
   keyboard_ = std::make_unique<BiosKeyboard>(*this);
   dos_ = std::make_unique<Dos>(*this, config.dosDirectory);
+  mouse_ = std::make_unique<MouseDriver>(*this, config.mouse);
 }
 
 Machine::~Machine() = default;
@@ -54,7 +55,7 @@ void Machine::deliverInterrupts() {
     interruptFlag_ = false;
     Registers regs;
     // A copy: the handler may replace its own vector.
-    InterruptHandler handler = vectors_.get(static_cast<std::uint8_t>(8 + line));
+    InterruptHandler handler = vectors_.get(Pic::VectorOf(line));
     try {
       handler(regs);
     } catch (...) {

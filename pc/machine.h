@@ -13,8 +13,10 @@
 #include "pc/costs.h"
 #include "pc/dos.h"
 #include "pc/event_queue.h"
+#include "pc/far_procedures.h"
 #include "pc/interrupt_vectors.h"
 #include "pc/memory.h"
+#include "pc/mouse_driver.h"
 #include "pc/mouse_input.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
@@ -35,6 +37,8 @@ struct MachineConfig {
   std::string dosDirectory = ".";
   // Ticks since midnight at power-on.
   std::uint32_t startTicks = 0;
+  // A mouse on the mouse driver; without one the driver's reset reports none.
+  bool mouse = true;
 };
 
 class Machine {
@@ -112,6 +116,8 @@ class Machine {
   BiosKeyboard& keyboard() { return *keyboard_; }
   BiosTimer& biosTimer() { return *biosTimer_; }
   Dos& dos() { return *dos_; }
+  MouseDriver& mouse() { return *mouse_; }
+  FarProcedures& farProcedures() { return farProcedures_; }
 
   // The VGA attaches itself here; until then the window reads FFh and drops writes.
   void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
@@ -153,6 +159,7 @@ class Machine {
   Memory memory_;
   PortBus ports_;
   InterruptVectors vectors_;
+  FarProcedures farProcedures_;
   NoVideoMemory noVideo_;
   VideoMemory* video_ = &noVideo_;
   std::function<void(int, std::string_view)> consoleSink_;
@@ -166,6 +173,7 @@ class Machine {
   std::unique_ptr<BiosTimer> biosTimer_;
   std::unique_ptr<BiosKeyboard> keyboard_;
   std::unique_ptr<Dos> dos_;
+  std::unique_ptr<MouseDriver> mouse_;
 };
 
 }  // namespace pc
