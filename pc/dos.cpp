@@ -101,7 +101,7 @@ void Dos::service(Registers& regs) {
   switch (regs.ah()) {
     case 0x02: {
       char c = static_cast<char>(regs.dl());
-      machine_.consoleOutput(1, std::string_view(&c, 1));
+      console(1, std::string_view(&c, 1));
       break;
     }
     case 0x2A:  // date: a fixed day keeps runs reproducible
@@ -135,6 +135,17 @@ void Dos::service(Registers& regs) {
     default:
       fail(regs, 1);
       break;  // invalid function
+  }
+}
+
+void Dos::console(std::uint16_t handle, std::string_view text) {
+  machine_.consoleOutput(handle, text);
+  for (char c : text) {
+    Registers video;
+    video.setAh(0x0E);
+    video.setAl(static_cast<std::uint8_t>(c));
+    video.bx = 0x0007;
+    machine_.interrupt(0x10, video);
   }
 }
 
@@ -176,8 +187,8 @@ void Dos::write(Registers& regs) {
   }
   std::uint32_t at = Linear(regs.ds, regs.dx);
   std::uint32_t count = std::min<std::uint32_t>(regs.cx, kMemorySize - at);
-  machine_.consoleOutput(
-      regs.bx, std::string_view(reinterpret_cast<const char*>(machine_.memory().at(at)), count));
+  console(regs.bx,
+          std::string_view(reinterpret_cast<const char*>(machine_.memory().at(at)), count));
   regs.ax = static_cast<std::uint16_t>(count);
 }
 

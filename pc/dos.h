@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pc/registers.h"
 
@@ -42,6 +43,8 @@ class Dos {
   void write(Registers& regs);
   void seek(Registers& regs);
   void fail(Registers& regs, std::uint16_t error);
+  // Console output goes to the host and, through the video BIOS teletype, to the screen.
+  void console(std::uint16_t handle, std::string_view text);
   std::string readAsciiz(std::uint16_t segment, std::uint16_t offset) const;
 
   Machine& machine_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pc/rom_fonts.h"
+
 namespace pc {
 
 Machine::Machine(MachineConfig config) {
@@ -11,6 +13,11 @@ Machine::Machine(MachineConfig config) {
   biosTimer_ = std::make_unique<BiosTimer>(*this, config.startTicks);
   keyboard_ = std::make_unique<BiosKeyboard>(*this);
   dos_ = std::make_unique<Dos>(*this, config.dosDirectory);
+  // Power-on: the video ROM's fonts in place, and the BIOS has set up the text screen.
+  rom_fonts::Install(memory_);
+  vga_ = std::make_unique<Vga>(*this);
+  videoBios_ = std::make_unique<VideoBios>(*this, *vga_);
+  videoBios_->setMode(VideoBios::kTextMode);
   mouse_ = std::make_unique<MouseDriver>(*this, config.mouse);
 }
 

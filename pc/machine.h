@@ -22,6 +22,8 @@
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/registers.h"
+#include "pc/vga.h"
+#include "pc/video_bios.h"
 #include "pc/video_memory.h"
 
 namespace pc {
@@ -118,6 +120,8 @@ class Machine {
   Dos& dos() { return *dos_; }
   MouseDriver& mouse() { return *mouse_; }
   FarProcedures& farProcedures() { return farProcedures_; }
+  Vga& vga() { return *vga_; }
+  VideoBios& videoBios() { return *videoBios_; }
 
   // The VGA attaches itself here; until then the window reads FFh and drops writes.
   void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
@@ -174,6 +178,8 @@ class Machine {
   std::unique_ptr<BiosKeyboard> keyboard_;
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<MouseDriver> mouse_;
+  std::unique_ptr<Vga> vga_;
+  std::unique_ptr<VideoBios> videoBios_;
 };
 
 }  // namespace pc

@@ -110,16 +110,16 @@ TEST(Ports, UnclaimedReadFFAndWordAccessReachesIndexPortAsOne) {
   EXPECT_EQ(m.in(0x3F0), 0xFF);
   std::vector<std::pair<int, int>> words, bytes;
   auto handle = m.ports().claim(
-      0x3C4, 2,
+      0x3B4, 2,
       pc::PortHandlers{
           .write8 = [&](std::uint16_t p, std::uint8_t v) { bytes.emplace_back(p, v); },
           .write16 = [&](std::uint16_t p, std::uint16_t v) { words.emplace_back(p, v); }});
-  m.outw(0x3C4, 0x0F02);
-  EXPECT_EQ(words, (std::vector<std::pair<int, int>>{{0x3C4, 0x0F02}}));
+  m.outw(0x3B4, 0x0F02);
+  EXPECT_EQ(words, (std::vector<std::pair<int, int>>{{0x3B4, 0x0F02}}));
   EXPECT_TRUE(bytes.empty());
   handle.release();
-  EXPECT_FALSE(m.ports().claimed(0x3C4));
-  EXPECT_EQ(m.in(0x3C5), 0xFF);
+  EXPECT_FALSE(m.ports().claimed(0x3B4));
+  EXPECT_EQ(m.in(0x3B5), 0xFF);
 }
 
 TEST(Interrupts, SlaveLinesComeThroughTheCascadeLine) {

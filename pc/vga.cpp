@@ -1,0 +1,296 @@
+#include "pc/vga.h"
+
+#include "pc/machine.h"
+
+namespace pc {
+
+using namespace vga_timing;
+
+Vga::Vga(Machine& machine) : machine_(machine) {
+  PortHandlers handlers;
+  handlers.read8 = [this](std::uint16_t port) { return readPort(port); };
+  handlers.write8 = [this](std::uint16_t port, std::uint8_t v) { writePort(port, v); };
+  ports_ = machine_.ports().claim(0x3C0, 16, handlers);
+  crtcPorts_ = machine_.ports().claim(0x3D4, 7, std::move(handlers));  // 3D4h-3DAh
+  seq_[vga_reg::kSeqReset] = 0x03;
+  seq_[vga_reg::kSeqMapMask] = 0x0F;
+  gc_[vga_reg::kGcColourDontCare] = 0x0F;
+  gc_[vga_reg::kGcBitMask] = 0xFF;
+  attr_[vga_reg::kAttrPlaneEnable] = 0x0F;
+  updateMemoryLogic();
+  machine_.attachVideoMemory(this);
+}
+
+Vga::~Vga() {
+  machine_.attachVideoMemory(nullptr);
+  if (frameEventPending_) machine_.cancel(frameEvent_);
+}
+
+Nanos Vga::now() const {
+  return machine_.now();
+}
+
+// --- Ports -----------------------------------------------------------------------------------
+
+std::uint8_t Vga::readPort(std::uint16_t port) {
+  switch (port) {
+    case 0x3C0:
+      return attrIndex_;
+    case 0x3C1:
+      return attr_[(attrIndex_ & 0x1F) % attr_.size()];
+    case 0x3C2:  // Input Status 0: no switch sense, no interrupt
+      return 0x00;
+    case 0x3C4:
+      return seqIndex_;
+    case 0x3C5:
+      return seqIndex_ < seq_.size() ? seq_[seqIndex_] : 0xFF;
+    case 0x3C6:
+      return pelMask_;
+    case 0x3C7:  // DAC state: 3 after a read index was written, 0 after a write index
+      return dacReading_ ? 0x03 : 0x00;
+    case 0x3C8:
+      return dacWriteIndex_;
+    case 0x3C9: {
+      std::uint8_t v = dac_[dacReadIndex_ * 3u + dacReadComponent_];
+      if (++dacReadComponent_ == 3) {
+        dacReadComponent_ = 0;
+        ++dacReadIndex_;
+      }
+      return v;
+    }
+    case 0x3CC:
+      return misc_;
+    case 0x3CE:
+      return gcIndex_;
+    case 0x3CF:
+      return gcIndex_ < gc_.size() ? gc_[gcIndex_] : 0xFF;
+    case 0x3D4:
+      return crtcIndex_;
+    case 0x3D5:
+      return crtcIndex_ < crtc_.size() ? crtc_[crtcIndex_] : 0xFF;
+    case 0x3DA: {
+      attrData_ = false;
+      Beam beam = BeamAt(now());
+      machine_.ports().setStableUntil(NextStatusChange(beam));
+      return StatusAt(beam);
+    }
+    default:
+      return 0xFF;
+  }
+}
+
+void Vga::writePort(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case 0x3C0:
+      if (attrData_) {
+        writeAttribute(attrIndex_ & 0x1F, value);
+        attrData_ = false;
+      } else {
+        writeAttributeIndex(value);
+        attrData_ = true;
+      }
+      break;
+    case 0x3C2:
+      writeMiscOutput(value);
+      break;
+    case 0x3C4:
+      seqIndex_ = value;
+      break;
+    case 0x3C5:
+      writeSequencer(seqIndex_, value);
+      break;
+    case 0x3C6:
+      setPelMask(value);
+      break;
+    case 0x3C7:
+      dacReadIndex_ = value;
+      dacReadComponent_ = 0;
+      dacReading_ = true;
+      break;
+    case 0x3C8:
+      dacWriteIndex_ = value;
+      dacWriteComponent_ = 0;
+      dacReading_ = false;
+      break;
+    case 0x3C9:
+      dacPending_[dacWriteComponent_] = value & 0x3F;
+      if (++dacWriteComponent_ == 3) {
+        dacWriteComponent_ = 0;
+        setDacEntry(dacWriteIndex_, dacPending_[0], dacPending_[1], dacPending_[2]);
+        ++dacWriteIndex_;
+      }
+      break;
+    case 0x3CE:
+      gcIndex_ = value;
+      break;
+    case 0x3CF:
+      writeGraphics(gcIndex_, value);
+      break;
+    case 0x3D4:
+      crtcIndex_ = value;
+      break;
+    case 0x3D5:
+      writeCrtc(crtcIndex_, value);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Registers ---------------------------------------------------------------------------
+
+void Vga::writeSequencer(std::uint8_t index, std::uint8_t value) {
+  if (index >= seq_.size()) return;
+  catchUp();
+  seq_[index] = value;
+  if (index == vga_reg::kSeqMapMask || index == vga_reg::kSeqMemoryMode) updateMemoryLogic();
+}
+
+void Vga::writeGraphics(std::uint8_t index, std::uint8_t value) {
+  if (index >= gc_.size()) return;
+  catchUp();
+  gc_[index] = value;
+  updateMemoryLogic();
+}
+
+void Vga::writeCrtc(std::uint8_t index, std::uint8_t value) {
+  if (index >= crtc_.size()) return;
+  catchUp();
+  crtc_[index] = value;
+}
+
+void Vga::writeAttribute(std::uint8_t index, std::uint8_t value) {
+  if (index >= attr_.size()) return;
+  catchUp();
+  attr_[index] = value;
+}
+
+void Vga::writeAttributeIndex(std::uint8_t value) {
+  catchUp();
+  attrIndex_ = value & 0x3F;
+  attrData_ = false;
+}
+
+void Vga::setDacEntry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  catchUp();
+  std::size_t at = index * 3u;
+  dac_[at] = r & 0x3F;
+  dac_[at + 1] = g & 0x3F;
+  dac_[at + 2] = b & 0x3F;
+  for (std::size_t k = 0; k < 3; ++k) dacRgb_[at + k] = Widen6(dac_[at + k]);
+}
+
+void Vga::loadDac(const DacTable& table) {
+  for (int i = 0; i < 256; ++i) {
+    setDacEntry(static_cast<std::uint8_t>(i), table[i * 3u], table[i * 3u + 1], table[i * 3u + 2]);
+  }
+}
+
+void Vga::setPelMask(std::uint8_t mask) {
+  catchUp();
+  pelMask_ = mask;
+}
+
+void Vga::updateMemoryLogic() {
+  planes_.setMapMask(seq_[vga_reg::kSeqMapMask]);
+  planes_.setChain4((seq_[vga_reg::kSeqMemoryMode] & 0x08) != 0);
+  planes_.setBitMask(gc_[vga_reg::kGcBitMask]);
+  planes_.setReadMap(gc_[vga_reg::kGcReadMap]);
+  planes_.setWriteLogic(gc_[vga_reg::kGcSetReset], gc_[vga_reg::kGcEnableSetReset],
+                        gc_[vga_reg::kGcDataRotate], gc_[vga_reg::kGcMode],
+                        gc_[vga_reg::kGcColourCompare], gc_[vga_reg::kGcColourDontCare]);
+}
+
+std::uint8_t Vga::inputStatus() const {
+  return StatusAt(BeamAt(now()));
+}
+
+// --- Start address latch ------------------------------------------------------------------
+
+void Vga::syncLatch(Nanos t) {
+  if (t >= nextRetrace_) {
+    latchedStart_ = startAddressRegister();
+    nextRetrace_ = NextRetraceStart(t);
+  }
+}
+
+std::uint16_t Vga::displayedStartAddress() {
+  catchUp();
+  return latchedStart_;
+}
+
+// --- Scan-out ------------------------------------------------------------------------------
+
+void Vga::setFrameSink(std::function<void(const Frame&)> sink) {
+  catchUp();
+  sink_ = std::move(sink);
+  if (frameEventPending_) {
+    machine_.cancel(frameEvent_);
+    frameEventPending_ = false;
+  }
+  if (!sink_) {
+    nextScan_ = kNever;
+    return;
+  }
+  // Pictures start with the next whole frame.
+  scanFrame_ = BeamAt(now()).frame + 1;
+  scanLine_ = 0;
+  nextScan_ = TimeOfLine(scanFrame_, 0);
+  scheduleFrameEnd();
+}
+
+void Vga::scheduleFrameEnd() {
+  frameEvent_ = machine_.schedule(TimeOfLine(scanFrame_, kDisplayLines), [this](Nanos) {
+    frameEventPending_ = false;
+    catchUp();
+    if (sink_) scheduleFrameEnd();
+  });
+  frameEventPending_ = true;
+}
+
+void Vga::catchUp() {
+  Nanos t = now();
+  while (nextScan_ <= t) {
+    Nanos at = nextScan_;
+    if (scanLine_ == 0) beginFrame(at);
+    scanLine(scanLine_);
+    if (++scanLine_ == kDisplayLines) {
+      finishFrame(TimeOfLine(scanFrame_, kDisplayLines));
+      ++scanFrame_;
+      scanLine_ = 0;
+    }
+    nextScan_ = TimeOfLine(scanFrame_, scanLine_);
+  }
+  syncLatch(t);
+}
+
+void Vga::beginFrame(Nanos at) {
+  syncLatch(at);
+  frame_.text = textMode();
+  if (frame_.text) {
+    frame_.resize(640, 400);
+    rowAddress_ = latchedStart_ * 2u;
+  } else {
+    frame_.resize(320, 200);
+    rowAddress_ = latchedStart_;
+  }
+}
+
+void Vga::scanLine(int line) {
+  if (frame_.text != textMode()) return;  // mode changed mid-frame: the rest stays black
+  if (frame_.text) {
+    renderTextLine(line);
+  } else if (line % 2 == 0) {
+    renderGraphicsRow(line / 2);
+  } else {
+    rowAddress_ = (rowAddress_ + 2u * crtc_[vga_reg::kCrtcOffset]) & 0xFFFF;
+  }
+}
+
+void Vga::finishFrame(Nanos at) {
+  frame_.completedAt = at;
+  ++framesCompleted_;
+  if (sink_) sink_(frame_);
+}
+
+}  // namespace pc

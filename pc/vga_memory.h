@@ -1,0 +1,94 @@
+#pragma once
+// The VGA's 256 KiB: four 64 KiB planes kept side by side, one 32-bit word per address (byte k
+// of the word is plane k), with the four latches as one word. Masks are kept pre-expanded to
+// words, so a latch load is one read and a masked write two operations.
+#include <array>
+#include <cstdint>
+
+namespace pc {
+
+class VgaMemory {
+ public:
+  static constexpr std::uint32_t kPlaneSize = 0x10000;
+
+  // Per-byte spread of a 4-bit plane mask: bit k -> byte k all ones.
+  static constexpr std::uint32_t ExpandPlanes(std::uint8_t mask) {
+    std::uint32_t w = 0;
+    for (int k = 0; k < 4; ++k)
+      if (mask & (1u << k)) w |= 0xFFu << (8 * k);
+    return w;
+  }
+  static constexpr std::uint32_t Spread(std::uint8_t byte) { return byte * 0x01010101u; }
+
+  // --- Register state that shapes CPU accesses (set by the VGA's register writes) ----------
+  void setMapMask(std::uint8_t m) { mapMask_ = ExpandPlanes(m & 0x0F); }
+  void setBitMask(std::uint8_t m) { bitMask_ = Spread(m); }
+  void setReadMap(std::uint8_t plane) { readShift_ = 8u * (plane & 3u); }
+  void setChain4(bool on) { chain4_ = on; }
+  // Graphics controller: set/reset (0), enable set/reset (1), data rotate (3), mode (5),
+  // colour compare (2) and colour don't care (7).
+  void setWriteLogic(std::uint8_t setReset, std::uint8_t enableSetReset, std::uint8_t rotate,
+                     std::uint8_t mode, std::uint8_t colourCompare, std::uint8_t colourDontCare);
+
+  // --- CPU view through the A000h window -----------------------------------------------
+  std::uint8_t read(std::uint16_t offset) {
+    if (chain4_) {
+      latch_ = planes_[offset >> 2];
+      return static_cast<std::uint8_t>(latch_ >> (8 * (offset & 3)));
+    }
+    latch_ = planes_[offset];
+    if (readMode1_) return compareColour();
+    return static_cast<std::uint8_t>(latch_ >> readShift_);
+  }
+
+  void write(std::uint16_t offset, std::uint8_t value) {
+    std::uint32_t address = offset;
+    std::uint32_t mask = mapMask_;
+    if (chain4_) {
+      address = offset >> 2;
+      mask &= 0xFFu << (8 * (offset & 3));
+    }
+    std::uint32_t& cell = planes_[address];
+    std::uint32_t data =
+        plainWrite_ ? ((Spread(value) & bitMask_) | (latch_ & ~bitMask_)) : writeData(value);
+    cell = (cell & ~mask) | (data & mask);
+  }
+
+  // --- Direct access for the scan-out, the BIOS and tests ------------------------------
+  std::uint32_t cell(std::uint32_t address) const { return planes_[address & 0xFFFF]; }
+  std::uint8_t planeByte(int plane, std::uint32_t address) const {
+    return static_cast<std::uint8_t>(planes_[address & 0xFFFF] >> (8 * (plane & 3)));
+  }
+  void setPlaneByte(int plane, std::uint32_t address, std::uint8_t value) {
+    std::uint32_t shift = 8u * (plane & 3u);
+    std::uint32_t& c = planes_[address & 0xFFFF];
+    c = (c & ~(0xFFu << shift)) | (std::uint32_t{value} << shift);
+  }
+  // Clears addresses [first, first + count) of all four planes.
+  void clear(std::uint32_t first, std::uint32_t count);
+  std::uint32_t latches() const { return latch_; }
+
+ private:
+  std::uint32_t writeData(std::uint8_t value) const;
+  std::uint8_t compareColour() const;
+
+  std::array<std::uint32_t, kPlaneSize> planes_{};
+  std::uint32_t latch_ = 0;
+  std::uint32_t mapMask_ = 0xFFFFFFFFu;
+  std::uint32_t bitMask_ = 0xFFFFFFFFu;
+  std::uint32_t readShift_ = 0;
+  bool chain4_ = false;
+
+  // Write mode 0 with no rotation, set/reset or logic function: the common case.
+  bool plainWrite_ = true;
+  bool readMode1_ = false;
+  std::uint8_t writeMode_ = 0;
+  std::uint8_t rotate_ = 0;
+  std::uint8_t function_ = 0;
+  std::uint32_t setReset_ = 0;
+  std::uint32_t enableSetReset_ = 0;
+  std::uint32_t colourCompare_ = 0;
+  std::uint32_t colourDontCare_ = 0xFFFFFFFFu;
+};
+
+}  // namespace pc
