@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "pc/audio_mixer.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_timer.h"
 #include "pc/costs.h"
@@ -122,6 +123,8 @@ class Machine {
   FarProcedures& farProcedures() { return farProcedures_; }
   Vga& vga() { return *vga_; }
   VideoBios& videoBios() { return *videoBios_; }
+  // The sound output: the cards' channels, resampled and mixed for the host's sinks.
+  AudioMixer& audio() { return audio_; }
 
   // The VGA attaches itself here; until then the window reads FFh and drops writes.
   void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
@@ -172,6 +175,8 @@ class Machine {
   Nanos hostInterval_ = kNever;
   Nanos hostNext_ = kNever;
 
+  // Before the devices, so that it outlives their channels.
+  AudioMixer audio_;
   std::unique_ptr<Pic> pic_;
   std::unique_ptr<Pit> pit_;
   std::unique_ptr<BiosTimer> biosTimer_;
