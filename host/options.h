@@ -17,6 +17,10 @@ struct HostOptions {
   std::optional<std::uint32_t> clockSeconds;  // --clock, seconds since midnight
   bool realtime = false;
   bool verbose = false;
+  bool noMouse = false;
+  int scale = 0;            // window scale; 0: the largest that fits the screen
+  bool aspect = false;      // stretch the window's picture to 4:3
+  std::string recordVideo;  // Y4M file of every frame, empty: none
   std::vector<std::string> programArgs;
 };
 
