@@ -21,6 +21,9 @@ InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions
 
 InteractiveFrontEnd::~InteractiveFrontEnd() {
   machine_.setHostHook(0, nullptr);
+  if (window_ && options_.verbose)
+    std::fprintf(stderr, "%s: window: %llu frames shown\n", title_.c_str(),
+                 static_cast<unsigned long long>(window_->framesShown()));
   if (audio_) {
     machine_.audio().removeSink(audio_.get());
     if (options_.verbose)

@@ -82,6 +82,7 @@ void WindowFrontEnd::show(const pc::Frame& frame) {
   textFrame_ = frame.text;
   SDL_UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * 3);
   present();
+  ++framesShown_;
 }
 
 void WindowFrontEnd::present() {

@@ -37,6 +37,7 @@ class WindowFrontEnd {
   // Blocks until the window is shown again (or closed: then throws as poll does).
   void waitWhileMinimised();
   bool mouseCaptured() const { return captured_; }
+  std::uint64_t framesShown() const { return framesShown_; }
 
  private:
   WindowFrontEnd(pc::Machine& machine, WindowSettings settings)
@@ -59,6 +60,7 @@ class WindowFrontEnd {
   double drawScale_ = 0;
   bool minimised_ = false;
   bool captured_ = false;
+  std::uint64_t framesShown_ = 0;
   double mickeyX_ = 0, mickeyY_ = 0;  // host motion not yet sent as whole mickeys
 };
 
