@@ -28,12 +28,14 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
 }
 
 AudioDevice::~AudioDevice() {
-  // Let the faded-out end play before the device goes.
+  // Let the faded-out end play before the device goes (the queue is short by design).
   Uint32 waited = 0;
-  while (started_ && SDL_GetQueuedAudioSize(device_) > 0 && waited < 500) {
+  while (started_ && SDL_GetQueuedAudioSize(device_) > 0 && waited < 2000) {
     SDL_Delay(10);
     waited += 10;
   }
+  // And the device's own buffer after it.
+  if (started_) SDL_Delay(50);
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
