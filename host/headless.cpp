@@ -16,7 +16,7 @@ void ScheduleInput(pc::Machine& machine, const std::vector<ScriptEvent>& events)
   }
 }
 
-HeadlessFrontEnd::HeadlessFrontEnd(pc::Machine& machine, const HostOptions& options)
+HeadlessFrontEnd::HeadlessFrontEnd(pc::Machine& machine, const HostOptions& options, bool pace)
     : machine_(machine), wallStart_(std::chrono::steady_clock::now()) {
   ScheduleInput(machine_, options.input);
   if (options.maxTime) {
@@ -26,7 +26,7 @@ HeadlessFrontEnd::HeadlessFrontEnd(pc::Machine& machine, const HostOptions& opti
       throw pc::MachineStop{kTimeLimitStatus};
     });
   }
-  if (options.realtime) {
+  if (pace && options.realtime) {
     machine_.setHostHook(2 * pc::kNanosPerMilli, [this](pc::Nanos now) {
       auto due = wallStart_ + std::chrono::nanoseconds(now);
       if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);

@@ -12,7 +12,8 @@ class HeadlessFrontEnd {
  public:
   static constexpr int kTimeLimitStatus = 124;
 
-  HeadlessFrontEnd(pc::Machine& machine, const HostOptions& options);
+  // `pace`: this front end keeps --realtime itself (the interactive one does when it runs).
+  HeadlessFrontEnd(pc::Machine& machine, const HostOptions& options, bool pace = true);
   bool timeLimitReached() const { return timeLimitReached_; }
 
  private:

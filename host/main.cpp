@@ -1,13 +1,20 @@
 #include "host/main.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 
+#include "host/frame_sinks.h"
+#include "host/front_end_choice.h"
 #include "host/headless.h"
+#include "host/interactive_front_end.h"
 #include "host/options.h"
 #include "host/screenshots.h"
+#include "host/video_recorder.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -31,6 +38,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   pc::MachineConfig config;
   config.dosDirectory = options.dosDirectory;
   config.startTicks = TicksAt(options.clockSeconds.value_or(0));
+  config.mouse = !options.noMouse;
   pc::Machine machine(config);
   machine.setConsoleSink([](int handle, std::string_view text) {
     std::FILE* out = handle == 2 ? stderr : stdout;
@@ -39,8 +47,27 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
     }
   });
 
-  HeadlessFrontEnd frontEnd(machine, options);
-  Screenshots screenshots(machine, options.screenshots, program.name);
+  FrameSinks frames(machine.vga());
+  Screenshots screenshots(machine, frames, options.screenshots, program.name);
+  std::unique_ptr<VideoRecorder> video;
+  if (!options.recordVideo.empty()) {
+    try {
+      video = std::make_unique<VideoRecorder>(options.recordVideo);
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "%s: %s\n", program.name.c_str(), e.what());
+      return 2;
+    }
+    frames.add([&video](const pc::Frame& frame) { video->addFrame(frame); });
+  }
+
+  FrontEndChoice choice = ChooseFrontEnd(options, ::isatty(STDIN_FILENO) != 0);
+  HeadlessFrontEnd frontEnd(machine, options, choice.headless);
+  std::unique_ptr<InteractiveFrontEnd> interactive;
+  if (!choice.headless) {
+    interactive = std::make_unique<InteractiveFrontEnd>(machine, options, program.name,
+                                                        choice.terminalKeys, frames);
+  }
+  if (interactive && interactive->audio()) machine.audio().start(machine.now());
   auto wallStart = std::chrono::steady_clock::now();
 
   rt::SessionOptions session;
@@ -48,8 +75,19 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   session.params = options.programArgs;
   int status = rt::Execute(machine, program, session);
   std::fflush(stdout);
+  if (machine.audio().started()) machine.audio().finish(machine.now());
   screenshots.atExit();
   if (screenshots.failed() && status == 0) status = kScreenshotFailedStatus;
+  // Closes the window and gives the terminal back before anything more is printed.
+  interactive.reset();
+  if (video) {
+    try {
+      video->finish();
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "%s: %s\n", program.name.c_str(), e.what());
+      if (status == 0) status = 1;
+    }
+  }
 
   if (frontEnd.timeLimitReached()) {
     std::fprintf(stderr, "%s: stopped at the time limit of %g s of virtual time\n",

@@ -27,8 +27,11 @@ std::string Examples(const rt::ProgramInfo& program) {
       "  2 mouse move 160 100    2 mouse mickeys 8 -4    2.1 mouse press left\n"
       "Key names: a letter, a digit or one printable character, space, enter, esc, plus,\n"
       "minus, tab, backspace, f1..f10, up, down, left, right, home, end, pgup, pgdn, ins, del.\n"
-      "Exit status: the program's own; 124 when --max-time ends the run; 2 for bad options;\n"
-      "3 when a screenshot could not be written (and the program itself returned 0).\n",
+      "In the window: Ctrl+F9 ends the run (exit status 130), Ctrl+F10 releases the mouse,\n"
+      "Alt+Enter toggles full screen.\n"
+      "Exit status: the program's own; 124 when --max-time ends the run; 130 when the user\n"
+      "ends it; 2 for bad options; 3 when a screenshot could not be written (and the\n"
+      "program itself returned 0).\n",
       name, program.usage.empty() ? "" : " " + program.usage);
 }
 
@@ -66,13 +69,21 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   app.add_option("--clock", clock, "DOS time of day at start, HH:MM:SS (default 00:00:00)");
   app.add_flag("--realtime", out.realtime, "Keep virtual time in step with the wall clock");
   app.add_flag("--fast", fast, "Run as fast as the host can (the default without a window)");
-  app.add_flag("--verbose", out.verbose, "Report timing at the end on standard error");
+  app.add_flag("--verbose", out.verbose,
+               "Report timing (and sound underruns in a window) on standard error");
   app.add_option("--screenshot", screenshots,
                  "Save the frame on screen at TIME (seconds of virtual time, or 'exit' for the "
                  "last frame shown) as a PNG: TIME:FILE.png; repeatable")
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_flag("--no-mouse", out.noMouse, "No mouse: the mouse driver reports none");
+  app.add_option("--scale", out.scale,
+                 "Window size: each VGA pixel as NxN host pixels (default: largest that fits)")
+      ->check(CLI::Range(1, 16));
+  app.add_flag("--aspect", out.aspect, "Show the picture at 4:3 in the window (taller pixels)");
+  app.add_option("--record-video", out.recordVideo,
+                 "Record every frame shown to FILE (Y4M video, 640x400 at 70.086 frames/s)");
   app.prefix_command();
 
   auto fail = [&](const std::string& message) {

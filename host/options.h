@@ -19,6 +19,10 @@ struct HostOptions {
   bool realtime = false;
   bool verbose = false;
   std::vector<ScreenshotRequest> screenshots;  // --screenshot TIME:FILE.png, in given order
+  bool noMouse = false;
+  int scale = 0;            // window scale; 0: the largest that fits the screen
+  bool aspect = false;      // stretch the window's picture to 4:3
+  std::string recordVideo;  // Y4M file of every frame, empty: none
   std::vector<std::string> programArgs;
 };
 

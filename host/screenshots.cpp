@@ -39,9 +39,18 @@ ScreenshotRequest ParseScreenshot(std::string_view text) {
   return request;
 }
 
-Screenshots::Screenshots(pc::Machine& machine, std::vector<ScreenshotRequest> requests,
-                         std::string programName)
-    : machine_(machine), requests_(std::move(requests)), programName_(std::move(programName)) {
+Screenshots::Screenshots(pc::Machine& machine, FrameSinks& frames,
+                         std::vector<ScreenshotRequest> requests, std::string programName)
+    : machine_(machine),
+      frames_(frames),
+      requests_(std::move(requests)),
+      programName_(std::move(programName)) {
+  sink_ = frames_.add(
+      [this](const pc::Frame& frame) {
+        last_ = frame;
+        haveFrame_ = true;
+      },
+      false);
   for (const ScreenshotRequest& r : requests_) {
     if (!r.time) {
       atExitWanted_ = true;
@@ -61,14 +70,7 @@ Screenshots::Screenshots(pc::Machine& machine, std::vector<ScreenshotRequest> re
 void Screenshots::wantPictures(bool on) {
   if (on == pictures_) return;
   pictures_ = on;
-  if (!on) {
-    machine_.vga().setFrameSink(nullptr);
-    return;
-  }
-  machine_.vga().setFrameSink([this](const pc::Frame& frame) {
-    last_ = frame;
-    haveFrame_ = true;
-  });
+  frames_.setWanted(sink_, on);
 }
 
 bool Screenshots::neededSoon(pc::Nanos after) const {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/frame_sinks.h"
 #include "pc/frame.h"
 #include "pc/machine.h"
 
@@ -30,7 +31,7 @@ ScreenshotRequest ParseScreenshot(std::string_view text);
 // the file; the run goes on.
 class Screenshots {
  public:
-  Screenshots(pc::Machine& machine, std::vector<ScreenshotRequest> requests,
+  Screenshots(pc::Machine& machine, FrameSinks& frames, std::vector<ScreenshotRequest> requests,
               std::string programName);
   // Writes the `exit:` screenshots; call when the program has ended.
   void atExit();
@@ -43,6 +44,8 @@ class Screenshots {
   bool neededSoon(pc::Nanos after) const;
 
   pc::Machine& machine_;
+  FrameSinks& frames_;
+  FrameSinks::Id sink_ = 0;
   std::vector<ScreenshotRequest> requests_;
   std::string programName_;
   pc::Frame last_;

@@ -1,0 +1,72 @@
+#include "host/audio_device.h"
+
+#include <vector>
+
+namespace host {
+
+namespace {
+constexpr int kBytesPerFrame = pc::AudioMixer::kOutputChannels * static_cast<int>(sizeof(float));
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_AudioSpec want{};
+  want.freq = pc::AudioMixer::kOutputRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = pc::AudioMixer::kOutputChannels;
+  want.samples = 512;
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (id == 0) {
+    error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  return std::unique_ptr<AudioDevice>(new AudioDevice(id));
+}
+
+AudioDevice::~AudioDevice() {
+  // Let the faded-out end play before the device goes (the queue is short by design).
+  Uint32 waited = 0;
+  while (started_ && SDL_GetQueuedAudioSize(device_) > 0 && waited < 2000) {
+    SDL_Delay(10);
+    waited += 10;
+  }
+  // And the device's own buffer after it.
+  if (started_) SDL_Delay(50);
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioDevice::queueSilence(int frames) {
+  std::vector<float> silence(static_cast<std::size_t>(frames) * pc::AudioMixer::kOutputChannels);
+  SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(frames * kBytesPerFrame));
+}
+
+void AudioDevice::writeAudio(std::span<const float> samples) {
+  if (samples.empty()) return;
+  if (!started_) {
+    queueSilence(kLatencyFrames);
+    SDL_PauseAudioDevice(device_, 0);
+    started_ = true;
+  } else {
+    Uint32 queued = SDL_GetQueuedAudioSize(device_);
+    if (queued == 0) {
+      ++underruns_;
+      queueSilence(kLatencyFrames / 2);
+    } else if (queued > static_cast<Uint32>(kMaxQueuedFrames * kBytesPerFrame)) {
+      SDL_ClearQueuedAudio(device_);
+      queueSilence(kLatencyFrames / 2);
+    }
+  }
+  SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size_bytes()));
+  framesQueued_ += samples.size() / pc::AudioMixer::kOutputChannels;
+}
+
+void AudioDevice::setPaused(bool paused) {
+  if (started_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+}  // namespace host

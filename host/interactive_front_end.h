@@ -1,0 +1,51 @@
+#pragma once
+// The front end a person uses: the terminal while the program is in text mode, the window once
+// it enters a graphics mode, sound on the host's audio device, virtual time following the wall
+// clock. Everything here happens in the machine's host hook, at interrupt points, and never as
+// an event, so the program sees the same machine as in a headless run with the same input.
+#include <memory>
+#include <string>
+
+#include "host/audio_device.h"
+#include "host/frame_sinks.h"
+#include "host/options.h"
+#include "host/real_time_pacer.h"
+#include "host/terminal_front_end.h"
+#include "host/window_front_end.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class InteractiveFrontEnd {
+ public:
+  // How often (virtual time) the host looks at its input and the clock.
+  static constexpr pc::Nanos kHookInterval = pc::kNanosPerMilli;
+
+  InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options, std::string title,
+                      bool terminalKeys, FrameSinks& frames);
+  ~InteractiveFrontEnd();
+  InteractiveFrontEnd(const InteractiveFrontEnd&) = delete;
+  InteractiveFrontEnd& operator=(const InteractiveFrontEnd&) = delete;
+
+  AudioDevice* audio() { return audio_.get(); }
+  bool windowOpened() const { return static_cast<bool>(window_); }
+
+ private:
+  void tick(pc::Nanos now);
+  void openWindow();
+  void showFrame(const pc::Frame& frame);
+  bool realtime() const { return options_.realtime || terminal_ || window_; }
+
+  pc::Machine& machine_;
+  const HostOptions& options_;
+  std::string title_;
+  FrameSinks& frames_;
+  std::unique_ptr<TerminalFrontEnd> terminal_;
+  std::unique_ptr<WindowFrontEnd> window_;
+  bool windowFailed_ = false;
+  std::unique_ptr<AudioDevice> audio_;
+  RealTimePacer pacer_;
+  RealTimePacer::Clock::time_point lastPresent_{};
+};
+
+}  // namespace host

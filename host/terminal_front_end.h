@@ -1,0 +1,28 @@
+#pragma once
+// A program in text mode run from a terminal: what is typed reaches the BIOS keyboard. The
+// terminal is put in raw mode (no echo, no line editing) and given back as it was on every way
+// out: normal end, exit(), fatal signals.
+#include <memory>
+
+#include "pc/machine.h"
+
+namespace host {
+
+class TerminalFrontEnd {
+ public:
+  static constexpr int kUserStopStatus = 130;
+
+  // nullptr when standard input is not a terminal.
+  static std::unique_ptr<TerminalFrontEnd> Open();
+  ~TerminalFrontEnd();
+  TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+  TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+
+  // Reads what was typed, without waiting; Ctrl+C throws pc::MachineStop{130}.
+  void poll(pc::Machine& machine);
+
+ private:
+  TerminalFrontEnd() = default;
+};
+
+}  // namespace host

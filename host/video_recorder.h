@@ -1,0 +1,43 @@
+#pragma once
+// `--record-video`: every frame the VGA composes, as a Y4M stream (4:2:0, 640x400, the VGA's
+// 70.086 frames a second, 5:6 pixels so players show 4:3). 320x200 pictures are doubled
+// exactly, so each VGA pixel keeps its own colour. The file appears under its name only when
+// the recording is complete.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc/frame.h"
+
+namespace host {
+
+class VideoRecorder {
+ public:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 400;
+
+  // Throws std::runtime_error naming the file when it cannot be created.
+  explicit VideoRecorder(std::string path);
+  // Without finish(), the partial recording is removed.
+  ~VideoRecorder();
+  VideoRecorder(const VideoRecorder&) = delete;
+  VideoRecorder& operator=(const VideoRecorder&) = delete;
+
+  void addFrame(const pc::Frame& frame);
+  // Completes the file; throws std::runtime_error naming it when anything failed.
+  void finish();
+  std::uint64_t frames() const { return frames_; }
+
+ private:
+  void fail(const std::string& what);
+
+  std::string path_;
+  std::string tempPath_;
+  std::FILE* file_ = nullptr;
+  std::string error_;
+  std::uint64_t frames_ = 0;
+  std::vector<std::uint8_t> planes_;
+};
+
+}  // namespace host

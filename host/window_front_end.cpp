@@ -1,0 +1,201 @@
+#include "host/window_front_end.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/sdl_keymap.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kBaseWidth = 320;
+constexpr int kBaseHeight = 200;
+
+int BaseHeight(bool aspect) {
+  return aspect ? kBaseHeight * 6 / 5 : kBaseHeight;
+}
+
+// The largest whole scale whose window fits the screen (leaving room for the frame).
+int FittingScale(bool aspect) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
+  int s = std::min((usable.w - 16) / kBaseWidth, (usable.h - 48) / BaseHeight(aspect));
+  return std::max(1, s);
+}
+
+}  // namespace
+
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(pc::Machine& machine, WindowSettings settings,
+                                                     std::string& error) {
+  // The first click into an unfocused window is the program's too.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd(machine, std::move(settings)));
+  if (!w->create(error)) return nullptr;
+  return w;
+}
+
+bool WindowFrontEnd::create(std::string& error) {
+  int scale = settings_.scale > 0 ? settings_.scale : FittingScale(settings_.aspect);
+  window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                             SDL_WINDOWPOS_CENTERED, kBaseWidth * scale,
+                             BaseHeight(settings_.aspect) * scale, SDL_WINDOW_RESIZABLE);
+  if (!window_) {
+    error = SDL_GetError();
+    return false;
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+WindowFrontEnd::~WindowFrontEnd() {
+  if (captured_) SDL_SetRelativeMouseMode(SDL_FALSE);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowFrontEnd::show(const pc::Frame& frame) {
+  if (frame.width <= 0 || frame.height <= 0) return;
+  if (!texture_ || frame.width != textureWidth_ || frame.height != textureHeight_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                 frame.width, frame.height);
+    if (!texture_) return;
+    textureWidth_ = frame.width;
+    textureHeight_ = frame.height;
+  }
+  textFrame_ = frame.text;
+  SDL_UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * 3);
+  present();
+  ++framesShown_;
+}
+
+void WindowFrontEnd::present() {
+  if (!texture_) return;
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  // The picture's shape on screen: the VGA's pixels, or 4:3 with --aspect.
+  double shownW = textureWidth_;
+  double shownH = settings_.aspect ? textureWidth_ * 3.0 / 4.0 : textureHeight_;
+  double s = std::min(outW / shownW, outH / shownH);
+  // Whole multiples keep every VGA pixel the same size; a text screen in a small window may
+  // have to shrink.
+  if (s >= 1) s = std::floor(s);
+  SDL_Rect dst;
+  dst.w = static_cast<int>(shownW * s);
+  dst.h = static_cast<int>(shownH * s);
+  dst.x = (outW - dst.w) / 2;
+  dst.y = (outH - dst.h) / 2;
+  drawScale_ = dst.w / static_cast<double>(kBaseWidth);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowFrontEnd::setCaptured(bool captured) {
+  if (captured == captured_) return;
+  if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) != 0 && captured) return;
+  captured_ = captured;
+  mickeyX_ = mickeyY_ = 0;
+  std::string title = settings_.title;
+  if (captured_) title += " - mouse captured, Ctrl+F10 releases it";
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
+  const Uint16 mod = key.keysym.mod;
+  const SDL_Scancode code = key.keysym.scancode;
+  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  if (ctrl && code == SDL_SCANCODE_F9) throw pc::MachineStop{kUserStopStatus};
+  if (ctrl && code == SDL_SCANCODE_F10) {
+    setCaptured(false);
+    return;
+  }
+  if ((mod & KMOD_ALT) && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
+    if (key.repeat) return;
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  if (auto stroke = BiosKeyFor(code, mod)) machine_.keyboard().push(*stroke);
+}
+
+void WindowFrontEnd::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      throw pc::MachineStop{kUserStopStatus};
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw pc::MachineStop{kUserStopStatus};
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+        minimised_ = false;
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_EXPOSED)
+        present();
+      break;
+    case SDL_KEYDOWN:
+      handleKey(e.key);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int button = e.button.button == SDL_BUTTON_LEFT     ? pc::MouseInput::kLeft
+                   : e.button.button == SDL_BUTTON_RIGHT  ? pc::MouseInput::kRight
+                   : e.button.button == SDL_BUTTON_MIDDLE ? pc::MouseInput::kMiddle
+                                                          : -1;
+      if (button < 0) break;
+      bool press = e.type == SDL_MOUSEBUTTONDOWN;
+      if (press && !captured_ && machine_.mouse().handlerInstalled()) setCaptured(true);
+      pc::MouseInput in;
+      in.kind = press ? pc::MouseInput::Kind::Press : pc::MouseInput::Kind::Release;
+      in.button = button;
+      machine_.mouseInput(in);
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      if (!captured_) break;
+      // One mickey per VGA pixel of host movement.
+      mickeyX_ += e.motion.xrel / pixelScale();
+      mickeyY_ += e.motion.yrel / pixelScale();
+      auto dx = static_cast<int>(mickeyX_), dy = static_cast<int>(mickeyY_);
+      if (dx == 0 && dy == 0) break;
+      mickeyX_ -= dx;
+      mickeyY_ -= dy;
+      machine_.mouseInput({pc::MouseInput::Kind::MoveBy, dx, dy, 0});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowFrontEnd::poll() {
+  // A program that stopped listening to the mouse gives it back.
+  if (captured_ && !machine_.mouse().handlerInstalled()) setCaptured(false);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+}
+
+void WindowFrontEnd::waitWhileMinimised() {
+  SDL_Event e;
+  while (minimised_) {
+    if (SDL_WaitEventTimeout(&e, 100)) handle(e);
+    if (minimised_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) minimised_ = false;
+  }
+}
+
+}  // namespace host

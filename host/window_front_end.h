@@ -1,0 +1,67 @@
+#pragma once
+// The window (SDL): shows the frames the VGA composes, integer-scaled, optionally at 4:3; turns
+// host keys and the mouse into BIOS keys and mouse driver input. Input is handed to the machine
+// only from poll(), which runs at interrupt points.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "pc/frame.h"
+#include "pc/machine.h"
+
+namespace host {
+
+struct WindowSettings {
+  std::string title;
+  int scale = 0;  // 0: the largest that fits the screen
+  bool aspect = false;
+};
+
+class WindowFrontEnd {
+ public:
+  static constexpr int kUserStopStatus = 130;
+
+  // Opens the window; nullptr with `error` set when no display can be opened.
+  static std::unique_ptr<WindowFrontEnd> Open(pc::Machine& machine, WindowSettings settings,
+                                              std::string& error);
+  ~WindowFrontEnd();
+  WindowFrontEnd(const WindowFrontEnd&) = delete;
+  WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
+
+  void show(const pc::Frame& frame);
+  // Takes the host's events: keys and mouse go to the machine; Ctrl+F9 or closing the window
+  // throws pc::MachineStop{130}.
+  void poll();
+  bool minimised() const { return minimised_; }
+  // Blocks until the window is shown again (or closed: then throws as poll does).
+  void waitWhileMinimised();
+  bool mouseCaptured() const { return captured_; }
+  std::uint64_t framesShown() const { return framesShown_; }
+
+ private:
+  WindowFrontEnd(pc::Machine& machine, WindowSettings settings)
+      : machine_(machine), settings_(std::move(settings)) {}
+  bool create(std::string& error);
+  void handle(const SDL_Event& event);
+  void handleKey(const SDL_KeyboardEvent& key);
+  void setCaptured(bool captured);
+  void present();
+  // Window pixels per VGA pixel across, as last drawn.
+  double pixelScale() const { return drawScale_ > 0 ? drawScale_ : 1.0; }
+
+  pc::Machine& machine_;
+  WindowSettings settings_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0, textureHeight_ = 0;
+  bool textFrame_ = false;
+  double drawScale_ = 0;
+  bool minimised_ = false;
+  bool captured_ = false;
+  std::uint64_t framesShown_ = 0;
+  double mickeyX_ = 0, mickeyY_ = 0;  // host motion not yet sent as whole mickeys
+};
+
+}  // namespace host

@@ -1,0 +1,78 @@
+// A small graphics program for the front-end tests: mode 13h with four colour bars; 'f' fills
+// the lower half green; a left click (seen by its mouse event handler) ends it with status 7,
+// 'q' with status 5, both back in text mode.
+#include "host/main.h"
+#include "runtime/console.h"
+#include "runtime/cpu.h"
+#include "runtime/keyboard.h"
+#include "runtime/system.h"
+
+namespace {
+
+volatile bool gClicked = false;
+
+void MouseHandler(rt::Registers& regs) {
+  if (regs.ax & 0x02) gClicked = true;
+}
+
+void SetMode(std::uint16_t mode) {
+  rt::Registers regs;
+  regs.ax = mode;
+  rt::Intr(0x10, regs);
+}
+
+void Fill(int x0, int y0, int x1, int y1, std::uint8_t colour) {
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) rt::VideoWrite(static_cast<std::uint16_t>(y * 320 + x), colour);
+  }
+}
+
+bool InstallMouseHandler() {
+  rt::Registers regs;
+  regs.ax = 0;
+  rt::Intr(0x33, regs);
+  if (regs.ax == 0) return false;
+  rt::SegOff handler = rt::ProcAddress(MouseHandler);
+  regs = {};
+  regs.ax = 0x0C;
+  regs.cx = 0x1F;
+  regs.es = handler.segment;
+  regs.dx = handler.offset;
+  rt::Intr(0x33, regs);
+  return true;
+}
+
+void Body() {
+  if (!InstallMouseHandler()) rt::WriteLn("no mouse");
+  SetMode(0x13);
+  const std::uint8_t bars[4] = {1, 2, 4, 14};  // blue, green, red, yellow
+  for (int i = 0; i < 4; ++i) Fill(i * 80, 0, i * 80 + 80, 200, bars[i]);
+  int code = -1;
+  while (code < 0) {
+    if (gClicked) code = 7;
+    if (rt::KeyPressed()) {
+      char c = rt::ReadKey();
+      if (c == 'f') Fill(0, 100, 320, 200, 2);
+      if (c == 'q') code = 5;
+    }
+  }
+  rt::Registers regs;
+  regs.ax = 0x0C;  // no more calls
+  rt::Intr(0x33, regs);
+  SetMode(0x03);
+  rt::Halt(code);
+}
+
+const rt::ProgramInfo kProgram{
+    .name = "GFXPROG",
+    .summary = "Draws colour bars in mode 13h; f fills, q or a left click ends",
+    .usage = "",
+    .units = {rt::ConsoleInit},
+    .body = Body,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return host::Main(argc, argv, kProgram);
+}
