@@ -21,6 +21,7 @@
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/registers.h"
+#include "pc/sound_config.h"
 #include "pc/video_memory.h"
 
 namespace pc {
@@ -36,6 +37,8 @@ struct MachineConfig {
   std::string dosDirectory = ".";
   // Ticks since midnight at power-on.
   std::uint32_t startTicks = 0;
+  // By default a wavetable card at 240h and a DMA card at 220h, line 7.
+  SoundConfig sound = {};
 };
 
 class Machine {
