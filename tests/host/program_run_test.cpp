@@ -15,7 +15,8 @@ const std::string kProgram = TESTPROG_PATH;
 TEST(ProgramRun, ScriptedKeyEndsWithItsExitCode) {
   auto r = RunProgram(kProgram, {"--headless", "--keys", "0.5:7", "--", "ONE", "-x"});
   EXPECT_EQ(r.status, 7) << r.err;
-  EXPECT_EQ(r.out, "Hello from the test program.\nParams: ONE -x\nPress a key: got '7'\n");
+  EXPECT_EQ(r.out,
+            "Hello from the test program.\nParams: ONE -x\nPress a key: got '7'\n");
 }
 
 TEST(ProgramRun, ExtendedKeyReadsAsZeroThenScanCode) {
@@ -55,8 +56,12 @@ TEST(ProgramRun, HelpListsTheHostOptions) {
 
 TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},          {"--keys", "1:nokey"},   {"--script", "/nonexistent/script.txt"},
-      {"--max-time", "-1"}, {"--clock", "25:00:00"}, {"--dir", "/nonexistent/dir"},
+      {"--bogus"},
+      {"--keys", "1:nokey"},
+      {"--script", "/nonexistent/script.txt"},
+      {"--max-time", "-1"},
+      {"--clock", "25:00:00"},
+      {"--dir", "/nonexistent/dir"},
   };
   for (const auto& args : cases) {
     auto r = RunProgram(kProgram, args);
