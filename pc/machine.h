@@ -14,6 +14,7 @@
 #include "pc/costs.h"
 #include "pc/dos.h"
 #include "pc/event_queue.h"
+#include "pc/gus_card.h"
 #include "pc/interrupt_vectors.h"
 #include "pc/memory.h"
 #include "pc/mouse_input.h"
@@ -118,6 +119,8 @@ class Machine {
   Dos& dos() { return *dos_; }
   // The sound output: the cards' channels, resampled and mixed for the host's sinks.
   AudioMixer& audio() { return audio_; }
+  // The sound cards as configured; null when the machine has none.
+  GusCard* wavetableCard() { return gus_.get(); }
 
   // The VGA attaches itself here; until then the window reads FFh and drops writes.
   void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
@@ -174,6 +177,7 @@ class Machine {
   std::unique_ptr<BiosTimer> biosTimer_;
   std::unique_ptr<BiosKeyboard> keyboard_;
   std::unique_ptr<Dos> dos_;
+  std::unique_ptr<GusCard> gus_;
 };
 
 }  // namespace pc
