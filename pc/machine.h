@@ -12,6 +12,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/bios_timer.h"
 #include "pc/costs.h"
+#include "pc/dma_controller.h"
 #include "pc/dos.h"
 #include "pc/event_queue.h"
 #include "pc/gus_card.h"
@@ -22,6 +23,7 @@
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/registers.h"
+#include "pc/sb_dsp.h"
 #include "pc/sound_config.h"
 #include "pc/video_memory.h"
 
@@ -121,6 +123,8 @@ class Machine {
   AudioMixer& audio() { return audio_; }
   // The sound cards as configured; null when the machine has none.
   GusCard* wavetableCard() { return gus_.get(); }
+  SbDsp* dmaCard() { return sb_.get(); }
+  DmaController& dma() { return *dma_; }
 
   // The VGA attaches itself here; until then the window reads FFh and drops writes.
   void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
@@ -177,7 +181,9 @@ class Machine {
   std::unique_ptr<BiosTimer> biosTimer_;
   std::unique_ptr<BiosKeyboard> keyboard_;
   std::unique_ptr<Dos> dos_;
+  std::unique_ptr<DmaController> dma_;
   std::unique_ptr<GusCard> gus_;
+  std::unique_ptr<SbDsp> sb_;
 };
 
 }  // namespace pc
