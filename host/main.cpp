@@ -10,6 +10,8 @@
 
 #include "host/frame_sinks.h"
 #include "host/front_end_choice.h"
+
+#include "host/audio_recorder.h"
 #include "host/headless.h"
 #include "host/interactive_front_end.h"
 #include "host/options.h"
@@ -39,6 +41,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   config.dosDirectory = options.dosDirectory;
   config.startTicks = TicksAt(options.clockSeconds.value_or(0));
   config.mouse = !options.noMouse;
+  config.sound = options.sound;
   pc::Machine machine(config);
   machine.setConsoleSink([](int handle, std::string_view text) {
     std::FILE* out = handle == 2 ? stderr : stdout;
@@ -46,6 +49,18 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
       if (c != '\r') std::fputc(c, out);
     }
   });
+
+  std::unique_ptr<AudioRecorder> recorder;
+  if (!options.recordAudio.empty()) {
+    try {
+      recorder = std::make_unique<AudioRecorder>(options.recordAudio);
+    } catch (const RecordError& e) {
+      std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
+      return 2;
+    }
+    machine.audio().addSink(recorder.get());
+    machine.audio().start(machine.now());
+  }
 
   FrameSinks frames(machine.vga());
   Screenshots screenshots(machine, frames, options.screenshots, program.name);
@@ -67,7 +82,8 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
     interactive = std::make_unique<InteractiveFrontEnd>(machine, options, program.name,
                                                         choice.terminalKeys, frames);
   }
-  if (interactive && interactive->audio()) machine.audio().start(machine.now());
+  if (interactive && interactive->audio() && !machine.audio().started())
+    machine.audio().start(machine.now());
   auto wallStart = std::chrono::steady_clock::now();
 
   rt::SessionOptions session;
@@ -76,6 +92,14 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   int status = rt::Execute(machine, program, session);
   std::fflush(stdout);
   if (machine.audio().started()) machine.audio().finish(machine.now());
+  if (recorder) {
+    try {
+      recorder->commit();
+    } catch (const RecordError& e) {
+      std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
+      if (status == 0) status = 1;
+    }
+  }
   screenshots.atExit();
   if (screenshots.failed() && status == 0) status = kScreenshotFailedStatus;
   // Closes the window and gives the terminal back before anything more is printed.

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/sound_option.h"
+
 namespace host {
 
 namespace {
@@ -22,6 +24,11 @@ std::string Examples(const rt::ProgramInfo& program) {
       "      play the input script run.txt, stop after 60 s of virtual time\n"
       "  {0} --headless --keys 5:esc --screenshot 2.5:mid.png --screenshot exit:end.png{1}\n"
       "      save the frame on screen at 2.5 s and the last frame shown as PNG files\n"
+      "  {0} --headless --max-time 10 --record-audio out.flac{1}\n"
+      "      record 10 s of the machine's sound (48 kHz stereo; WAV unless the name ends in "
+      ".flac)\n"
+      "  {0} --sound sb=220:5{1}\n"
+      "      only a DMA card, at port 220h on interrupt line 5 (default: gus=240,sb=220:7)\n"
       "\nScript lines (TIME in seconds of virtual time; # starts a comment):\n"
       "  1.5 key esc        1.5 esc       3 type hello\n"
       "  2 mouse move 160 100    2 mouse mickeys 8 -4    2.1 mouse press left\n"
@@ -54,7 +61,7 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                               program.usage));
   app.footer(Examples(program));
 
-  std::string keys, script, clock;
+  std::string keys, script, clock, sound;
   std::vector<std::string> screenshots;
   double maxTime = 0;
   bool fast = false;
@@ -84,6 +91,11 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   app.add_flag("--aspect", out.aspect, "Show the picture at 4:3 in the window (taller pixels)");
   app.add_option("--record-video", out.recordVideo,
                  "Record every frame shown to FILE (Y4M video, 640x400 at 70.086 frames/s)");
+  app.add_option("--sound", sound,
+                 "Sound cards: gus=PORT,sb=PORT:IRQ (hex ports; default gus=240,sb=220:7), "
+                 "one of them, or none");
+  app.add_option("--record-audio", out.recordAudio,
+                 "Record the sound into FILE: 48 kHz stereo WAV, FLAC if FILE ends in .flac");
   app.prefix_command();
 
   auto fail = [&](const std::string& message) {
@@ -129,6 +141,15 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       return fail(fmt::format("--screenshot: {}", e.what()));
     }
   }
+  if (app.count("--sound")) {
+    try {
+      out.sound = ParseSoundOption(sound);
+    } catch (const std::invalid_argument& e) {
+      return fail(fmt::format("--sound: {}", e.what()));
+    }
+  }
+  if (app.count("--record-audio") && out.recordAudio.empty())
+    return fail("--record-audio: the file name is empty");
   try {
     if (!keys.empty()) {
       auto ev = ParseKeyList(keys);

@@ -6,6 +6,7 @@
 
 #include "host/input_script.h"
 #include "host/screenshots.h"
+#include "pc/sound_config.h"
 #include "runtime/program.h"
 
 namespace host {
@@ -23,6 +24,8 @@ struct HostOptions {
   int scale = 0;            // window scale; 0: the largest that fits the screen
   bool aspect = false;      // stretch the window's picture to 4:3
   std::string recordVideo;  // Y4M file of every frame, empty: none
+  pc::SoundConfig sound;    // --sound
+  std::string recordAudio;  // --record-audio FILE (empty: none)
   std::vector<std::string> programArgs;
 };
 

@@ -19,6 +19,12 @@ Machine::Machine(MachineConfig config) {
   videoBios_ = std::make_unique<VideoBios>(*this, *vga_);
   videoBios_->setMode(VideoBios::kTextMode);
   mouse_ = std::make_unique<MouseDriver>(*this, config.mouse);
+  dma_ = std::make_unique<DmaController>(*this);
+  if (config.sound.wavetablePort)
+    gus_ = std::make_unique<GusCard>(*this, *config.sound.wavetablePort);
+  if (config.sound.dmaCard)
+    sb_ = std::make_unique<SbDsp>(*this, config.sound.dmaCard->port, config.sound.dmaCard->irq,
+                                  *dma_);
 }
 
 Machine::~Machine() = default;

@@ -12,9 +12,11 @@
 #include "pc/bios_keyboard.h"
 #include "pc/bios_timer.h"
 #include "pc/costs.h"
+#include "pc/dma_controller.h"
 #include "pc/dos.h"
 #include "pc/event_queue.h"
 #include "pc/far_procedures.h"
+#include "pc/gus_card.h"
 #include "pc/interrupt_vectors.h"
 #include "pc/memory.h"
 #include "pc/mouse_driver.h"
@@ -25,6 +27,8 @@
 #include "pc/registers.h"
 #include "pc/vga.h"
 #include "pc/video_bios.h"
+#include "pc/sb_dsp.h"
+#include "pc/sound_config.h"
 #include "pc/video_memory.h"
 
 namespace pc {
@@ -42,6 +46,8 @@ struct MachineConfig {
   std::uint32_t startTicks = 0;
   // A mouse on the mouse driver; without one the driver's reset reports none.
   bool mouse = true;
+  // By default a wavetable card at 240h and a DMA card at 220h, line 7.
+  SoundConfig sound = {};
 };
 
 class Machine {
@@ -125,6 +131,10 @@ class Machine {
   VideoBios& videoBios() { return *videoBios_; }
   // The sound output: the cards' channels, resampled and mixed for the host's sinks.
   AudioMixer& audio() { return audio_; }
+  // The sound cards as configured; null when the machine has none.
+  GusCard* wavetableCard() { return gus_.get(); }
+  SbDsp* dmaCard() { return sb_.get(); }
+  DmaController& dma() { return *dma_; }
 
   // The VGA attaches itself here; until then the window reads FFh and drops writes.
   void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
@@ -185,6 +195,9 @@ class Machine {
   std::unique_ptr<MouseDriver> mouse_;
   std::unique_ptr<Vga> vga_;
   std::unique_ptr<VideoBios> videoBios_;
+  std::unique_ptr<DmaController> dma_;
+  std::unique_ptr<GusCard> gus_;
+  std::unique_ptr<SbDsp> sb_;
 };
 
 }  // namespace pc

@@ -1,0 +1,118 @@
+// A recording is a function of what the program does in virtual time, not of when the host
+// happens to collect the sound.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+
+#include "host/audio_recorder.h"
+#include "pc/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Dsp(pc::Machine& m, std::uint8_t v) {
+  while (m.in(0x22C) & 0x80) {
+  }
+  m.out(0x22C, v);
+}
+
+void GusReg(pc::Machine& m, std::uint8_t r, std::uint16_t v, bool word) {
+  m.out(0x343, r);
+  if (word) {
+    m.outw(0x344, v);
+  } else {
+    m.out(0x345, static_cast<std::uint8_t>(v));
+  }
+}
+
+// Both cards playing, with changes of rate, volume and pitch along the way.
+std::string Record(const fs::path& file, pc::Nanos hookInterval) {
+  pc::Machine m;
+  host::AudioRecorder recorder(file.string());
+  m.audio().addSink(&recorder);
+  m.audio().start(m.now());
+  m.setHostHook(hookInterval, [&m](pc::Nanos now) { m.audio().renderUpTo(now); });
+
+  // DMA card: a 2048-byte auto-init buffer holding a sawtooth.
+  for (int i = 0; i < 2048; ++i) *m.memory().at(0x30000 + i) = static_cast<std::uint8_t>(i * 5);
+  m.out(0x226, 1);
+  m.advance(5 * pc::kNanosPerMicro);
+  m.out(0x226, 0);
+  while (!(m.in(0x22E) & 0x80)) {
+  }
+  m.in(0x22A);
+  const std::pair<std::uint16_t, std::uint8_t> dma[] = {{0x0A, 0x05}, {0x0C, 0},    {0x02, 0},
+                                                        {0x02, 0},    {0x83, 3},    {0x03, 0xFF},
+                                                        {0x03, 0x07}, {0x0B, 0x59}, {0x0A, 0x01}};
+  for (auto [port, value] : dma) m.out(port, value);
+  for (int b : {0xD1, 0x40, 0xD3, 0x14, 0xFF, 0xFF}) Dsp(m, static_cast<std::uint8_t>(b));
+
+  // Wavetable card: a looped sine on voice 0, 20 voices.
+  GusReg(m, 0x4C, 1, false);
+  GusReg(m, 0x0E, 0xD3, false);
+  for (int i = 0; i < 64; ++i) {
+    GusReg(m, 0x43, static_cast<std::uint16_t>(i), true);
+    GusReg(m, 0x44, 0, false);
+    m.out(0x347, static_cast<std::uint8_t>(std::lround(90 * std::sin(i * std::numbers::pi / 32))));
+  }
+  m.out(0x342, 0);
+  GusReg(m, 0x02, 0, true);
+  GusReg(m, 0x03, 0, true);
+  GusReg(m, 0x04, 0, true);
+  GusReg(m, 0x05, 64 << 9, true);
+  GusReg(m, 0x01, 2000, true);
+  GusReg(m, 0x09, 0x4000, true);
+  GusReg(m, 0x06, 0x3F, false);
+  GusReg(m, 0x07, 0x40, false);
+  GusReg(m, 0x08, 0xE0, false);
+  GusReg(m, 0x00, 0x08, false);
+  GusReg(m, 0x4C, 3, false);
+  m.out(0x240, 1);
+  GusReg(m, 0x0D, 0x00, false);
+
+  m.advance(120 * pc::kNanosPerMilli);
+  Dsp(m, 0x40);
+  Dsp(m, 0xB0);  // another rate mid-transfer
+  m.out(0x342, 0);
+  GusReg(m, 0x01, 3000, true);
+  m.advance(80 * pc::kNanosPerMilli);
+  Dsp(m, 0xD3);
+  m.advance(30 * pc::kNanosPerMilli);
+
+  m.audio().finish(m.now());
+  recorder.commit();
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Recording, IdenticalRunsGiveIdenticalBytesWhateverTheHostRhythm) {
+  fs::path dir = fs::temp_directory_path() / ("determinism_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string a = Record(dir / "a.wav", pc::kNanosPerMilli);
+  std::string b = Record(dir / "b.wav", 3'300'007);
+  std::string c = Record(dir / "c.wav", pc::kNanosPerMilli);
+
+  SF_INFO info{};
+  SNDFILE* f = sf_open((dir / "a.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<short> pcm(static_cast<std::size_t>(info.frames * 2));
+  sf_readf_short(f, pcm.data(), info.frames);
+  sf_close(f);
+  fs::remove_all(dir);
+
+  EXPECT_GT(a.size(), 40000u);
+  EXPECT_EQ(a, c) << "same run, same bytes";
+  EXPECT_EQ(a, b) << "collecting the sound at other moments changes nothing";
+  short peak = 0;
+  for (short s : pcm) peak = std::max<short>(peak, static_cast<short>(std::abs(s)));
+  EXPECT_GT(peak, 3000) << "both cards are heard";
+}
+
+}  // namespace
