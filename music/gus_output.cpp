@@ -19,8 +19,8 @@ constexpr std::uint8_t kRampUp = 0x00;
 constexpr std::uint8_t kRampDown = 0x40;
 constexpr std::uint8_t kRampRateValue = 0x3F;
 constexpr std::uint8_t kTwentyVoices = 0xD3;
-constexpr std::uint8_t kLineOutOn = 1;   // line in off, output on
-constexpr std::uint8_t kAllOff = 3;      // line in and output off
+constexpr std::uint8_t kLineOutOn = 1;  // line in off, output on
+constexpr std::uint8_t kAllOff = 3;     // line in and output off
 constexpr std::uint8_t kRunWithOutput = 7;
 
 std::uint16_t g_phase = 20;
@@ -100,8 +100,7 @@ std::uint16_t TakenOverOffset(const GusChannel& c) {
   std::uint16_t position = ReadPositionWord();
   std::uint16_t previousStart = 0;  // a channel without a sample before starts from 0
   if (c.previousSampleNumber >= 1 && c.previousSampleNumber <= 31) {
-    previousStart =
-        static_cast<std::uint16_t>(PlayingModule.GusAddr[c.previousSampleNumber - 1]);
+    previousStart = static_cast<std::uint16_t>(PlayingModule.GusAddr[c.previousSampleNumber - 1]);
   }
   if (c.previousSampleNumber == 0 || c.end == 0) return 0;
   auto offset = static_cast<std::uint16_t>(position - previousStart);
@@ -244,7 +243,8 @@ void GusStop() {
   RemoveClockRoutine(g_slot);
   g_slot = 0;
   rt::Sti();
-  for (int voice = gus::kVoices - 1; voice >= 0; --voice) StopVoice(static_cast<std::uint8_t>(voice));
+  for (int voice = gus::kVoices - 1; voice >= 0; --voice)
+    StopVoice(static_cast<std::uint8_t>(voice));
 }
 
 void GusTick() {

@@ -8,8 +8,8 @@
 // The copy of a module's record that playback reads (StartModule fills it).
 extern ModuleRecord PlayingModule;
 
-extern std::uint8_t OrderPos;       // next order position
-extern std::uint8_t PatternRow;     // rows done in the current pattern; 64 or more: a new one is due
+extern std::uint8_t OrderPos;    // next order position
+extern std::uint8_t PatternRow;  // rows done in the current pattern; 64 or more: a new one is due
 extern std::uint16_t MasterVolume;  // volume scale of the wavetable card, 0-64
 
 namespace player {
