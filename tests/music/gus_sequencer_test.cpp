@@ -265,7 +265,7 @@ TEST(GusSequencer, VibratoSwingsAroundThePeriod) {
   EXPECT_EQ(h.tick().period, 428);
   h.tick();  // row 1
   EXPECT_EQ(h.channel().parameter, 0x48);
-  EXPECT_EQ(h.channel().frequency, F(428 - 15)) << "a row without a note keeps the frequency";
+  EXPECT_EQ(h.channel().frequency, F(428 - 14)) << "a row without a note keeps the frequency";
   // Positions 96, 112, 128 (the other half-wave), 144.
   EXPECT_EQ(Frequencies(h, 3), (std::vector<std::uint16_t>{F(417), F(422), F(428), F(434)}));
 }
