@@ -107,13 +107,13 @@ void Chords(Writer& w, int p, int everyRows) {
 }
 
 void Intro(Writer& w, int p) {
-  w.fx(p, 0, kBass, 0xF, 0x06);
-  w.fx(p, 0, kLead, 0xF, 0x7D);
   Drums(w, p, false, false);
   Bass(w, p, false);
   w.fx(p, 0, kBass, 0xC, 0x10);  // the bass comes in quietly and swells
   for (int r = 1; r < 16; ++r) w.fx(p, r, kBass, 0xA, 0x10);
   Chords(w, p, 8);
+  w.fx(p, 0, kDrums, 0xF, 0x06);
+  w.fx(p, 0, kLead, 0xF, 0x7D);
 }
 
 void MainA(Writer& w, int p) {
@@ -135,8 +135,6 @@ void MainA(Writer& w, int p) {
 }
 
 void MainB(Writer& w, int p) {
-  w.fx(p, 0, kBass, 0xF, 0x06);
-  w.fx(p, 0, kLead, 0xF, 0x7D);
   Drums(w, p, true, true);
   Bass(w, p, true);
   Chords(w, p, 2);
@@ -153,6 +151,8 @@ void MainB(Writer& w, int p) {
   w.fx(p, 56, kLead, 0x5, 0x02);
   // A lead note that starts inside its sample: a softer attack.
   w.note(p, 40, kLead, "E3", kLeadSample, 0x9, 0x04);
+  w.fx(p, 0, kBass, 0xF, 0x06);
+  w.fx(p, 0, kLead, 0xF, 0x7D);
 }
 
 void Breakdown(Writer& w, int p) {
@@ -176,8 +176,6 @@ void Breakdown(Writer& w, int p) {
 }
 
 void Bridge(Writer& w, int p) {
-  w.fx(p, 0, kBass, 0xF, 0x05);  // faster rows
-  w.fx(p, 0, kLead, 0xF, 0x8C);  // and a faster tempo
   Drums(w, p, true, false);
   Bass(w, p, true);
   Chords(w, p, 4);
@@ -187,11 +185,11 @@ void Bridge(Writer& w, int p) {
   w.line(p, 48, kLead, "B3 . . . . . . .", kLeadSample, 2);
   w.fx(p, 50, kLead, 0x4, 0x37);
   for (int r = 51; r < 64; ++r) w.fx(p, r, kLead, 0x6, 0x02);
+  w.fx(p, 0, kBass, 0xF, 0x05);  // faster rows
+  w.fx(p, 0, kLead, 0xF, 0x8C);  // and a faster tempo
 }
 
 void Turnaround(Writer& w, int p) {
-  w.fx(p, 0, kBass, 0xF, 0x06);
-  w.fx(p, 0, kLead, 0xF, 0x7D);
   Drums(w, p, true, true);
   Bass(w, p, true);
   Chords(w, p, 4);
@@ -200,6 +198,8 @@ void Turnaround(Writer& w, int p) {
   w.line(p, 32, kLead, "E3 D3 C3 B2 A2 . . .", kLeadSample, 2);
   for (int r = 42; r < 64; ++r) w.fx(p, r, kLead, 0xA, 0x01);
   w.fx(p, 63, kBass, 0xB, 0x01);  // back to the first main part, for ever
+  w.fx(p, 0, kBass, 0xF, 0x06);
+  w.fx(p, 0, kLead, 0xF, 0x7D);
 }
 
 }  // namespace
