@@ -11,6 +11,8 @@ Machine::Machine(MachineConfig config) {
   biosTimer_ = std::make_unique<BiosTimer>(*this, config.startTicks);
   keyboard_ = std::make_unique<BiosKeyboard>(*this);
   dos_ = std::make_unique<Dos>(*this, config.dosDirectory);
+  if (config.sound.wavetablePort)
+    gus_ = std::make_unique<GusCard>(*this, *config.sound.wavetablePort);
 }
 
 Machine::~Machine() = default;
