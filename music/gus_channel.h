@@ -40,7 +40,7 @@ struct GusChannel {
 extern std::array<GusChannel, 8> GusChannels;
 
 // The sequencer's start values: speed, tick counter, order and row so that the first tick plays
-// row 0 of the first pattern, silent channels, the default tempo.
+// row 0 of the first pattern, cleared channel records, the default tempo.
 void GusSequencerStart();
 // The sequencer's tick entry: a row step every Speed ticks, the tick effects in between.
 void GusSequencerTick();

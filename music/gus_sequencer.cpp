@@ -290,10 +290,10 @@ void GusSequencerStart() {
   TickCounter = 1;
   OrderPos = 0;
   PatternRow = 64;
-  for (int ch = 0; ch < std::min<int>(PlayingModule.Channels, 8); ++ch) {
-    GusChannels[ch].frequency = 0;
-    GusChannels[ch].volume = 0;
-  }
+  // Every channel starts afresh: records left by an earlier module would make the first note
+  // of a sample skip its end and loop registers, and play the old sample's loop.
+  GusChannels = {};
+  BreakRow = 0;
   player::TempoIncrement = player::TempoIncrementFor(DefaultTempo);
 }
 

@@ -23,9 +23,17 @@ using musictest::C;
 using musictest::FakeGus;
 using Log = std::vector<std::string>;
 
+// A machine without sound cards: the tests put their own stand-in in.
+pc::MachineConfig WithoutCards() {
+  pc::MachineConfig config;
+  config.sound.wavetablePort.reset();
+  config.sound.dmaCard.reset();
+  return config;
+}
+
 class GusOutput : public ::testing::Test {
  protected:
-  GusOutput() : session_(machine_) {}
+  GusOutput() : machine_(WithoutCards()), session_(machine_) {}
 
   // Makes `song` the playing module with its samples in emulated memory, as StartModule would.
   void install(const modfile::Module& song) {
@@ -79,7 +87,7 @@ TEST_F(GusOutput, DetectFindsTheCardAndLeavesTwentySilentVoices) {
 }
 
 TEST(GusDetectWithoutCard, ReturnsFalseAndLeavesThePort) {
-  pc::Machine machine;
+  pc::Machine machine(WithoutCards());
   rt::Session session(machine);
   std::uint16_t port = 0x1234;
   EXPECT_FALSE(GusDetect(port));
