@@ -71,7 +71,8 @@ class Memory {
   }
 
  private:
-  std::array<std::uint8_t, kMemorySize> bytes_;
+  // Aligned so that host objects the toolkit keeps in emulated memory are aligned too.
+  alignas(64) std::array<std::uint8_t, kMemorySize> bytes_;
 };
 
 }  // namespace pc

@@ -1,0 +1,70 @@
+#pragma once
+// MOD files on the host side: a module held as plain data, written out as a MOD file or read
+// back from one with every structural check the music library's loader makes.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace modfile {
+
+inline constexpr std::size_t kHeaderBytes = 1084;
+inline constexpr int kRows = 64;
+inline constexpr int kMaxPatterns = 64;
+inline constexpr std::size_t kMaxSampleBytes = 65534;
+
+struct Sample {
+  std::string name;
+  std::vector<std::uint8_t> data;  // signed 8-bit PCM; an even number of bytes
+  std::uint8_t finetune = 0;
+  std::uint8_t volume = 64;
+  std::uint32_t loopStart = 0;   // bytes, even
+  std::uint32_t loopLength = 0;  // bytes, even; 2 or less: no loop
+};
+
+struct Cell {
+  std::uint16_t period = 0;
+  std::uint8_t sample = 0;
+  std::uint8_t effect = 0;
+  std::uint8_t param = 0;
+};
+
+struct Module {
+  std::string title;
+  std::string tag = "M.K.";
+  int channels = 4;
+  std::uint8_t songLength = 1;
+  std::uint8_t restart = 127;
+  std::array<std::uint8_t, 128> orders{};
+  std::vector<std::vector<std::uint8_t>> patterns;  // channels * 256 bytes each
+  std::array<Sample, 31> samples{};
+
+  // Adds an empty pattern and returns its number.
+  int addPattern();
+  void setCell(int pattern, int row, int channel, const Cell& cell);
+  Cell cell(int pattern, int row, int channel) const;
+};
+
+struct ParseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The channel count of an accepted tag, 0 for any other.
+int ChannelsOfTag(std::span<const std::uint8_t> tag);
+
+// The module as a MOD file: header, patterns 0 to the last one, sample data.
+std::vector<std::uint8_t> Serialize(const Module& module);
+
+struct Parsed {
+  Module module;
+  std::size_t moduleBytes = 0;  // where the module ends
+  std::size_t missing = 0;      // bytes of sample data beyond the end of the file
+};
+
+// Reads a MOD file. Throws ParseError naming what is wrong when it is not a module the music
+// library can load; sample data cut short by the end of the file is counted in `missing`.
+Parsed Parse(std::span<const std::uint8_t> bytes);
+
+}  // namespace modfile
