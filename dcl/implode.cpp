@@ -76,7 +76,10 @@ std::vector<uint8_t> Implode(std::span<const uint8_t> in, const ImplodeOptions& 
     }
   }
 
-  MatchFinder finder(in, MatchFinderConfig{std::max(1u, options.max_chain)});
+  if (in.size() >= (uint64_t{1} << 32) - 1) {
+    throw std::invalid_argument("dcl: input of 4 GiB or more");
+  }
+  MatchFinder finder(in, MatchFinderConfig{std::max(1u, options.max_depth)});
   const unsigned nice_length = std::clamp(options.nice_length, 3u, kMaxCopy);
   const size_t block_size = std::max<size_t>(options.block_size, 1024);
   MatchTable table;

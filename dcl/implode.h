@@ -1,6 +1,6 @@
 // Implode: compression into DCL streams, for the tools.
 //
-// Matches are found with hash chains over the whole window and the tokens are chosen by an
+// Matches are found with binary trees over the whole window and the tokens are chosen by an
 // optimal parse under the format's exact bit costs. By default every literal coding and
 // dictionary size is tried and the smallest stream kept.
 #pragma once
@@ -20,8 +20,9 @@ struct ImplodeOptions {
   std::optional<LiteralCoding> coding;
   // 1024, 2048 or 4096; 0 tries all three and keeps the smallest stream.
   unsigned dict_size = 0;
-  // Match candidates examined per position (4096 examines the whole window).
-  unsigned max_chain = kMaxWindow;
+  // Match-finder nodes visited per position at most (the default never cuts a search short;
+  // small values trade ratio for speed).
+  unsigned max_depth = 2 * kMaxWindow;
   // A match at least this long is taken as it is, without searching the positions inside it.
   unsigned nice_length = kMaxCopy;
   // The input is parsed in blocks of this size (bounds memory; a copy never crosses blocks).
@@ -33,7 +34,8 @@ struct ImplodeInfo {
   unsigned dict_size = 0;
 };
 
-// Compresses `in` into one stream. Throws std::invalid_argument for a bad dict_size.
+// Compresses `in` into one stream. Throws std::invalid_argument for a bad dict_size or an
+// input of 4 GiB or more.
 std::vector<uint8_t> Implode(std::span<const uint8_t> in, const ImplodeOptions& options = {},
                              ImplodeInfo* info = nullptr);
 

@@ -7,11 +7,6 @@
 namespace dcl {
 namespace {
 
-uint32_t Hash3(const uint8_t* p) {
-  const uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-  return (v * 2654435761u) >> (32 - 16);
-}
-
 uint64_t Load64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -34,51 +29,60 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
 }  // namespace
 
 MatchFinder::MatchFinder(std::span<const uint8_t> data, MatchFinderConfig config)
-    : data_(data),
-      config_(config),
-      head3_(size_t{1} << kHashBits, -1),
-      head2_(size_t{1} << 16, -1),
-      prev_(kMaxWindow, -1) {}
+    : data_(data), config_(config), head_(size_t{1} << 16, kEmpty), son_(2 * kCycle, kEmpty) {}
 
-void MatchFinder::Insert(size_t pos) {
-  const uint8_t* p = data_.data() + pos;
-  const size_t n = data_.size();
-  if (pos + 2 <= n) head2_[p[0] | p[1] << 8] = static_cast<int64_t>(pos);
-  if (pos + 3 <= n) {
-    const uint32_t h = Hash3(p);
-    prev_[pos & kChainMask] = head3_[h];
-    head3_[h] = static_cast<int64_t>(pos);
-  }
-}
+void MatchFinder::Walk(size_t pos, size_t end, std::vector<Match>* out) {
+  const size_t avail = data_.size() - pos;
+  if (avail < 2) return;  // no 2-byte prefix: never in a tree, never matched
+  const uint8_t* const base = data_.data();
+  const uint8_t* const cur = base + pos;
+  // Nodes are compared over up to 518 bytes (less at the end of the data). A node equal to the
+  // current position over that many bytes is replaced by it: any later search would find the
+  // same lengths, nearer.
+  const size_t tree_limit = std::min<size_t>(kMaxCopy, avail);
+  const size_t report_limit = std::min<size_t>(kMaxCopy, end > pos ? end - pos : 0);
 
-void MatchFinder::Find(size_t pos, size_t end, std::vector<Match>& out) {
-  const size_t limit = std::min<size_t>(kMaxCopy, end - pos);
-  const uint8_t* cur = data_.data() + pos;
-  const auto ipos = static_cast<int64_t>(pos);
-  size_t best = 2;
-  if (limit >= 2) {
-    const int64_t p2 = head2_[cur[0] | cur[1] << 8];
-    if (p2 >= 0 && ipos - p2 <= static_cast<int64_t>(kMaxShortDistance)) {
-      out.push_back(Match{2, static_cast<uint16_t>(ipos - p2)});
+  uint32_t& head = head_[cur[0] | cur[1] << 8];
+  uint32_t cand = head;
+  head = static_cast<uint32_t>(pos);
+  uint32_t* smaller = &son_[2 * (pos % kCycle)];      // where the next smaller node goes
+  uint32_t* greater = &son_[2 * (pos % kCycle) + 1];  // where the next greater node goes
+  size_t len_smaller = 0, len_greater = 0;  // common prefix with the bounds on each side
+  size_t best = 1;
+  unsigned depth = config_.max_depth;
+  for (;;) {
+    if (cand == kEmpty || pos - cand > kMaxWindow || depth-- == 0) {
+      *smaller = *greater = kEmpty;
+      return;
     }
-  }
-  if (limit >= 3) {
-    int64_t cand = head3_[Hash3(cur)];
-    unsigned steps = config_.max_chain;
-    while (cand >= 0 && ipos - cand <= static_cast<int64_t>(kMaxWindow) && steps-- > 0) {
-      const uint8_t* c = data_.data() + cand;
-      if (c[best] == cur[best]) {
-        const size_t len = MatchLength(c, cur, limit);
-        if (len > best) {
-          best = len;
-          out.push_back(Match{static_cast<uint16_t>(len), static_cast<uint16_t>(ipos - cand)});
-          if (len == limit) break;
-        }
+    uint32_t* const pair = &son_[2 * (cand % kCycle)];
+    const uint8_t* const pb = base + cand;
+    size_t len = std::min(len_smaller, len_greater);
+    len += MatchLength(pb + len, cur + len, tree_limit - len);
+    if (out != nullptr) {
+      const size_t reported = std::min(len, report_limit);
+      if (reported > best) {
+        best = reported;
+        out->push_back(Match{static_cast<uint16_t>(reported), static_cast<uint16_t>(pos - cand)});
       }
-      cand = prev_[static_cast<size_t>(cand) & kChainMask];
+    }
+    if (len == tree_limit) {
+      *smaller = pair[0];
+      *greater = pair[1];
+      return;
+    }
+    if (pb[len] < cur[len]) {
+      *smaller = cand;
+      smaller = pair + 1;
+      cand = *smaller;
+      len_smaller = len;
+    } else {
+      *greater = cand;
+      greater = pair;
+      cand = *greater;
+      len_greater = len;
     }
   }
-  Insert(pos);
 }
 
 }  // namespace dcl

@@ -12,14 +12,14 @@ uint64_t Parser::Parse(std::span<const uint8_t> block, const MatchTable& table,
   from_.resize(n + 1);
   cost_[0] = 0;
   uint32_t* const cost = cost_.data();
-  Token* const from = from_.data();
+  uint32_t* const from = from_.data();  // how each position is reached: length | distance << 16
 
   for (size_t i = 0; i < n; ++i) {
     const uint32_t here = cost[i];
     const uint32_t lit = here + costs.literal[block[i]];
     if (lit < cost[i + 1]) {
       cost[i + 1] = lit;
-      from[i + 1] = Token{1, 0};
+      from[i + 1] = 1;
     }
     unsigned covered = 1;  // lengths up to this are handled by earlier pairs
     for (const Match& m : table.At(i)) {
@@ -31,24 +31,31 @@ uint64_t Parser::Parse(std::span<const uint8_t> block, const MatchTable& table,
           const uint32_t c = here + kCopyLengthCost[2] + costs.short_distance[m.distance];
           if (c < cost[i + 2]) {
             cost[i + 2] = c;
-            from[i + 2] = Token{2, m.distance};
+            from[i + 2] = 2u | uint32_t{m.distance} << 16;
           }
         }
         len = 3;
       }
+      // Branch-free so that the compiler can vectorise it: the range is often long.
       const uint32_t base = here + costs.distance[m.distance];
-      for (; len <= m.length; ++len) {
-        const uint32_t c = base + kCopyLengthCost[len];
-        if (c < cost[i + len]) {
-          cost[i + len] = c;
-          from[i + len] = Token{static_cast<uint16_t>(len), m.distance};
-        }
+      const uint32_t tag = uint32_t{m.distance} << 16;
+      uint32_t* const c_at = cost + i;
+      uint32_t* const f_at = from + i;
+      for (unsigned l = len; l <= m.length; ++l) {
+        const uint32_t c = base + kCopyLengthCost[l];
+        const bool better = c < c_at[l];
+        c_at[l] = better ? c : c_at[l];
+        f_at[l] = better ? (tag | l) : f_at[l];
       }
     }
   }
 
   path.clear();
-  for (size_t i = n; i > 0; i -= from[i].length) path.push_back(from[i]);
+  for (size_t i = n; i > 0;) {
+    const Token t{static_cast<uint16_t>(from[i] & 0xFFFF), static_cast<uint16_t>(from[i] >> 16)};
+    path.push_back(t);
+    i -= t.length;
+  }
   std::reverse(path.begin(), path.end());
   return cost[n];
 }

@@ -37,7 +37,7 @@ class Parser {
 
  private:
   std::vector<uint32_t> cost_;  // scratch, reused between calls
-  std::vector<Token> from_;
+  std::vector<uint32_t> from_;
 };
 
 }  // namespace dcl

@@ -121,11 +121,11 @@ void DecompressFile(const std::string& path, const Settings& settings) {
       throw ToolError(fmt::format("{}: unknown suffix -- ignored", path));
     }
     out_path = path.substr(0, path.size() - std::strlen(kSuffix));
-    CheckOutputPath(out_path, settings);
   }
   struct stat st {};
   FilePtr in = OpenInput(path, st);
   const std::string name = DisplayName(path);
+  if (!out_path.empty()) CheckOutputPath(out_path, settings);
 
   std::unique_ptr<OutputFile> out_file;
   std::FILE* out = nullptr;

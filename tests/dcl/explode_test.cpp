@@ -1,9 +1,12 @@
 // Explode: the example stream, the call contract, and every kind of bad input.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corpus.h"
@@ -33,7 +36,7 @@ struct Recorder {
       if (ended) read_after_end = true;
       read_requests.push_back(wanted);
       const size_t n = std::min({size_t{wanted}, chunk, in.size() - offset});
-      std::memcpy(buf, in.data() + offset, n);
+      if (n != 0) std::memcpy(buf, in.data() + offset, n);
       offset += n;
       if (n == 0) ended = true;
       return static_cast<uint16_t>(n);
@@ -263,7 +266,7 @@ TEST(Explode, GarbageTerminatesSafely) {
     for (auto& b : stream) b = static_cast<uint8_t>(rng());
     stream[0] = static_cast<uint8_t>(rng() % 2);
     stream[1] = static_cast<uint8_t>(4 + rng() % 3);
-    if (iter % 3 == 0) stream[2] = 0;  // start with a literal: fewer instant bad distances
+    if (iter % 3 == 0 && stream.size() > 2) stream[2] = 0;  // start with a literal: fewer instant bad distances
     Recorder rec(stream, 1 + rng() % 2048);
     rec.ExpectBlockContract();
     ok += rec.status == Status::kOk;
@@ -285,6 +288,60 @@ TEST(Explode, BitFlipsTerminateSafely) {
     Recorder rec(broken);
     rec.ExpectBlockContract();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The output routine may suspend (the module loader's parser runs as a resumable consumer):
+// while one Explode waits inside its write call, another one runs to completion. Emulated
+// with a thread that is held inside write.
+TEST(Explode, ConsumerMaySuspendInsideWrite) {
+  const auto data_a = dcl_corpus::Structured(50000, 21);
+  const auto data_b = dcl_corpus::Text(30000, 22);
+  const auto stream_a = dcl::Implode(data_a);
+  const auto stream_b = dcl::Implode(data_b);
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool a_suspended = false, b_done = false;
+  std::vector<uint8_t> out_a;
+  dcl::Status status_a = Status::kTruncated;
+  std::thread a([&] {
+    size_t offset = 0;
+    status_a = dcl::Explode(
+        [&](uint8_t* buf, uint16_t wanted) -> uint16_t {
+          const size_t n = std::min<size_t>(wanted, stream_a.size() - offset);
+          if (n != 0) std::memcpy(buf, stream_a.data() + offset, n);
+          offset += n;
+          return static_cast<uint16_t>(n);
+        },
+        [&](const uint8_t* buf, uint16_t count) {
+          if (out_a.size() == 8192) {  // suspend in the third call
+            std::unique_lock lock(mu);
+            a_suspended = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return b_done; });
+          }
+          out_a.insert(out_a.end(), buf, buf + count);
+        });
+  });
+  {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return a_suspended; });
+  }
+  Status status_b;
+  EXPECT_EQ(dcl::ExplodeBuffer(stream_b, &status_b), data_b);
+  EXPECT_EQ(status_b, Status::kOk);
+  {
+    std::lock_guard lock(mu);
+    b_done = true;
+  }
+  cv.notify_all();
+  a.join();
+  EXPECT_EQ(status_a, Status::kOk);
+  EXPECT_EQ(out_a, data_a);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST(RoundTripLarge, BlockBoundaries) {
 
 TEST(RoundTripLarge, FastSettings) {
   dcl::ImplodeOptions opt;
-  opt.max_chain = 4;
+  opt.max_depth = 4;
   opt.nice_length = 16;
   CheckRoundTrip(dcl_corpus::Structured(100000, 4), opt);
   CheckRoundTrip(dcl_corpus::Text(50000, 4), opt);
