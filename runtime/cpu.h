@@ -58,6 +58,12 @@ inline void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
   Machine().setVector(vector, std::move(handler));
 }
 
+// CPU work that touches no device, such as one pass of a loop polling a variable that an
+// interrupt handler sets: time passes and interrupts are taken.
+inline void CpuWork(pc::Nanos cost) {
+  Machine().advance(cost);
+}
+
 // Far pointers are host pointers into emulated memory.
 inline std::uint8_t* FarPtr(std::uint16_t segment, std::uint16_t offset) {
   return Machine().memory().at(segment, offset);
