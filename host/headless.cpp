@@ -26,8 +26,11 @@ HeadlessFrontEnd::HeadlessFrontEnd(pc::Machine& machine, const HostOptions& opti
       throw pc::MachineStop{kTimeLimitStatus};
     });
   }
-  if (options.realtime) {
-    machine_.setHostHook(2 * pc::kNanosPerMilli, [this](pc::Nanos now) {
+  bool realtime = options.realtime;
+  if (realtime || machine_.audio().started()) {
+    machine_.setHostHook(2 * pc::kNanosPerMilli, [this, realtime](pc::Nanos now) {
+      machine_.audio().renderUpTo(now);
+      if (!realtime) return;
       auto due = wallStart_ + std::chrono::nanoseconds(now);
       if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
     });

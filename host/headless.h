@@ -1,6 +1,7 @@
 #pragma once
 // The headless front end: plays the input script at its virtual times, ends the run at the
-// time limit, and optionally keeps virtual time in step with the wall clock.
+// time limit, keeps the sound output (when started) up to date, and optionally keeps virtual
+// time in step with the wall clock.
 #include <chrono>
 
 #include "host/options.h"

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
+#include "host/audio_recorder.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "pc/machine.h"
@@ -28,6 +30,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   pc::MachineConfig config;
   config.dosDirectory = options.dosDirectory;
   config.startTicks = TicksAt(options.clockSeconds.value_or(0));
+  config.sound = options.sound;
   pc::Machine machine(config);
   machine.setConsoleSink([](int handle, std::string_view text) {
     std::FILE* out = handle == 2 ? stderr : stdout;
@@ -35,6 +38,18 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
       if (c != '\r') std::fputc(c, out);
     }
   });
+
+  std::unique_ptr<AudioRecorder> recorder;
+  if (!options.recordAudio.empty()) {
+    try {
+      recorder = std::make_unique<AudioRecorder>(options.recordAudio);
+    } catch (const RecordError& e) {
+      std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
+      return 2;
+    }
+    machine.audio().addSink(recorder.get());
+    machine.audio().start(machine.now());
+  }
 
   HeadlessFrontEnd frontEnd(machine, options);
   auto wallStart = std::chrono::steady_clock::now();
@@ -44,6 +59,15 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   session.params = options.programArgs;
   int status = rt::Execute(machine, program, session);
   std::fflush(stdout);
+  machine.audio().finish(machine.now());
+  if (recorder) {
+    try {
+      recorder->commit();
+    } catch (const RecordError& e) {
+      std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
+      if (status == 0) status = 1;
+    }
+  }
 
   if (frontEnd.timeLimitReached()) {
     std::fprintf(stderr, "%s: stopped at the time limit of %g s of virtual time\n",

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "host/sound_option.h"
+
 namespace host {
 
 namespace {
@@ -19,6 +21,11 @@ std::string Examples(const rt::ProgramInfo& program) {
       "      run without a window and press Esc after 2 s of virtual time\n"
       "  {0} --script run.txt --max-time 60{1}\n"
       "      play the input script run.txt, stop after 60 s of virtual time\n"
+      "  {0} --headless --max-time 10 --record-audio out.flac{1}\n"
+      "      record 10 s of the machine's sound (48 kHz stereo; WAV unless the name ends in "
+      ".flac)\n"
+      "  {0} --sound sb=220:5{1}\n"
+      "      only a DMA card, at port 220h on interrupt line 5 (default: gus=240,sb=220:7)\n"
       "\nScript lines (TIME in seconds of virtual time; # starts a comment):\n"
       "  1.5 key esc        1.5 esc       3 type hello\n"
       "  2 mouse move 160 100    2 mouse mickeys 8 -4    2.1 mouse press left\n"
@@ -47,7 +54,7 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                               program.usage));
   app.footer(Examples(program));
 
-  std::string keys, script, clock;
+  std::string keys, script, clock, sound;
   double maxTime = 0;
   bool fast = false;
   app.add_flag("--headless", out.headless, "Run without a window");
@@ -62,6 +69,11 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   app.add_flag("--realtime", out.realtime, "Keep virtual time in step with the wall clock");
   app.add_flag("--fast", fast, "Run as fast as the host can (the default without a window)");
   app.add_flag("--verbose", out.verbose, "Report timing at the end on standard error");
+  app.add_option("--sound", sound,
+                 "Sound cards: gus=PORT,sb=PORT:IRQ (hex ports; default gus=240,sb=220:7), "
+                 "one of them, or none");
+  app.add_option("--record-audio", out.recordAudio,
+                 "Record the sound into FILE: 48 kHz stereo WAV, FLAC if FILE ends in .flac");
   app.prefix_command();
 
   auto fail = [&](const std::string& message) {
@@ -93,6 +105,15 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
     out.clockSeconds = ParseClock(clock);
     if (!out.clockSeconds) return fail(fmt::format("--clock: '{}' is not a time HH:MM:SS", clock));
   }
+  if (app.count("--sound")) {
+    try {
+      out.sound = ParseSoundOption(sound);
+    } catch (const std::invalid_argument& e) {
+      return fail(fmt::format("--sound: {}", e.what()));
+    }
+  }
+  if (app.count("--record-audio") && out.recordAudio.empty())
+    return fail("--record-audio: the file name is empty");
   try {
     if (!keys.empty()) {
       auto ev = ParseKeyList(keys);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/input_script.h"
+#include "pc/sound_config.h"
 #include "runtime/program.h"
 
 namespace host {
@@ -17,6 +18,8 @@ struct HostOptions {
   std::optional<std::uint32_t> clockSeconds;  // --clock, seconds since midnight
   bool realtime = false;
   bool verbose = false;
+  pc::SoundConfig sound;    // --sound
+  std::string recordAudio;  // --record-audio FILE (empty: none)
   std::vector<std::string> programArgs;
 };
 

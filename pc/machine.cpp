@@ -11,6 +11,12 @@ Machine::Machine(MachineConfig config) {
   biosTimer_ = std::make_unique<BiosTimer>(*this, config.startTicks);
   keyboard_ = std::make_unique<BiosKeyboard>(*this);
   dos_ = std::make_unique<Dos>(*this, config.dosDirectory);
+  dma_ = std::make_unique<DmaController>(*this);
+  if (config.sound.wavetablePort)
+    gus_ = std::make_unique<GusCard>(*this, *config.sound.wavetablePort);
+  if (config.sound.dmaCard)
+    sb_ = std::make_unique<SbDsp>(*this, config.sound.dmaCard->port, config.sound.dmaCard->irq,
+                                  *dma_);
 }
 
 Machine::~Machine() = default;

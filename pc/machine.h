@@ -8,11 +8,14 @@
 #include <memory>
 #include <string_view>
 
+#include "pc/audio_mixer.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_timer.h"
 #include "pc/costs.h"
+#include "pc/dma_controller.h"
 #include "pc/dos.h"
 #include "pc/event_queue.h"
+#include "pc/gus_card.h"
 #include "pc/interrupt_vectors.h"
 #include "pc/memory.h"
 #include "pc/mouse_input.h"
@@ -20,6 +23,8 @@
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/registers.h"
+#include "pc/sb_dsp.h"
+#include "pc/sound_config.h"
 #include "pc/video_memory.h"
 
 namespace pc {
@@ -35,6 +40,8 @@ struct MachineConfig {
   std::string dosDirectory = ".";
   // Ticks since midnight at power-on.
   std::uint32_t startTicks = 0;
+  // By default a wavetable card at 240h and a DMA card at 220h, line 7.
+  SoundConfig sound = {};
 };
 
 class Machine {
@@ -112,6 +119,12 @@ class Machine {
   BiosKeyboard& keyboard() { return *keyboard_; }
   BiosTimer& biosTimer() { return *biosTimer_; }
   Dos& dos() { return *dos_; }
+  // The sound output: the cards' channels, resampled and mixed for the host's sinks.
+  AudioMixer& audio() { return audio_; }
+  // The sound cards as configured; null when the machine has none.
+  GusCard* wavetableCard() { return gus_.get(); }
+  SbDsp* dmaCard() { return sb_.get(); }
+  DmaController& dma() { return *dma_; }
 
   // The VGA attaches itself here; until then the window reads FFh and drops writes.
   void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
@@ -161,11 +174,16 @@ class Machine {
   Nanos hostInterval_ = kNever;
   Nanos hostNext_ = kNever;
 
+  // Before the devices, so that it outlives their channels.
+  AudioMixer audio_;
   std::unique_ptr<Pic> pic_;
   std::unique_ptr<Pit> pit_;
   std::unique_ptr<BiosTimer> biosTimer_;
   std::unique_ptr<BiosKeyboard> keyboard_;
   std::unique_ptr<Dos> dos_;
+  std::unique_ptr<DmaController> dma_;
+  std::unique_ptr<GusCard> gus_;
+  std::unique_ptr<SbDsp> sb_;
 };
 
 }  // namespace pc

@@ -1,0 +1,136 @@
+// --record-audio: files written whole or not at all, WAV or FLAC, the sound as mixed.
+#include "host/audio_recorder.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <vector>
+
+#include "support/run_program.h"
+#include "tests/pc/audio_analysis.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir()
+      : path_(fs::temp_directory_path() / fs::path("recorder_test_" + std::to_string(getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), {}));
+  }
+
+ private:
+  fs::path path_;
+};
+
+// 440 Hz at half scale, 0.25 s, interleaved stereo.
+std::vector<float> Tone() {
+  std::vector<float> s;
+  for (int i = 0; i < 12000; ++i) {
+    float v = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * i / 48000.0));
+    s.push_back(v);
+    s.push_back(-v);
+  }
+  return s;
+}
+
+struct ReadBack {
+  SF_INFO info{};
+  std::vector<float> samples;
+};
+
+ReadBack Read(const fs::path& path) {
+  ReadBack r;
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &r.info);
+  EXPECT_NE(f, nullptr) << path;
+  if (!f) return r;
+  r.samples.resize(static_cast<std::size_t>(r.info.frames * r.info.channels));
+  sf_readf_float(f, r.samples.data(), r.info.frames);
+  sf_close(f);
+  return r;
+}
+
+TEST(AudioRecorder, WritesWavOrFlacByName) {
+  TempDir dir;
+  for (const char* name : {"tone.wav", "tone.FLAC"}) {
+    {
+      host::AudioRecorder rec((dir / name).string());
+      rec.writeAudio(Tone());
+      rec.commit();
+    }
+    ReadBack r = Read(dir / name);
+    EXPECT_EQ(r.info.samplerate, 48000) << name;
+    EXPECT_EQ(r.info.channels, 2);
+    int major = std::string(name).ends_with("FLAC") ? SF_FORMAT_FLAC : SF_FORMAT_WAV;
+    EXPECT_EQ(r.info.format, major | SF_FORMAT_PCM_16) << name;
+    ASSERT_EQ(r.info.frames, 12000);
+    std::vector<float> left = audiotest::Channel(r.samples, 2, 0);
+    EXPECT_NEAR(audiotest::ZeroCrossingFrequency(left, 48000), 440.0, 440 * 0.005);
+    EXPECT_NEAR(audiotest::Peak(left), 0.5f, 0.001f);
+    EXPECT_NEAR(r.samples[1], -r.samples[0], 1e-4f) << "right is the inverted left";
+  }
+  EXPECT_EQ(dir.entries(), 2u) << "no temporary files left behind";
+}
+
+TEST(AudioRecorder, NothingAppearsWithoutCommit) {
+  TempDir dir;
+  {
+    host::AudioRecorder rec((dir / "half.wav").string());
+    rec.writeAudio(Tone());
+    EXPECT_EQ(dir.entries(), 1u) << "only the temporary file while recording";
+  }
+  EXPECT_EQ(dir.entries(), 0u);
+}
+
+TEST(AudioRecorder, ClipsBeyondFullScale) {
+  TempDir dir;
+  {
+    host::AudioRecorder rec((dir / "loud.wav").string());
+    std::vector<float> loud = {1.5f, -3.0f, 0.25f, -0.25f};
+    rec.writeAudio(loud);
+    rec.commit();
+  }
+  ReadBack r = Read(dir / "loud.wav");
+  ASSERT_EQ(r.samples.size(), 4u);
+  EXPECT_NEAR(r.samples[0], 1.0f, 1e-4f);
+  EXPECT_NEAR(r.samples[1], -1.0f, 1e-4f);
+  EXPECT_NEAR(r.samples[2], 0.25f, 1e-4f);
+}
+
+TEST(AudioRecorder, UnwritablePlaceIsNamed) {
+  TempDir dir;
+  std::string path = (dir / "missing" / "x.wav").string();
+  try {
+    host::AudioRecorder rec(path);
+    FAIL() << "opened " << path;
+  } catch (const host::RecordError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+}
+
+TEST(AudioRecorder, ProgramRecordsItsRunAndBadPathsExitWith2) {
+  TempDir dir;
+  auto ok = testsupport::RunProgram(TESTPROG_PATH, {"--headless", "--keys", "0.5:7",
+                                                    "--record-audio", (dir / "run.wav").string()});
+  EXPECT_EQ(ok.status, 7) << ok.err;
+  ReadBack r = Read(dir / "run.wav");
+  EXPECT_NEAR(static_cast<double>(r.info.frames), 0.5 * 48000, 48) << "as long as the run";
+
+  auto bad = testsupport::RunProgram(
+      TESTPROG_PATH, {"--headless", "--record-audio", (dir / "no" / "run.wav").string()});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--record-audio: cannot create"), std::string::npos) << bad.err;
+}
+
+}  // namespace
