@@ -1,0 +1,31 @@
+// makedemo: writes the demo module, composed and synthesised here, as a compressed module
+// file (and, on request, as a plain MOD file for other players).
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+#include "tools/compressed_module.h"
+#include "tools/demo_song.h"
+#include "tools/host_files.h"
+#include "tools/mod_file.h"
+
+int main(int argc, char** argv) {
+  std::string output;
+  std::string modOutput;
+  CLI::App app{
+      "makedemo: writes the toolkit's demo module (our own composition, synthesised "
+      "samples) as a compressed module file."};
+  app.footer("Example:\n  makedemo build/assets/demo.cmod --mod demo.mod\n");
+  app.add_option("output", output, "the compressed module file to write")->required();
+  app.add_option("--mod", modOutput, "also write the plain MOD file here");
+  CLI11_PARSE(app, argc, argv);
+  try {
+    std::vector<std::uint8_t> mod = modfile::Serialize(demo::Song());
+    hostfiles::WriteAtomically(output, cmod::Pack(mod));
+    if (!modOutput.empty()) hostfiles::WriteAtomically(modOutput, mod);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "makedemo: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
