@@ -20,6 +20,9 @@ inline constexpr Nanos kSoftwareInterruptCost = 2'000;
 // Time a BIOS video mode set takes (the adapter reprograms and clears its memory).
 inline constexpr Nanos kModeSetCost = 20 * kNanosPerMilli;
 
+// One pass of a tight loop that polls a variable in memory (compare, branch, count).
+inline constexpr Nanos kMemoryPollCost = 250;
+
 inline constexpr Nanos kNever = INT64_MAX;
 
 }  // namespace pc

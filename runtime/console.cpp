@@ -15,10 +15,11 @@ constexpr std::uint32_t kConsoleBufferSize = 256;
 
 std::uint8_t* ConsoleBuffer() {
   static std::uint8_t* area = nullptr;
-  static Session* owner = nullptr;
-  if (owner != &Session::Current()) {
+  // A later session may live at the same address as an earlier one: compare serials.
+  static std::uint64_t owner = 0;
+  if (owner != Session::Current().serial()) {
     area = Session::Current().allocateStatic(kConsoleBufferSize, 16);
-    owner = &Session::Current();
+    owner = Session::Current().serial();
   }
   return area;
 }

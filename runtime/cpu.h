@@ -69,6 +69,12 @@ inline SegOff ProcAddress(void (*procedure)(Registers&)) {
   return Machine().farProcedures().addressOf(procedure);
 }
 
+// CPU work that touches no device, such as one pass of a loop polling a variable that an
+// interrupt handler sets: time passes and interrupts are taken.
+inline void CpuWork(pc::Nanos cost) {
+  Machine().advance(cost);
+}
+
 // Far pointers are host pointers into emulated memory.
 inline std::uint8_t* FarPtr(std::uint16_t segment, std::uint16_t offset) {
   return Machine().memory().at(segment, offset);

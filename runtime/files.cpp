@@ -28,10 +28,11 @@ bool Blocked() {
 
 std::uint8_t* Bounce() {
   static std::uint8_t* area = nullptr;
-  static Session* owner = nullptr;
-  if (owner != &Session::Current()) {
+  // A later session may live at the same address as an earlier one: compare serials.
+  static std::uint64_t owner = 0;
+  if (owner != Session::Current().serial()) {
     area = Session::Current().allocateStatic(kBounceSize, 16);
-    owner = &Session::Current();
+    owner = Session::Current().serial();
   }
   return area;
 }

@@ -9,10 +9,11 @@ namespace rt {
 
 namespace {
 Session* g_current = nullptr;
-}
+std::uint64_t g_sessions = 0;
+}  // namespace
 
 Session::Session(pc::Machine& machine, SessionOptions options)
-    : machine_(machine), options_(std::move(options)), previous_(g_current) {
+    : machine_(machine), options_(std::move(options)), previous_(g_current), serial_(++g_sessions) {
   heap_ = std::make_unique<Heap>(machine_.memory().data(), options_.heapStart, options_.heapEnd);
   g_current = this;
   ResetSystemState();

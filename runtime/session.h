@@ -37,6 +37,9 @@ class Session {
   // Static areas at fixed places below the heap, for data that hardware must find by its
   // physical address (a DMA buffer). Never freed during the session.
   std::uint8_t* allocateStatic(std::uint32_t size, std::uint32_t align);
+  // Differs for every session of the process, so a library can tell whether a static area it
+  // took belongs to the current session.
+  std::uint64_t serial() const { return serial_; }
 
  private:
   pc::Machine& machine_;
@@ -44,6 +47,7 @@ class Session {
   std::unique_ptr<Heap> heap_;
   std::uint32_t staticNext_ = 0x01000;
   Session* previous_;
+  std::uint64_t serial_;
 };
 
 // The current session's machine.

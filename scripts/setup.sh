@@ -7,6 +7,7 @@ packages=(
   libfmt-dev libcli11-dev libsdl2-dev libpng-dev libsndfile1-dev libsamplerate0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstorm-dev libdynamite-dev
+  tecnoballz-data freedroid-data
   xvfb x11-apps imagemagick xdotool
 )
 

@@ -1,0 +1,239 @@
+#include <algorithm>
+#include <cstring>
+
+#include "music/sb.h"
+#include "music/sb_dsp.h"
+#include "runtime/cpu.h"
+#include "timer/clock.h"
+
+using namespace sb_dsp;
+
+std::array<std::array<std::int8_t, 256>, 65> VolumeTable{};
+std::array<std::uint16_t, 857> StepTable{};
+std::array<std::uint8_t, 4096> TickBuffer{};
+
+namespace {
+
+constexpr std::uint16_t kDmaAreaBytes = 4096;
+constexpr std::uint32_t kPageBytes = 0x10000;
+constexpr std::uint8_t kSilence = 0x80;
+constexpr std::uint8_t kMaskChannel1 = 0x05;
+constexpr std::uint8_t kUnmaskChannel1 = 0x01;
+constexpr std::uint8_t kAutoInitReadChannel1 = 0x59;
+constexpr std::uint16_t kLastByte = sb::kDmaBufferBytes - 1;
+
+std::uint16_t g_port = 0;
+std::uint16_t g_irq = 0;
+std::uint16_t g_slot = 0;
+rt::InterruptHandler g_oldVector;
+std::uint16_t g_half = 0;
+std::uint8_t* g_buffer = nullptr;
+std::uint16_t g_tickRead = 0;
+std::uint16_t g_tickLeft = 0;
+bool g_playing = false;
+
+// The DMA area of the current session, taken once per session below the heap.
+std::uint8_t* g_area = nullptr;
+std::uint64_t g_areaSession = 0;
+
+std::uint8_t* DmaArea() {
+  rt::Session& session = rt::Session::Current();
+  if (!g_area || g_areaSession != session.serial()) {
+    g_area = session.allocateStatic(kDmaAreaBytes, 16);
+    g_areaSession = session.serial();
+  }
+  return g_area;
+}
+
+// The buffer at the start of the area, or at the 64 KiB boundary when it would cross one.
+std::uint8_t* PlaceBuffer(std::uint8_t* area) {
+  std::uint32_t linear = rt::LinearOf(area);
+  std::uint32_t toBoundary = kPageBytes - (linear % kPageBytes);
+  return toBoundary < sb::kDmaBufferBytes ? area + toBoundary : area;
+}
+
+std::uint8_t IrqBit(std::uint16_t irq) {
+  return static_cast<std::uint8_t>(1u << (irq & 7));
+}
+
+std::uint8_t Byte(std::uint32_t value, int shift) {
+  return static_cast<std::uint8_t>(value >> shift);
+}
+
+void ProgramDma(std::uint32_t address) {
+  rt::OutPort(kDmaSingleMask, kMaskChannel1);
+  rt::OutPort(kDmaClearFlipFlop, 0);
+  rt::OutPort(kDmaAddress1, Byte(address, 0));
+  rt::OutPort(kDmaAddress1, Byte(address, 8));
+  rt::OutPort(kDmaPage1, Byte(address, 16) & 0x0F);
+  rt::OutPort(kDmaCount1, Byte(kLastByte, 0));
+  rt::OutPort(kDmaCount1, Byte(kLastByte, 8));
+  rt::OutPort(kDmaMode, kAutoInitReadChannel1);
+  rt::OutPort(kDmaSingleMask, kUnmaskChannel1);
+}
+
+// After each 65536 bytes: chain the next transfer.
+void CardInterrupt(rt::Registers&) {
+  rt::InPort(g_port + kReadStatus);
+  StartTransfer(g_port);
+  rt::OutPort(kPicCommand, kEndOfInterrupt);
+}
+
+// Mixes a tick and runs the sequencer on its boundary.
+void MixTick() {
+  std::uint16_t n = sb::SamplesPerTick;
+  std::memset(TickBuffer.data(), kSilence, n);
+  for (int ch = 0; ch < PlayingModule.Channels; ++ch) MixChannel(SbChannels[ch], n);
+  SbTick();
+  g_tickRead = 0;
+  g_tickLeft = n;
+}
+
+}  // namespace
+
+void BuildVolumeTable() {
+  for (int v = 0; v <= 64; ++v)
+    for (int s = 0; s < 256; ++s) {
+      int sample = s < 128 ? s : s - 256;
+      // An arithmetic shift: the high byte of the 16-bit product, rounding down.
+      VolumeTable[v][s] = static_cast<std::int8_t>((sample * v) >> 8);
+    }
+}
+
+void BuildStepTable() {
+  constexpr std::uint32_t kStep428 = ((std::uint32_t{BaseRate} * 428) / MixRate) * 256;
+  StepTable[0] = static_cast<std::uint16_t>(kStep428);
+  for (std::uint32_t p = 1; p < StepTable.size(); ++p)
+    StepTable[p] = static_cast<std::uint16_t>(kStep428 / p);
+}
+
+void MixChannel(SbChannel& c, std::uint16_t Count) {
+  if (!c.sample || c.length == 0 || Count == 0) return;
+  const std::int8_t* volume = VolumeTable[std::min<int>(c.volume, 64)].data();
+  const std::uint8_t* data = c.sample;
+  std::uint32_t pos = c.position;
+  std::uint32_t fraction = c.fraction;
+  const std::uint32_t whole = c.step >> 8;
+  const std::uint32_t part = c.step & 0xFF;
+  std::uint8_t* out = TickBuffer.data();
+
+  std::uint32_t loopStart = c.repeatStart;
+  std::uint32_t loopEnd = std::min<std::uint32_t>(loopStart + c.repeatLength, c.length);
+  bool loops = c.repeatLength > 2 && loopStart + 2 < loopEnd;
+  if (!loops) {
+    std::uint32_t limit = c.length;
+    for (std::uint16_t i = 0; i < Count && pos < limit; ++i) {
+      out[i] = static_cast<std::uint8_t>(out[i] + volume[data[pos]]);
+      fraction += part;
+      pos += whole + (fraction >> 8);
+      fraction &= 0xFF;
+    }
+    pos = std::min(pos, limit);
+  } else {
+    std::uint32_t loopLength = loopEnd - loopStart;
+    for (std::uint16_t i = 0; i < Count; ++i) {
+      // A position far past the loop (a sample changed under a playing channel, a loop cut
+      // to the sample's end) is folded into the loop so that every read stays in the sample.
+      if (pos >= loopEnd) pos = loopStart + (pos - loopEnd) % loopLength;
+      out[i] = static_cast<std::uint8_t>(out[i] + volume[data[pos]]);
+      fraction += part;
+      pos += whole + (fraction >> 8);
+      fraction &= 0xFF;
+    }
+    if (pos >= loopEnd) pos = loopStart + (pos - loopEnd) % loopLength;
+  }
+  c.position = static_cast<std::uint16_t>(pos);
+  c.fraction = static_cast<std::uint8_t>(fraction);
+}
+
+void FillOutput(std::uint8_t* Dest, std::uint16_t Count) {
+  while (Count > 0) {
+    if (g_tickLeft == 0) MixTick();
+    std::uint16_t n = std::min(g_tickLeft, Count);
+    std::memcpy(Dest, TickBuffer.data() + g_tickRead, n);
+    Dest += n;
+    Count = static_cast<std::uint16_t>(Count - n);
+    g_tickRead = static_cast<std::uint16_t>(g_tickRead + n);
+    g_tickLeft = static_cast<std::uint16_t>(g_tickLeft - n);
+  }
+}
+
+void SbPoll() {
+  std::uint16_t count = rt::InPort(kDmaCount1);
+  count = static_cast<std::uint16_t>(count | (rt::InPort(kDmaCount1) << 8));
+  // The count runs down from 2047: 400h or more while the first half is being read.
+  if (g_half == 0 && count < sb::kHalfBytes) {
+    FillOutput(g_buffer, sb::kHalfBytes);
+    g_half = 1;
+  } else if (g_half == 1 && count >= sb::kHalfBytes) {
+    FillOutput(g_buffer + sb::kHalfBytes, sb::kHalfBytes);
+    g_half = 0;
+  }
+}
+
+void SbStart(std::uint16_t Port, std::uint16_t Irq) {
+  g_port = Port;
+  g_irq = Irq;
+  SbSequencerStart();
+  g_tickRead = g_tickLeft = 0;
+  BuildStepTable();
+  BuildVolumeTable();
+
+  rt::Cli();
+  std::uint8_t savedMask = rt::InPort(kPicMask);
+  rt::OutPort(kPicMask, 0xFF);
+  g_half = 0;
+  g_buffer = PlaceBuffer(DmaArea());
+  ProgramDma(rt::LinearOf(g_buffer));
+  std::memset(g_buffer, kSilence, sb::kDmaBufferBytes);
+  std::uint8_t vector = static_cast<std::uint8_t>(8 + Irq);
+  g_oldVector = rt::GetIntVec(vector);
+  rt::SetIntVec(vector, CardInterrupt);
+  g_slot = AddClockRoutine(sb::kPollRate, SbPoll);
+  if (Reset(Port)) {
+    Write(Port, kSpeakerOn);
+    Write(Port, kTimeConstant);
+    Write(Port, static_cast<std::uint8_t>(256 - 1000000 / MixRate));
+    StartTransfer(Port);
+  }
+  rt::OutPort(kPicMask, savedMask & ~IrqBit(Irq));
+  g_playing = true;
+  rt::Sti();
+}
+
+void SbStop() {
+  if (!g_playing) return;
+  rt::Cli();
+  std::uint8_t savedMask = rt::InPort(kPicMask);
+  rt::OutPort(kPicMask, 0xFF);
+  rt::SetIntVec(static_cast<std::uint8_t>(8 + g_irq), std::move(g_oldVector));
+  g_oldVector = nullptr;
+  RemoveClockRoutine(g_slot);
+  g_slot = 0;
+  Write(g_port, kHaltDma);
+  Write(g_port, kSpeakerOff);
+  rt::OutPort(kPicMask, savedMask | IrqBit(g_irq));
+  g_playing = false;
+  rt::Sti();
+}
+
+namespace sb {
+std::uint16_t BasePort() {
+  return g_port;
+}
+std::uint16_t ClockSlot() {
+  return g_slot;
+}
+std::uint8_t* DmaBuffer() {
+  return g_buffer;
+}
+std::uint16_t HalfFlag() {
+  return g_half;
+}
+std::uint16_t TickBytesLeft() {
+  return g_tickLeft;
+}
+bool Playing() {
+  return g_playing;
+}
+}  // namespace sb
