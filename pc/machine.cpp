@@ -18,6 +18,7 @@ Machine::Machine(MachineConfig config) {
   vga_ = std::make_unique<Vga>(*this);
   videoBios_ = std::make_unique<VideoBios>(*this, *vga_);
   videoBios_->setMode(VideoBios::kTextMode);
+  mouse_ = std::make_unique<MouseDriver>(*this, config.mouse);
 }
 
 Machine::~Machine() = default;
@@ -61,7 +62,7 @@ void Machine::deliverInterrupts() {
     interruptFlag_ = false;
     Registers regs;
     // A copy: the handler may replace its own vector.
-    InterruptHandler handler = vectors_.get(static_cast<std::uint8_t>(8 + line));
+    InterruptHandler handler = vectors_.get(Pic::VectorOf(line));
     try {
       handler(regs);
     } catch (...) {

@@ -8,13 +8,16 @@
 #include <memory>
 #include <string_view>
 
+#include "pc/audio_mixer.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_timer.h"
 #include "pc/costs.h"
 #include "pc/dos.h"
 #include "pc/event_queue.h"
+#include "pc/far_procedures.h"
 #include "pc/interrupt_vectors.h"
 #include "pc/memory.h"
+#include "pc/mouse_driver.h"
 #include "pc/mouse_input.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
@@ -37,6 +40,8 @@ struct MachineConfig {
   std::string dosDirectory = ".";
   // Ticks since midnight at power-on.
   std::uint32_t startTicks = 0;
+  // A mouse on the mouse driver; without one the driver's reset reports none.
+  bool mouse = true;
 };
 
 class Machine {
@@ -114,8 +119,12 @@ class Machine {
   BiosKeyboard& keyboard() { return *keyboard_; }
   BiosTimer& biosTimer() { return *biosTimer_; }
   Dos& dos() { return *dos_; }
+  MouseDriver& mouse() { return *mouse_; }
+  FarProcedures& farProcedures() { return farProcedures_; }
   Vga& vga() { return *vga_; }
   VideoBios& videoBios() { return *videoBios_; }
+  // The sound output: the cards' channels, resampled and mixed for the host's sinks.
+  AudioMixer& audio() { return audio_; }
 
   // The VGA attaches itself here; until then the window reads FFh and drops writes.
   void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
@@ -157,6 +166,7 @@ class Machine {
   Memory memory_;
   PortBus ports_;
   InterruptVectors vectors_;
+  FarProcedures farProcedures_;
   NoVideoMemory noVideo_;
   VideoMemory* video_ = &noVideo_;
   std::function<void(int, std::string_view)> consoleSink_;
@@ -165,11 +175,14 @@ class Machine {
   Nanos hostInterval_ = kNever;
   Nanos hostNext_ = kNever;
 
+  // Before the devices, so that it outlives their channels.
+  AudioMixer audio_;
   std::unique_ptr<Pic> pic_;
   std::unique_ptr<Pit> pit_;
   std::unique_ptr<BiosTimer> biosTimer_;
   std::unique_ptr<BiosKeyboard> keyboard_;
   std::unique_ptr<Dos> dos_;
+  std::unique_ptr<MouseDriver> mouse_;
   std::unique_ptr<Vga> vga_;
   std::unique_ptr<VideoBios> videoBios_;
 };

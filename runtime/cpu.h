@@ -64,6 +64,11 @@ inline void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
   Machine().setVector(vector, std::move(handler));
 }
 
+// The address of a far procedure, to hand to a driver (ES:DX of the mouse event handler).
+inline SegOff ProcAddress(void (*procedure)(Registers&)) {
+  return Machine().farProcedures().addressOf(procedure);
+}
+
 // Far pointers are host pointers into emulated memory.
 inline std::uint8_t* FarPtr(std::uint16_t segment, std::uint16_t offset) {
   return Machine().memory().at(segment, offset);

@@ -122,6 +122,35 @@ TEST(Ports, UnclaimedReadFFAndWordAccessReachesIndexPortAsOne) {
   EXPECT_EQ(m.in(0x3B5), 0xFF);
 }
 
+TEST(Interrupts, SlaveLinesComeThroughTheCascadeLine) {
+  pc::Machine m;
+  std::vector<int> order;
+  m.out(0x21, 0x00);
+  m.out(0xA1, 0x00);
+  m.setVector(0x0B, [&](pc::Registers&) {
+    order.push_back(3);
+    m.out(0x20, 0x20);
+  });
+  m.setVector(0x74, [&](pc::Registers&) {
+    order.push_back(12);
+    EXPECT_EQ(m.pic().inService(), 0x04);
+    EXPECT_EQ(m.pic().slaveInService(), 0x10);
+    m.out(0xA0, 0x20);
+    m.out(0x20, 0x20);
+  });
+  m.cli();
+  m.pic().request(3);
+  m.pic().request(12);
+  m.sti();
+  EXPECT_EQ(order, (std::vector<int>{12, 3})) << "line 12 ranks with the cascade line 2";
+  m.out(0xA1, 0x10);  // masked on the slave
+  m.pic().request(12);
+  m.advance(pc::kPortAccessCost);
+  EXPECT_EQ(order.size(), 2u);
+  m.out(0xA1, 0x00);
+  EXPECT_EQ(order.size(), 3u);
+}
+
 TEST(Clock, PortAccessesAndPollsCostTime) {
   pc::Machine m;
   pc::Nanos t0 = m.now();
