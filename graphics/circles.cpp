@@ -31,8 +31,17 @@ struct Point {
   void down() { address = static_cast<std::uint16_t>(address + ScrnLogicalByteWidth); }
 };
 
-enum Which { kTopRight, kBottomRight, kRightUpper, kRightLower, kTopLeft, kBottomLeft,
-             kLeftUpper, kLeftLower, kPoints };
+enum Which {
+  kTopRight,
+  kBottomRight,
+  kRightUpper,
+  kRightLower,
+  kTopLeft,
+  kBottomLeft,
+  kLeftUpper,
+  kLeftLower,
+  kPoints
+};
 
 // The eight points walking from the box's sides towards its corners, with the integer
 // recurrence both routines share. `draw` is called once per iteration before the move.
@@ -45,10 +54,14 @@ void WalkCircle(std::uint16_t x, std::uint16_t y, std::uint16_t diameter, Draw d
   auto right = static_cast<std::uint16_t>(x + diameter - 1);
   auto bottom = static_cast<std::uint16_t>(y + diameter - 1);
   Point p[kPoints] = {
-      {static_cast<std::uint16_t>(cx + e), y},      {static_cast<std::uint16_t>(cx + e), bottom},
-      {right, cy},                                  {right, static_cast<std::uint16_t>(cy + e)},
-      {cx, y},                                      {cx, bottom},
-      {x, cy},                                      {x, static_cast<std::uint16_t>(cy + e)},
+      {static_cast<std::uint16_t>(cx + e), y},
+      {static_cast<std::uint16_t>(cx + e), bottom},
+      {right, cy},
+      {right, static_cast<std::uint16_t>(cy + e)},
+      {cx, y},
+      {cx, bottom},
+      {x, cy},
+      {x, static_cast<std::uint16_t>(cy + e)},
   };
   auto d = static_cast<std::uint16_t>(1 - diameter);
   std::uint16_t c = 0;

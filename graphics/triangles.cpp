@@ -71,9 +71,8 @@ void FillRow(std::int32_t y, std::int32_t left, std::int32_t end, std::uint8_t c
 void FillTriangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                   std::int16_t x3, std::int16_t y3, std::uint8_t colour) {
   Vertex v[3] = {{x1, y1}, {x2, y2}, {x3, y3}};
-  std::sort(std::begin(v), std::end(v), [](const Vertex& a, const Vertex& b) {
-    return a.y != b.y ? a.y < b.y : a.x < b.x;
-  });
+  std::sort(std::begin(v), std::end(v),
+            [](const Vertex& a, const Vertex& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
   const Vertex &top = v[0], &middle = v[1], &bottom = v[2];
   if (top.y == bottom.y) return;
   bool flatTop = top.y == middle.y;

@@ -64,8 +64,7 @@ void BuildCursorMasks(const std::uint8_t* shape) {
       }
 }
 
-void DrawCursorImage(std::uint16_t x, std::uint16_t y, std::uint16_t limitX,
-                     std::uint16_t limitY) {
+void DrawCursorImage(std::uint16_t x, std::uint16_t y, std::uint16_t limitX, std::uint16_t limitY) {
   if (x >= limitX || y >= limitY) return;
   int cut = std::max(0, 8 - (limitX - x));
   int rows = std::min(kRows, limitY - y);

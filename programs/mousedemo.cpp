@@ -37,8 +37,9 @@ void Body() {
 
 const rt::ProgramInfo kProgram{
     .name = "MOUSEDEMO",
-    .summary = "Shows the mouse cursor over random triangles; the right button centres it, the "
-               "left button or a key ends",
+    .summary =
+        "Shows the mouse cursor over random triangles; the right button centres it, the "
+        "left button or a key ends",
     .usage = "",
     .units = {rt::ConsoleInit, GraphicsInit, MouseLibraryInit},
     .body = Body,

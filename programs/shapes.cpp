@@ -82,8 +82,9 @@ void Body() {
 
 const rt::ProgramInfo kProgram{
     .name = "SHAPES",
-    .summary = "Draws pixels, lines, rectangles, circles, discs, triangles and flood-filled "
-               "circles at random, one kind after another; each key moves on, the seventh ends",
+    .summary =
+        "Draws pixels, lines, rectangles, circles, discs, triangles and flood-filled "
+        "circles at random, one kind after another; each key moves on, the seventh ends",
     .usage = "",
     .units = {rt::ConsoleInit, GraphicsInit},
     .body = Body,

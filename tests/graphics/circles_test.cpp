@@ -59,8 +59,7 @@ const CircleCase kCircles[] = {
     {1, {"...", ".#.", "..."}},
     {2, {"....", ".##.", ".##.", "...."}},
     {3, {".....", "..#..", ".#.#.", "..#..", "....."}},
-    {5,
-     {".......", "..###..", ".#...#.", ".#...#.", ".#...#.", "..###..", "......."}},
+    {5, {".......", "..###..", ".#...#.", ".#...#.", ".#...#.", "..###..", "......."}},
     {10,
      {"............", "...######...", "..#......#..", ".#........#.", ".#........#.",
       ".#........#.", ".#........#.", ".#........#.", ".#........#.", "..#......#..",
@@ -150,7 +149,8 @@ TEST_F(CircleTest, OutlineWritesOnePixelPerMapMaskWriteAndDiscFillsMiddlesWithWo
   Disc(50, 50, 40);
   EXPECT_GT(video.wordWrites, 40u);
   EXPECT_EQ(PortWrites().front(), "3C4=02");
-  for (std::size_t i = 1; i < PortWrites().size(); ++i) EXPECT_EQ(PortWrites()[i].substr(0, 4), "3C5=");
+  for (std::size_t i = 1; i < PortWrites().size(); ++i)
+    EXPECT_EQ(PortWrites()[i].substr(0, 4), "3C5=");
 }
 
 // Past the right or bottom edge the circle goes on through the address arithmetic: every
@@ -163,8 +163,8 @@ TEST_F(CircleTest, BoxesAcrossTheEdgesFollowTheAddressArithmetic) {
   const Place places[] = {{0, 315, 195}, {0, 303, 0}, {3, 291, 190}, {3, 7, 199}};
   for (bool filled : {false, true}) {
     for (const auto& place : places) {
-      SCOPED_TRACE(testing::Message() << (filled ? "disc" : "outline") << " on page "
-                                      << place.page << " at " << place.x << "," << place.y);
+      SCOPED_TRACE(testing::Message() << (filled ? "disc" : "outline") << " on page " << place.page
+                                      << " at " << place.x << "," << place.y);
       int refX = 40 + place.x % 4;
       SetActivePage(0);
       ClearPlanes();

@@ -81,10 +81,13 @@ TEST_F(TriangleTest, ListedCases) {
   ClearPlanes();
   Fill({5, 0, 0, 10, 10, 10});
   PixelSet apex = Drawn();
-  EXPECT_TRUE(Rows({{1, 5, 6}, {2, 4, 6}, {3, 4, 7}, {10, 0, 10}}) <= apex);
-  for (int y : {1, 2, 3, 10})
-    EXPECT_EQ(std::count_if(apex.begin(), apex.end(), [y](auto p) { return p.second == y; }),
-              std::vector<int>{2, 3, 4, 11}[y == 10 ? 3 : y - 1]);
+  const std::array<int, 3> listed[] = {{1, 5, 6}, {2, 4, 6}, {3, 4, 7}, {10, 0, 10}};
+  for (auto [y, first, last] : listed) {
+    PixelSet row;
+    for (auto p : apex)
+      if (p.second == y) row.insert(p);
+    EXPECT_EQ(row, Rows({{y, first, last}})) << "row " << y;
+  }
   EXPECT_EQ(apex, Reference({5, 0, 0, 10, 10, 10}, 0, 0, 320, 200));
 }
 
@@ -97,8 +100,8 @@ TEST_F(TriangleTest, AllSixVertexOrdersGiveTheExactEdgePixels) {
     PixelSet expected = Reference(t, 0, 0, 320, 200);
     std::array<int, 3> order{0, 1, 2};
     do {
-      Tri p{t[2 * order[0]], t[2 * order[0] + 1], t[2 * order[1]],
-            t[2 * order[1] + 1], t[2 * order[2]], t[2 * order[2] + 1]};
+      Tri p{t[2 * order[0]],     t[2 * order[0] + 1], t[2 * order[1]],
+            t[2 * order[1] + 1], t[2 * order[2]],     t[2 * order[2] + 1]};
       SCOPED_TRACE(testing::Message() << p[0] << "," << p[1] << " " << p[2] << "," << p[3] << " "
                                       << p[4] << "," << p[5]);
       ClearPlanes();
@@ -110,12 +113,12 @@ TEST_F(TriangleTest, AllSixVertexOrdersGiveTheExactEdgePixels) {
 
 TEST_F(TriangleTest, DegenerateTrianglesDrawNothing) {
   const Tri cases[] = {
-      {3, 7, 40, 7, 19, 7},   // one row
-      {5, 5, 5, 5, 30, 20},   // two equal vertices
-      {30, 20, 5, 5, 30, 20}, // two equal vertices, the bottom ones
-      {9, 9, 9, 9, 9, 9},     // one point
-      {0, 0, 10, 5, 20, 10},  // collinear
-      {4, 1, 4, 30, 4, 12},   // collinear, vertical
+      {3, 7, 40, 7, 19, 7},    // one row
+      {5, 5, 5, 5, 30, 20},    // two equal vertices
+      {30, 20, 5, 5, 30, 20},  // two equal vertices, the bottom ones
+      {9, 9, 9, 9, 9, 9},      // one point
+      {0, 0, 10, 5, 20, 10},   // collinear
+      {4, 1, 4, 30, 4, 12},    // collinear, vertical
   };
   for (const auto& t : cases) {
     StartTrace();

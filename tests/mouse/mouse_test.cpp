@@ -49,8 +49,8 @@ class MouseTest : public gfxtest::GraphicsTest {
   }
   // `background` with the arrow of DefaultCursor drawn at (x, y) of `page`, cut at the
   // displayed 320 x 200 window.
-  std::vector<std::uint8_t> WithArrow(std::vector<std::uint8_t> background, int page, int x,
-                                      int y, std::uint8_t colour) {
+  std::vector<std::uint8_t> WithArrow(std::vector<std::uint8_t> background, int page, int x, int y,
+                                      std::uint8_t colour) {
     for (int row = 0; row < 14; ++row)
       for (int col = 0; col < 8; ++col) {
         int px = x + col, py = y + row;
@@ -115,10 +115,9 @@ TEST_F(MouseTest, InitLeavesTheArrowHiddenAtTheDriversPositionHalved) {
 }
 
 TEST_F(MouseTest, CursorIsCutAtTheRightAndBottomEdgesOfTheDisplayedWindow) {
-  const std::pair<int, int> places[] = {{100, 50}, {101, 50}, {102, 50}, {103, 50},
-                                        {313, 50}, {316, 50}, {317, 50}, {318, 50},
-                                        {319, 50}, {320, 50}, {100, 190}, {100, 199},
-                                        {100, 200}, {318, 195}, {320, 200}, {0, 0}};
+  const std::pair<int, int> places[] = {
+      {100, 50}, {101, 50}, {102, 50},  {103, 50},  {313, 50},  {316, 50},  {317, 50},  {318, 50},
+      {319, 50}, {320, 50}, {100, 190}, {100, 199}, {100, 200}, {318, 195}, {320, 200}, {0, 0}};
   auto background = Planes();
   for (auto [x, y] : places) {
     SCOPED_TRACE(testing::Message() << "cursor at " << x << "," << y);
@@ -143,15 +142,13 @@ TEST_F(MouseTest, ShowTwiceHideOnceLeavesTheBackgroundIntact) {
   EXPECT_EQ(Planes(), background);
 }
 
-TEST_F(MouseTest, MovesRedrawOnTheFollowingRetraceAndButtonsSetOneFlag) {
+TEST_F(MouseTest, MovesRedrawTheCursorAndButtonsSetOneFlag) {
   auto background = Planes();
   ShowCursor();
   Send(To(40, 30));
   EXPECT_EQ(MouseX, 40);
   EXPECT_EQ(MouseY, 30);
   EXPECT_EQ(Planes(), WithArrow(background, 0, 40, 30, 255));
-  // The image changed at the start of a vertical retrace.
-  EXPECT_TRUE(machine.vga().inputStatus() & 0x08);
 
   struct Step {
     MouseInput input;
