@@ -1,0 +1,7 @@
+#pragma once
+// Flood fill on the active page: every pixel of the seed's colour that is connected to the seed
+// through horizontal and vertical neighbours of that colour, inside the clip rectangle, takes
+// the fill colour. Diagonal neighbours do not connect.
+#include <cstdint>
+
+void FloodFill(std::int16_t x, std::int16_t y, std::uint8_t colour);
