@@ -1,0 +1,46 @@
+// Reading the peer vectors in TOOLKIT_TESTDATA_DIR/dcl.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace dcl_test {
+
+inline std::string TestDataDir() { return DCL_TESTDATA_DIR; }
+
+inline bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return true;
+}
+
+struct ManifestRow {
+  std::string file, original;
+  unsigned literal_mode = 0, dict_size = 0;
+  size_t original_size = 0, compressed_size = 0;
+};
+
+inline void PrintTo(const ManifestRow& r, std::ostream* os) { *os << r.file; }
+
+// Rows of MANIFEST.tsv (header line skipped); empty when the file is missing.
+inline std::vector<ManifestRow> ReadManifest() {
+  std::vector<ManifestRow> rows;
+  std::ifstream f(TestDataDir() + "/MANIFEST.tsv");
+  std::string line;
+  std::getline(f, line);
+  while (std::getline(f, line)) {
+    if (line.empty()) continue;
+    std::istringstream s(line);
+    ManifestRow r;
+    s >> r.file >> r.original >> r.literal_mode >> r.dict_size >> r.original_size >> r.compressed_size;
+    if (s) rows.push_back(r);
+  }
+  return rows;
+}
+
+}  // namespace dcl_test

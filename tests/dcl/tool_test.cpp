@@ -1,0 +1,179 @@
+// The dcl command-line tool, run as a program in a scratch folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "corpus.h"
+#include "dcl/explode.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Tool : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "dcl_tool_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the tool with `args` in the scratch folder; returns its exit status.
+  int Run(const std::string& args, const std::string& stdin_file = "") {
+    std::string cmd = "cd '" + dir_.string() + "' && '" DCL_TOOL_PATH "' " + args;
+    if (!stdin_file.empty()) cmd += " < " + stdin_file;
+    cmd += " > out.txt 2> err.txt";
+    const int rc = std::system(cmd.c_str());
+    stdout_ = ReadText("out.txt");
+    stderr_ = ReadText("err.txt");
+    fs::remove(dir_ / "out.txt");
+    fs::remove(dir_ / "err.txt");
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+
+  void Write(const std::string& name, const std::vector<uint8_t>& data) {
+    std::ofstream(dir_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  std::vector<uint8_t> Read(const std::string& name) {
+    std::vector<uint8_t> data;
+    dcl_test::ReadFile((dir_ / name).string(), data);
+    return data;
+  }
+  std::string ReadText(const std::string& name) {
+    const auto d = Read(name);
+    return {d.begin(), d.end()};
+  }
+  bool Exists(const std::string& name) { return fs::exists(dir_ / name); }
+  // Names in the folder (to find leftover temporary files).
+  std::vector<std::string> Listing() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+  std::string stdout_, stderr_;
+};
+
+TEST_F(Tool, CompressAndDecompressReplaceTheFile) {
+  const auto data = dcl_corpus::Text(50000, 1);
+  Write("notes.txt", data);
+  ASSERT_EQ(Run("notes.txt"), 0) << stderr_;
+  EXPECT_FALSE(Exists("notes.txt"));
+  const auto packed = Read("notes.txt.pk");
+  ASSERT_GT(packed.size(), 2u);
+  EXPECT_LT(packed.size(), data.size() / 2);
+  EXPECT_TRUE(dcl::ExplodeBuffer(packed) == data);
+  ASSERT_EQ(Run("-d notes.txt.pk"), 0) << stderr_;
+  EXPECT_FALSE(Exists("notes.txt.pk"));
+  EXPECT_TRUE(Read("notes.txt") == data);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(Tool, KeepStdoutAndStdin) {
+  const auto data = dcl_corpus::Structured(30000, 2);
+  Write("a.bin", data);
+  ASSERT_EQ(Run("-k a.bin"), 0) << stderr_;
+  EXPECT_TRUE(Exists("a.bin"));
+  EXPECT_TRUE(Exists("a.bin.pk"));
+  ASSERT_EQ(Run("-dc a.bin.pk"), 0) << stderr_;
+  EXPECT_TRUE(std::vector<uint8_t>(stdout_.begin(), stdout_.end()) == data);
+  EXPECT_TRUE(Exists("a.bin.pk"));
+  ASSERT_EQ(Run("-c", "a.bin"), 0) << stderr_;
+  EXPECT_TRUE(dcl::ExplodeBuffer(std::vector<uint8_t>(stdout_.begin(), stdout_.end())) == data);
+  ASSERT_EQ(Run("-d", "a.bin.pk"), 0) << stderr_;
+  EXPECT_TRUE(std::vector<uint8_t>(stdout_.begin(), stdout_.end()) == data);
+}
+
+TEST_F(Tool, ModeAndDictOptions) {
+  Write("x", dcl_corpus::Text(5000, 3));
+  ASSERT_EQ(Run("-k --mode binary --dict 2048 x"), 0) << stderr_;
+  auto packed = Read("x.pk");
+  EXPECT_EQ(packed[0], 0);
+  EXPECT_EQ(packed[1], 5);
+  ASSERT_EQ(Run("-kf --mode ascii --dict 1024 x"), 0) << stderr_;
+  packed = Read("x.pk");
+  EXPECT_EQ(packed[0], 1);
+  EXPECT_EQ(packed[1], 4);
+  EXPECT_NE(Run("--dict 3000 x"), 0);
+  EXPECT_NE(Run("--mode text x"), 0);
+}
+
+TEST_F(Tool, RefusesToOverwriteWithoutForce) {
+  Write("y", {1, 2, 3});
+  Write("y.pk", {9});
+  EXPECT_EQ(Run("y"), 1);
+  EXPECT_NE(stderr_.find("y.pk already exists"), std::string::npos) << stderr_;
+  EXPECT_TRUE(Exists("y"));
+  EXPECT_EQ(Read("y.pk"), std::vector<uint8_t>{9});
+  EXPECT_EQ(Run("-f y"), 0) << stderr_;
+  EXPECT_TRUE(dcl::ExplodeBuffer(Read("y.pk")) == (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(Tool, TruncatedStreamLeavesNoOutput) {
+  const auto data = dcl_corpus::Structured(20000, 4);
+  Write("t", data);
+  ASSERT_EQ(Run("t"), 0);
+  auto packed = Read("t.pk");
+  packed.resize(packed.size() / 2);
+  Write("t.pk", packed);
+  EXPECT_EQ(Run("-d t.pk"), 1);
+  EXPECT_EQ(stderr_, "dcl: t.pk: truncated stream\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"t.pk"});  // no t, no temporary file
+}
+
+TEST_F(Tool, CorruptStreamsAreNamed) {
+  Write("h.pk", {7, 7, 0, 0, 0});
+  EXPECT_EQ(Run("-d h.pk"), 1);
+  EXPECT_NE(stderr_.find("dcl: h.pk: bad header"), std::string::npos) << stderr_;
+  Write("d.pk", {0, 4, 0xFF, 0xFF, 0xFF});  // a copy before any output
+  EXPECT_EQ(Run("-d d.pk"), 1);
+  EXPECT_NE(stderr_.find("dcl: d.pk: corrupt stream"), std::string::npos) << stderr_;
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"d.pk", "h.pk"}));
+  EXPECT_EQ(Run("-t d.pk"), 1);
+}
+
+TEST_F(Tool, SuffixRulesAndMissingFiles) {
+  Write("z.pk", {0, 4, 1, 0xFF});
+  EXPECT_EQ(Run("z.pk"), 1);
+  EXPECT_NE(stderr_.find("already has .pk suffix"), std::string::npos) << stderr_;
+  Write("plain", {1});
+  EXPECT_EQ(Run("-d plain"), 1);
+  EXPECT_NE(stderr_.find("unknown suffix"), std::string::npos) << stderr_;
+  EXPECT_EQ(Run("nothing-here"), 1);
+  EXPECT_NE(stderr_.find("dcl: nothing-here: No such file"), std::string::npos) << stderr_;
+  // One bad file does not stop the others; the exit status still reports it.
+  Write("ok", {5, 5, 5});
+  EXPECT_EQ(Run("nothing-here ok"), 1);
+  EXPECT_TRUE(Exists("ok.pk"));
+  EXPECT_EQ(Run("-t ok.pk z.pk"), 0) << stderr_;
+}
+
+TEST_F(Tool, KeepsPermissionsAndTimes) {
+  Write("p", dcl_corpus::Text(1000, 5));
+  fs::permissions(dir_ / "p", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto when = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(dir_ / "p", when);
+  ASSERT_EQ(Run("p"), 0) << stderr_;
+  EXPECT_EQ(fs::status(dir_ / "p.pk").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::last_write_time(dir_ / "p.pk"), when);
+}
+
+TEST_F(Tool, Help) {
+  EXPECT_EQ(Run("--help"), 0);
+  for (const char* opt : {"--decompress", "--stdout", "--keep", "--force", "--mode", "--dict"}) {
+    EXPECT_NE(stdout_.find(opt), std::string::npos) << opt;
+  }
+}
+
+}  // namespace
