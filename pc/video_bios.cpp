@@ -27,8 +27,8 @@ std::uint8_t VideoBios::mode() const {
 void VideoBios::service(Registers& regs) {
   switch (regs.ah()) {
     case 0x00:
-      machine_.advance(kModeSetCost);
       setMode(regs.al() & 0x7F, (regs.al() & 0x80) == 0);
+      machine_.advance(kModeSetCost);
       break;
     case 0x02:
       setCursor(regs.dh(), regs.dl());

@@ -59,6 +59,7 @@ class GraphicsTest : public ::testing::Test {
   // Pixel (x, y) of `page` of the current logical screen, straight from the planes.
   std::uint8_t Pixel(int page, int x, int y);
   void SetPixelDirect(int page, int x, int y, std::uint8_t colour);
+  void ClearPlanes() { machine.vga().planes().clear(0, 0x10000); }
   // Fills all four planes with a pattern that differs at every address and plane.
   void FillPlanesWithPattern();
 
