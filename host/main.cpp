@@ -7,11 +7,14 @@
 
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/screenshots.h"
 #include "pc/machine.h"
 
 namespace host {
 
 namespace {
+
+constexpr int kScreenshotFailedStatus = 3;
 
 // Ticks of the BIOS clock (65536 timer input clocks each) at a time of day.
 std::uint32_t TicksAt(std::uint32_t seconds) {
@@ -37,6 +40,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   });
 
   HeadlessFrontEnd frontEnd(machine, options);
+  Screenshots screenshots(machine, options.screenshots, program.name);
   auto wallStart = std::chrono::steady_clock::now();
 
   rt::SessionOptions session;
@@ -44,6 +48,8 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   session.params = options.programArgs;
   int status = rt::Execute(machine, program, session);
   std::fflush(stdout);
+  screenshots.atExit();
+  if (screenshots.failed() && status == 0) status = kScreenshotFailedStatus;
 
   if (frontEnd.timeLimitReached()) {
     std::fprintf(stderr, "%s: stopped at the time limit of %g s of virtual time\n",

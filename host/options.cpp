@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace host {
@@ -19,12 +20,15 @@ std::string Examples(const rt::ProgramInfo& program) {
       "      run without a window and press Esc after 2 s of virtual time\n"
       "  {0} --script run.txt --max-time 60{1}\n"
       "      play the input script run.txt, stop after 60 s of virtual time\n"
+      "  {0} --headless --keys 5:esc --screenshot 2.5:mid.png --screenshot exit:end.png{1}\n"
+      "      save the frame on screen at 2.5 s and the last frame shown as PNG files\n"
       "\nScript lines (TIME in seconds of virtual time; # starts a comment):\n"
       "  1.5 key esc        1.5 esc       3 type hello\n"
       "  2 mouse move 160 100    2 mouse mickeys 8 -4    2.1 mouse press left\n"
       "Key names: a letter, a digit or one printable character, space, enter, esc, plus,\n"
       "minus, tab, backspace, f1..f10, up, down, left, right, home, end, pgup, pgdn, ins, del.\n"
-      "Exit status: the program's own; 124 when --max-time ends the run; 2 for bad options.\n",
+      "Exit status: the program's own; 124 when --max-time ends the run; 2 for bad options;\n"
+      "3 when a screenshot could not be written (and the program itself returned 0).\n",
       name, program.usage.empty() ? "" : " " + program.usage);
 }
 
@@ -48,6 +52,7 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   app.footer(Examples(program));
 
   std::string keys, script, clock;
+  std::vector<std::string> screenshots;
   double maxTime = 0;
   bool fast = false;
   app.add_flag("--headless", out.headless, "Run without a window");
@@ -62,6 +67,12 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   app.add_flag("--realtime", out.realtime, "Keep virtual time in step with the wall clock");
   app.add_flag("--fast", fast, "Run as fast as the host can (the default without a window)");
   app.add_flag("--verbose", out.verbose, "Report timing at the end on standard error");
+  app.add_option("--screenshot", screenshots,
+                 "Save the frame on screen at TIME (seconds of virtual time, or 'exit' for the "
+                 "last frame shown) as a PNG: TIME:FILE.png; repeatable")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.prefix_command();
 
   auto fail = [&](const std::string& message) {
@@ -92,6 +103,20 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   if (!clock.empty()) {
     out.clockSeconds = ParseClock(clock);
     if (!out.clockSeconds) return fail(fmt::format("--clock: '{}' is not a time HH:MM:SS", clock));
+  }
+  for (const std::string& text : screenshots) {
+    try {
+      ScreenshotRequest request = ParseScreenshot(text);
+      std::filesystem::path folder = std::filesystem::path(request.path).parent_path();
+      std::error_code ec;
+      if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        return fail(fmt::format("--screenshot: cannot write '{}': no folder '{}'", request.path,
+                                folder.string()));
+      }
+      out.screenshots.push_back(std::move(request));
+    } catch (const ScreenshotError& e) {
+      return fail(fmt::format("--screenshot: {}", e.what()));
+    }
   }
   try {
     if (!keys.empty()) {

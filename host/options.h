@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/input_script.h"
+#include "host/screenshots.h"
 #include "runtime/program.h"
 
 namespace host {
@@ -17,6 +18,7 @@ struct HostOptions {
   std::optional<std::uint32_t> clockSeconds;  // --clock, seconds since midnight
   bool realtime = false;
   bool verbose = false;
+  std::vector<ScreenshotRequest> screenshots;  // --screenshot TIME:FILE.png, in given order
   std::vector<std::string> programArgs;
 };
 

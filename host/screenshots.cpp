@@ -1,0 +1,75 @@
+#include "host/screenshots.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "host/png_writer.h"
+
+namespace host {
+
+ScreenshotRequest ParseScreenshot(std::string_view text) {
+  std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) {
+    throw ScreenshotError(fmt::format("'{}' is not TIME:FILE.png", text));
+  }
+  std::string_view time = text.substr(0, colon);
+  ScreenshotRequest request;
+  request.path = std::string(text.substr(colon + 1));
+  if (request.path.empty()) throw ScreenshotError(fmt::format("'{}' names no file", text));
+  if (time == "exit") return request;
+  double seconds = -1;
+  auto [end, ec] = std::from_chars(time.data(), time.data() + time.size(), seconds);
+  if (time.empty() || ec != std::errc() || end != time.data() + time.size() || seconds < 0 ||
+      !std::isfinite(seconds) || seconds > 1e6) {
+    throw ScreenshotError(
+        fmt::format("'{}': the time must be seconds of virtual time or 'exit'", text));
+  }
+  request.time = std::llround(seconds * static_cast<double>(pc::kNanosPerSecond));
+  return request;
+}
+
+Screenshots::Screenshots(pc::Machine& machine, std::vector<ScreenshotRequest> requests,
+                         std::string programName)
+    : machine_(machine), requests_(std::move(requests)), programName_(std::move(programName)) {
+  if (requests_.empty()) return;
+  machine_.vga().setFrameSink([this](const pc::Frame& frame) {
+    last_ = frame;
+    haveFrame_ = true;
+  });
+  for (const ScreenshotRequest& r : requests_) {
+    if (!r.time) continue;
+    machine_.schedule(*r.time, [this, path = r.path](pc::Nanos) {
+      machine_.vga().catchUp();
+      save(path);
+    });
+  }
+}
+
+void Screenshots::atExit() {
+  machine_.vga().catchUp();
+  for (const ScreenshotRequest& r : requests_)
+    if (!r.time) save(r.path);
+}
+
+void Screenshots::save(const std::string& path) {
+  pc::Frame frame = last_;
+  if (!haveFrame_) {
+    // Before the first frame is out the screen is still dark.
+    bool text = machine_.vga().textMode();
+    frame.resize(text ? 640 : 320, text ? 400 : 200);
+    frame.text = text;
+    frame.completedAt = machine_.now();
+  }
+  try {
+    WritePng(frame, path);
+    ++written_;
+  } catch (const PngError& e) {
+    std::fprintf(stderr, "%s: --screenshot: %s\n", programName_.c_str(), e.what());
+    failed_ = true;
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,50 @@
+#pragma once
+// `--screenshot TIME:FILE.png`: saves the frame on screen at a virtual time, or at the end of
+// the run (`exit:FILE.png`).
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/frame.h"
+#include "pc/machine.h"
+
+namespace host {
+
+struct ScreenshotRequest {
+  std::optional<pc::Nanos> time;  // none: the last frame shown when the run ends
+  std::string path;
+};
+
+struct ScreenshotError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// "1.5:shot.png" or "exit:shot.png"; throws ScreenshotError saying what is wrong.
+ScreenshotRequest ParseScreenshot(std::string_view text);
+
+// Keeps the last frame the VGA finished and writes the requested ones. Failures are reported
+// on standard error, naming the file; the run goes on.
+class Screenshots {
+ public:
+  Screenshots(pc::Machine& machine, std::vector<ScreenshotRequest> requests,
+              std::string programName);
+  // Writes the `exit:` screenshots; call when the program has ended.
+  void atExit();
+  bool failed() const { return failed_; }
+  int written() const { return written_; }
+
+ private:
+  void save(const std::string& path);
+
+  pc::Machine& machine_;
+  std::vector<ScreenshotRequest> requests_;
+  std::string programName_;
+  pc::Frame last_;
+  bool haveFrame_ = false;
+  bool failed_ = false;
+  int written_ = 0;
+};
+
+}  // namespace host

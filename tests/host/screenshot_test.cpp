@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/png_writer.h"
+#include "host/screenshots.h"
+#include "pc/machine.h"
+#include "pc/rom_fonts.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  bool hasPhys = false;
+  png_uint_32 physX = 0, physY = 0;
+  int physUnit = -1;
+  const std::uint8_t* at(int x, int y) const {
+    return rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x)) *
+                            3;
+  }
+};
+
+Png ReadPng(const std::string& path) {
+  Png out;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    ADD_FAILURE() << "cannot open " << path;
+    return out;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    ADD_FAILURE() << "bad PNG " << path;
+    return Png{};
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  out.width = static_cast<int>(png_get_image_width(png, info));
+  out.height = static_cast<int>(png_get_image_height(png, info));
+  EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(png_get_bit_depth(png, info), 8);
+  int unit = 0;
+  out.hasPhys = png_get_pHYs(png, info, &out.physX, &out.physY, &unit) != 0;
+  out.physUnit = unit;
+  out.rgb.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 3);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y)
+    rows[static_cast<std::size_t>(y)] =
+        out.rgb.data() + static_cast<std::size_t>(y) * out.width * 3;
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return out;
+}
+
+class ScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("screenshot_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+TEST(ScreenshotOption, ParsesTimeOrExitAndTheFile) {
+  auto r = host::ParseScreenshot("1.5:shots/a.png");
+  EXPECT_EQ(r.time, 1'500'000'000);
+  EXPECT_EQ(r.path, "shots/a.png");
+  r = host::ParseScreenshot("exit:c:d.png");
+  EXPECT_FALSE(r.time);
+  EXPECT_EQ(r.path, "c:d.png");
+  for (const char* bad : {"a.png", "x:a.png", ":a.png", "2:", "-1:a.png", "1s:a.png"}) {
+    EXPECT_THROW(host::ParseScreenshot(bad), host::ScreenshotError) << bad;
+  }
+}
+
+TEST_F(ScreenshotTest, KnownPlanePatternIsSavedPixelForPixelWithTheAspect) {
+  pc::Machine m;
+  pc::Registers r;
+  r.ax = 0x0013;
+  m.interrupt(0x10, r);
+  m.outw(0x3C4, 0x0604);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      m.vga().planes().setPlaneByte(x % 4, static_cast<std::uint32_t>(80 * y + x / 4),
+                                    static_cast<std::uint8_t>(x ^ y));
+  host::Screenshots shots(m, {{pc::kNanosPerSecond / 10, file("a.png")}}, "TEST");
+  m.advanceTo(pc::kNanosPerSecond / 5);
+  ASSERT_EQ(shots.written(), 1);
+  Png png = ReadPng(file("a.png"));
+  ASSERT_EQ(png.width, 320);
+  ASSERT_EQ(png.height, 200);
+  int wrong = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      auto e = m.vga().dacEntry(static_cast<std::uint8_t>(x ^ y));
+      for (int k = 0; k < 3; ++k)
+        wrong += png.at(x, y)[k] != static_cast<std::uint8_t>((e[k] << 2) | (e[k] >> 4));
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(png.hasPhys);
+  EXPECT_EQ(png.physX, 6u) << "pixels 5 wide to 6 tall";
+  EXPECT_EQ(png.physY, 5u);
+  EXPECT_EQ(png.physUnit, PNG_RESOLUTION_UNKNOWN);
+}
+
+TEST_F(ScreenshotTest, UnwritablePathNamesTheFileAndLeavesNothingBehind) {
+  pc::Frame frame;
+  frame.resize(4, 2);
+  fs::create_directory(dir_ / "taken.png");  // a folder where the file should go
+  try {
+    host::WritePng(frame, file("taken.png"));
+    ADD_FAILURE() << "no error";
+  } catch (const host::PngError& e) {
+    EXPECT_NE(std::string(e.what()).find(file("taken.png")), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(host::WritePng(frame, file("missing/a.png")), host::PngError);
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 1) << "no temporary file left";
+}
+
+TEST_F(ScreenshotTest, ProgramSavesTheTextScreenAtExit) {
+  auto r = testsupport::RunProgram(
+      TESTPROG_PATH, {"--headless", "--keys", "1:0", "--screenshot", "exit:" + file("end.png"),
+                      "--screenshot", "0.5:" + file("mid.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"end.png", "mid.png"}) {
+    Png png = ReadPng(file(name));
+    ASSERT_EQ(png.width, 640);
+    ASSERT_EQ(png.height, 400);
+    // "Hello..." starts the first line: the 8x16 glyph of 'H', light grey on black.
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        bool on = pc::rom_fonts::kFont8x16['H' * 16 + y] & (0x80 >> x);
+        wrong += png.at(x, y)[0] != (on ? 170 : 0);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << name;
+  }
+}
+
+TEST(ScreenshotOption, UnwritableFolderIsRefusedUpFront) {
+  auto r = testsupport::RunProgram(TESTPROG_PATH,
+                                   {"--headless", "--screenshot", "1:/no/such/folder/a.png"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("'/no/such/folder/a.png'"), std::string::npos) << r.err;
+}
+
+}  // namespace
