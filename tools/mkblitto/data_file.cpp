@@ -1,8 +1,8 @@
 #include "tools/mkblitto/data_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string>
 
