@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,13 @@
 #include "host/png_writer.h"
 
 namespace host {
+
+namespace {
+
+// Pictures start with the next whole frame, so three frames ahead is enough for one to be out.
+constexpr pc::Nanos kLead = 3 * pc::vga_timing::TimeOfDot(pc::vga_timing::kDotsPerFrame);
+
+}  // namespace
 
 ScreenshotRequest ParseScreenshot(std::string_view text) {
   std::size_t colon = text.find(':');
@@ -34,18 +42,39 @@ ScreenshotRequest ParseScreenshot(std::string_view text) {
 Screenshots::Screenshots(pc::Machine& machine, std::vector<ScreenshotRequest> requests,
                          std::string programName)
     : machine_(machine), requests_(std::move(requests)), programName_(std::move(programName)) {
-  if (requests_.empty()) return;
+  for (const ScreenshotRequest& r : requests_) {
+    if (!r.time) {
+      atExitWanted_ = true;
+      continue;
+    }
+    machine_.schedule(std::max<pc::Nanos>(0, *r.time - kLead),
+                      [this](pc::Nanos) { wantPictures(true); });
+    machine_.schedule(*r.time, [this, path = r.path](pc::Nanos) {
+      machine_.vga().catchUp();
+      save(path);
+      if (!atExitWanted_ && !neededSoon(machine_.now())) wantPictures(false);
+    });
+  }
+  if (atExitWanted_) wantPictures(true);
+}
+
+void Screenshots::wantPictures(bool on) {
+  if (on == pictures_) return;
+  pictures_ = on;
+  if (!on) {
+    machine_.vga().setFrameSink(nullptr);
+    return;
+  }
   machine_.vga().setFrameSink([this](const pc::Frame& frame) {
     last_ = frame;
     haveFrame_ = true;
   });
-  for (const ScreenshotRequest& r : requests_) {
-    if (!r.time) continue;
-    machine_.schedule(*r.time, [this, path = r.path](pc::Nanos) {
-      machine_.vga().catchUp();
-      save(path);
-    });
-  }
+}
+
+bool Screenshots::neededSoon(pc::Nanos after) const {
+  for (const ScreenshotRequest& r : requests_)
+    if (r.time && *r.time > after && *r.time - kLead <= after) return true;
+  return false;
 }
 
 void Screenshots::atExit() {

@@ -24,8 +24,10 @@ struct ScreenshotError : std::runtime_error {
 // "1.5:shot.png" or "exit:shot.png"; throws ScreenshotError saying what is wrong.
 ScreenshotRequest ParseScreenshot(std::string_view text);
 
-// Keeps the last frame the VGA finished and writes the requested ones. Failures are reported
-// on standard error, naming the file; the run goes on.
+// Keeps the last frame the VGA finished and writes the requested ones. Pictures are wanted from
+// a few frames before each timed screenshot (and throughout for an `exit:` one), so a run pays
+// for the scan-out only where it is needed. Failures are reported on standard error, naming
+// the file; the run goes on.
 class Screenshots {
  public:
   Screenshots(pc::Machine& machine, std::vector<ScreenshotRequest> requests,
@@ -37,12 +39,16 @@ class Screenshots {
 
  private:
   void save(const std::string& path);
+  void wantPictures(bool on);
+  bool neededSoon(pc::Nanos after) const;
 
   pc::Machine& machine_;
   std::vector<ScreenshotRequest> requests_;
   std::string programName_;
   pc::Frame last_;
   bool haveFrame_ = false;
+  bool pictures_ = false;
+  bool atExitWanted_ = false;
   bool failed_ = false;
   int written_ = 0;
 };

@@ -30,6 +30,17 @@ Nanos Vga::now() const {
   return machine_.now();
 }
 
+void Vga::write(std::uint16_t offset, std::uint8_t value) {
+  if (machine_.now() >= nextScan_) catchUp();
+  planes_.write(offset, value);
+}
+
+void Vga::write16(std::uint16_t offset, std::uint16_t value) {
+  if (machine_.now() >= nextScan_) catchUp();
+  planes_.write(offset, static_cast<std::uint8_t>(value));
+  planes_.write(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
 // --- Ports -----------------------------------------------------------------------------------
 
 std::uint8_t Vga::readPort(std::uint16_t port) {
@@ -232,8 +243,9 @@ void Vga::setFrameSink(std::function<void(const Frame&)> sink) {
     nextScan_ = kNever;
     return;
   }
-  // Pictures start with the next whole frame.
-  scanFrame_ = BeamAt(now()).frame + 1;
+  // Pictures start with the next whole frame (this one, if the beam has not begun it yet).
+  Beam beam = BeamAt(now());
+  scanFrame_ = now() <= TimeOfLine(beam.frame, 0) ? beam.frame : beam.frame + 1;
   scanLine_ = 0;
   nextScan_ = TimeOfLine(scanFrame_, 0);
   scheduleFrameEnd();

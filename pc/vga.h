@@ -61,15 +61,9 @@ class Vga final : public VideoMemory {
 
   // --- The A000h window (the machine's hot path) ----------------------------------------
   std::uint8_t read(std::uint16_t offset) override { return planes_.read(offset); }
-  void write(std::uint16_t offset, std::uint8_t value) override {
-    if (now() >= nextScan_) catchUp();
-    planes_.write(offset, value);
-  }
-  void write16(std::uint16_t offset, std::uint16_t value) override {
-    if (now() >= nextScan_) catchUp();
-    planes_.write(offset, static_cast<std::uint8_t>(value));
-    planes_.write(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
-  }
+  // Writes first let the beam catch up, so a line already passed shows the old contents.
+  void write(std::uint16_t offset, std::uint8_t value) override;
+  void write16(std::uint16_t offset, std::uint16_t value) override;
 
   // --- Registers, as the ports reach them (the BIOS uses these too) ----------------------
   void writeSequencer(std::uint8_t index, std::uint8_t value);

@@ -120,6 +120,24 @@ TEST_F(ScreenshotTest, KnownPlanePatternIsSavedPixelForPixelWithTheAspect) {
   EXPECT_EQ(png.physUnit, PNG_RESOLUTION_UNKNOWN);
 }
 
+TEST_F(ScreenshotTest, PicturesAreScannedOnlyShortlyBeforeATimedScreenshot) {
+  pc::Machine m;
+  pc::Registers r;
+  r.ax = 0x0013;
+  m.interrupt(0x10, r);
+  host::Screenshots shots(m, {{5 * pc::kNanosPerSecond, file("late.png")}}, "TEST");
+  m.advanceTo(2 * pc::kNanosPerSecond);
+  EXPECT_FALSE(m.vga().picturesWanted());
+  for (std::uint16_t o = 0; o < 64000; ++o) m.videoWrite(o, 4);  // chain-4: all red
+  m.advanceTo(5 * pc::kNanosPerSecond + 1);
+  EXPECT_EQ(shots.written(), 1);
+  EXPECT_FALSE(m.vga().picturesWanted()) << "off again after the last one";
+  Png png = ReadPng(file("late.png"));
+  ASSERT_EQ(png.width, 320);
+  EXPECT_EQ(png.at(0, 0)[0], 170);
+  EXPECT_EQ(png.at(319, 199)[2], 0);
+}
+
 TEST_F(ScreenshotTest, UnwritablePathNamesTheFileAndLeavesNothingBehind) {
   pc::Frame frame;
   frame.resize(4, 2);

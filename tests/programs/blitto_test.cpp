@@ -57,7 +57,7 @@ void ExpectTransparentFrame(const PngImage& img, const blitto::Picture& pic) {
           ++holesShown;
         }
       }
-      if (!(img.at(x, y) == expected) && ++mismatches <= 5)
+      if (!(PixelAt(img, x, y) == expected) && ++mismatches <= 5)
         ADD_FAILURE() << "pixel (" << x << ", " << y << ") with the picture at (" << px << ", "
                       << py << ")";
     }
@@ -81,9 +81,9 @@ TEST_F(BlittoTest, RunsSixRunsOnItsDataAndCutsThePictureAtTheClipRectangle) {
   ASSERT_EQ(run2.width, 320);
   const Rgb black = Entry(pic.palette, 0);
   for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 320; ++x) ASSERT_EQ(run2.at(x, y), black) << x << "," << y;
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(PixelAt(run2, x, y), black) << x << "," << y;
   int pictureRow10 = 0;
-  for (int x = 120; x < 240; ++x) pictureRow10 += run2.at(x, 10) == black ? 0 : 1;
+  for (int x = 120; x < 240; ++x) pictureRow10 += PixelAt(run2, x, 10) == black ? 0 : 1;
   EXPECT_GT(pictureRow10, 60);
   auto status2 = ReadStatus(run2, Entry(pic.palette, blitto::kBackgroundEntry));
   ASSERT_TRUE(status2);

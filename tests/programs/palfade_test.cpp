@@ -6,6 +6,7 @@
 #include "png_image.h"
 #include "program_dir.h"
 #include "programs/palfade_palettes.h"
+#include "screen_text.h"
 #include "support/run_program.h"
 
 namespace progtest {
@@ -22,9 +23,9 @@ Rgb Entry(const FullPalette& pal, int i) {
 void ExpectLinesShow(const PngImage& img, const FullPalette& pal) {
   ASSERT_EQ(img.width, 320);
   for (int i = 1; i <= 255; ++i) {
-    EXPECT_EQ(img.at(i + 31, 50), Entry(pal, i)) << "line " << i;
-    EXPECT_EQ(img.at(i + 31, 149), Entry(pal, i)) << "line " << i;
-    EXPECT_EQ(img.at(i + 31, 49), Entry(pal, 0)) << "above line " << i;
+    EXPECT_EQ(PixelAt(img, i + 31, 50), Entry(pal, i)) << "line " << i;
+    EXPECT_EQ(PixelAt(img, i + 31, 149), Entry(pal, i)) << "line " << i;
+    EXPECT_EQ(PixelAt(img, i + 31, 49), Entry(pal, 0)) << "above line " << i;
   }
 }
 
@@ -33,7 +34,7 @@ std::pair<int, int> BestShift(const PngImage& img, const FullPalette& band) {
   std::map<int, int> votes;
   for (int i = 1; i <= 255; ++i)
     for (int s = 0; s < 255; ++s)
-      if (img.at(i + 31, 100) == Entry(band, 1 + (i - 1 + s) % 255)) ++votes[s];
+      if (PixelAt(img, i + 31, 100) == Entry(band, 1 + (i - 1 + s) % 255)) ++votes[s];
   std::pair<int, int> best{-1, 0};
   for (auto [s, n] : votes)
     if (n > best.second) best = {s, n};
@@ -96,7 +97,7 @@ TEST_F(PalfadeTest, EveryEffectEndsOnItsPaletteAndTheCyclingRunsBothWays) {
     PngImage a = ReadPng(File(p.first)), b = ReadPng(File(p.second));
     ASSERT_EQ(a.width, 320);
     ASSERT_EQ(b.width, 320);
-    EXPECT_EQ(a.at(10, 10), Entry(band, 0));  // entry 0 never cycles
+    EXPECT_EQ(PixelAt(a, 10, 10), Entry(band, 0));  // entry 0 never cycles
     auto [sa, na] = BestShift(a, band);
     auto [sb, nb] = BestShift(b, band);
     EXPECT_GE(na, 128);

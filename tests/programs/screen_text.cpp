@@ -9,7 +9,7 @@ bool CellShows(const PngImage& img, int x, int y, char c, Rgb ink) {
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < 8; ++col) {
       bool set = (glyph[row] >> (7 - col)) & 1;
-      if ((img.at(x + col, y + row) == ink) != set) return false;
+      if ((PixelAt(img, x + col, y + row) == ink) != set) return false;
     }
   return true;
 }

@@ -13,7 +13,7 @@ using ScrstateTest = ProgramTest;
 Rgb FirstInk(const PngImage& img, int x, int y, Rgb background) {
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < 8; ++col)
-      if (!(img.at(x + col, y + row) == background)) return img.at(x + col, y + row);
+      if (!(PixelAt(img, x + col, y + row) == background)) return PixelAt(img, x + col, y + row);
   return background;
 }
 
@@ -25,7 +25,7 @@ TEST_F(ScrstateTest, ShowsTheFifteenValuesOfA320x200Screen) {
   PngImage img = ReadPng(File("state.png"));
   ASSERT_EQ(img.width, 320);
 
-  const Rgb background = img.at(0, 0);
+  const Rgb background = PixelAt(img, 0, 0);
   // The first label's "A" gives the label colour; the values are in another.
   const Rgb label = FirstInk(img, 35, 40, background);
   ASSERT_NE(label, background);
