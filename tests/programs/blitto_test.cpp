@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "pc/vga_palettes.h"
+#include "png_image.h"
+#include "program_dir.h"
+#include "screen_text.h"
+#include "support/run_program.h"
+#include "tools/mkblitto/picture.h"
+
+namespace progtest {
+namespace {
+
+using BlittoTest = ProgramTest;
+
+constexpr int kStatusX = 110, kStatusY = 192, kStatusCells = 15;
+
+Rgb Entry(const std::array<std::uint8_t, 768>& pal, int i) {
+  auto at = static_cast<std::size_t>(3 * i);
+  return {pc::Widen6(pal[at]), pc::Widen6(pal[at + 1]), pc::Widen6(pal[at + 2])};
+}
+
+bool InStatusText(int x, int y) {
+  return y >= kStatusY && x >= kStatusX && x < kStatusX + 8 * kStatusCells;
+}
+
+// Reads "X=xxxx,  Y=yyyy" from the status line.
+std::optional<std::pair<int, int>> ReadStatus(const PngImage& img, Rgb ink) {
+  auto text = ReadText(img, kStatusX, kStatusY, kStatusCells, ink, " -0123456789XY=,");
+  if (!text || text->substr(0, 2) != "X=" || text->substr(6, 5) != ",  Y=") return std::nullopt;
+  return std::pair{std::stoi(text->substr(2, 4)), std::stoi(text->substr(11, 4))};
+}
+
+// A frame of a double-buffered run: the background (colour 200 in rows 10 to 189), the picture
+// at the position the status line gives, cut at the clip rectangle, its colour-0 holes showing
+// the background.
+void ExpectTransparentFrame(const PngImage& img, const blitto::Picture& pic) {
+  ASSERT_EQ(img.width, 320);
+  const Rgb background = Entry(pic.palette, blitto::kBackgroundEntry);
+  auto pos = ReadStatus(img, background);
+  ASSERT_TRUE(pos) << "no status line";
+  auto [px, py] = *pos;
+  int mismatches = 0, pictureShown = 0, holesShown = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      if (InStatusText(x, y)) continue;
+      bool inClip = y >= 10 && y < 190;
+      Rgb expected = inClip ? background : Entry(pic.palette, 0);
+      int bx = x - px, by = y - py;
+      if (inClip && bx >= 0 && bx < blitto::kWidth && by >= 0 && by < blitto::kHeight) {
+        std::uint8_t p = pic.pixels[static_cast<std::size_t>(by * blitto::kWidth + bx)];
+        if (p != 0) {
+          expected = Entry(pic.palette, p);
+          ++pictureShown;
+        } else {
+          ++holesShown;
+        }
+      }
+      if (!(PixelAt(img, x, y) == expected) && ++mismatches <= 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") with the picture at (" << px << ", "
+                      << py << ")";
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(pictureShown, 1000);
+  EXPECT_GT(holesShown, 50);
+}
+
+TEST_F(BlittoTest, RunsSixRunsOnItsDataAndCutsThePictureAtTheClipRectangle) {
+  auto run = testsupport::RunProgram(
+      BLITTO_PATH, {"--headless", "--dir", ASSETS_DIR, "--keys",
+                    "1:space,2:space,3:space,10.7:space,15:space,17:space", "--screenshot",
+                    Shot(1.8, "run2.png"), "--screenshot", Shot(9.6, "run4.png"), "--screenshot",
+                    Shot(14.1, "run5.png"), "--screenshot", Shot(16.2, "run6.png"), "--screenshot",
+                    "exit:" + File("end.png"), "--max-time", "40"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const blitto::Picture pic = blitto::DrawPicture();
+
+  // Run 2 draws straight onto the shown page: nothing above the clip rectangle, picture below.
+  PngImage run2 = ReadPng(File("run2.png"));
+  ASSERT_EQ(run2.width, 320);
+  const Rgb black = Entry(pic.palette, 0);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(PixelAt(run2, x, y), black) << x << "," << y;
+  int pictureRow10 = 0;
+  for (int x = 120; x < 240; ++x) pictureRow10 += PixelAt(run2, x, 10) == black ? 0 : 1;
+  EXPECT_GT(pictureRow10, 60);
+  auto status2 = ReadStatus(run2, Entry(pic.palette, blitto::kBackgroundEntry));
+  ASSERT_TRUE(status2);
+  EXPECT_EQ(status2->first, 120);
+  EXPECT_LT(status2->second, 10);  // still crossing the top edge
+
+  for (const char* shot : {"run4.png", "run5.png", "run6.png"}) {
+    SCOPED_TRACE(shot);
+    ExpectTransparentFrame(ReadPng(File(shot)), pic);
+  }
+  // The positions were chosen where the picture crosses the right, the bottom and the top-left.
+  auto at = [&](const char* shot) {
+    return *ReadStatus(ReadPng(File(shot)), Entry(pic.palette, blitto::kBackgroundEntry));
+  };
+  EXPECT_GT(at("run4.png").first, 320 - blitto::kWidth);
+  EXPECT_GT(at("run5.png").second, 190 - blitto::kHeight);
+  EXPECT_LT(at("run6.png").first, 0);
+  EXPECT_LT(at("run6.png").second, 10);
+  EXPECT_EQ(ReadPng(File("end.png")).width, 640);  // text mode again
+}
+
+TEST_F(BlittoTest, MissingDataFileEndsInTextModeWithTheReasonAndExitCodeOne) {
+  auto run = testsupport::RunProgram(
+      BLITTO_PATH, {"--headless", "--dir", dir.string(), "--keys", "1:space", "--screenshot",
+                    "exit:" + File("end.png"), "--max-time", "10"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("BLITTO: cannot load the palette from BLITTO.DAT at offset 5476: the "
+                         "file is missing or does not reach the record."),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(ReadPng(File("end.png")).width, 640);
+}
+
+}  // namespace
+}  // namespace progtest

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "dcl/explode.h"
+#include "support/run_program.h"
+#include "tools/mkblitto/data_file.h"
+#include "tools/mkblitto/picture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(BlittoPicture, HasHolesManyEntriesAndKeepsOffTheBackground) {
+  const blitto::Picture pic = blitto::DrawPicture();
+  ASSERT_EQ(pic.pixels.size(), static_cast<std::size_t>(blitto::kWidth * blitto::kHeight));
+  std::set<int> used(pic.pixels.begin(), pic.pixels.end());
+  EXPECT_GE(used.size(), 150u);
+  EXPECT_TRUE(used.count(0));
+  EXPECT_FALSE(used.count(blitto::kBackgroundEntry));
+  // Holes inside the picture too, not only around its corners.
+  int innerHoles = 0;
+  for (int y = 20; y < 80; ++y)
+    for (int x = 20; x < 100; ++x)
+      innerHoles += pic.pixels[static_cast<std::size_t>(y * 120 + x)] == 0;
+  EXPECT_GT(innerHoles, 100);
+  for (std::uint8_t c : pic.palette) EXPECT_LE(c, 63);
+}
+
+TEST(BlittoPicture, PlanarBlocksHoldEveryFourthColumn) {
+  // 8x2 pixels numbered row by row.
+  Bytes pixels(16);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(blitto::ToPlanar(pixels, 8, 2),
+            (Bytes{0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}));
+}
+
+TEST(BlittoData, RecordFitsBeforeThePaletteAndExpandsToThePicture) {
+  const blitto::Picture pic = blitto::DrawPicture();
+  const Bytes planar = blitto::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
+  const Bytes record = blitto::BitmapRecord(blitto::kWidth / 4, blitto::kHeight, planar);
+  const Bytes file = blitto::DataFile(record, pic.palette);
+  ASSERT_LE(record.size(), 5476u);
+  ASSERT_EQ(file.size(), 5476u + 768u);
+  EXPECT_EQ(file[0], 30);
+  EXPECT_EQ(file[1], 100);
+  std::size_t length = file[2] | file[3] << 8;
+  EXPECT_EQ(length, record.size() - 4);
+  dcl::Status status;
+  EXPECT_EQ(dcl::ExplodeBuffer(std::span(file).subspan(4, length), &status), planar);
+  EXPECT_EQ(status, dcl::Status::kOk);
+  EXPECT_EQ(Bytes(file.begin() + 5476, file.end()), Bytes(pic.palette.begin(), pic.palette.end()));
+}
+
+TEST(BlittoData, RefusesWhatTheFileCannotHold) {
+  const std::array<std::uint8_t, 768> palette{};
+  EXPECT_THROW(blitto::DataFile(Bytes(5477, 0), palette), blitto::DataError);
+  EXPECT_NO_THROW(blitto::DataFile(Bytes(5476, 0), palette));
+  EXPECT_THROW(blitto::BitmapRecord(0, 10, Bytes{}), blitto::DataError);
+  EXPECT_THROW(blitto::BitmapRecord(2, 2, Bytes(15)), blitto::DataError);
+}
+
+class MkblittoRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("mkblitto-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(MkblittoRun, WritesTheWholeFileAndNothingElse) {
+  auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--output", (dir / "OUT.DAT").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ifstream in(dir / "OUT.DAT", std::ios::binary);
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const blitto::Picture pic = blitto::DrawPicture();
+  const Bytes planar = blitto::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
+  EXPECT_EQ(bytes, blitto::DataFile(blitto::BitmapRecord(30, 100, planar), pic.palette));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(MkblittoRun, NamesTheFileItCannotWriteAndLeavesNoTemporary) {
+  const fs::path target = dir / "missing-folder" / "BLITTO.DAT";
+  auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--output", target.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(target.string()), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(MkblittoHelp, DescribesTheOutputOption) {
+  auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("--output"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// BLITTO.DAT: the compressed bitmap record at offset 0 and the palette record at offset 5476.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace blitto {
+
+inline constexpr std::size_t kBitmapOffset = 0;
+inline constexpr std::size_t kPaletteOffset = 5476;  // so a bitmap record takes 5476 bytes at most
+inline constexpr std::size_t kPaletteSize = 768;
+
+struct DataError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Width in 4-pixel columns, height, 16-bit length, then the imploded planar pixels. Throws
+// DataError for a size the record cannot hold.
+std::vector<std::uint8_t> BitmapRecord(int byteWidth, int height,
+                                       std::span<const std::uint8_t> planar);
+// The whole file; throws DataError when the bitmap record does not end before the palette.
+std::vector<std::uint8_t> DataFile(std::span<const std::uint8_t> bitmapRecord,
+                                   const std::array<std::uint8_t, kPaletteSize>& palette);
+// Written under a temporary name in the same folder, then renamed: never half a file. Throws
+// DataError naming the file and the problem.
+void WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace blitto

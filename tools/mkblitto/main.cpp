@@ -1,0 +1,38 @@
+// mkblitto: draws BLITTO's picture and palette and writes them as BLITTO.DAT.
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+#include "tools/mkblitto/data_file.h"
+#include "tools/mkblitto/picture.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Draws BLITTO's picture (120x100, with transparent holes) and its palette and "
+      "writes BLITTO.DAT: the compressed bitmap record at offset 0, the palette at 5476.",
+      "mkblitto"};
+  std::string output = "BLITTO.DAT";
+  app.add_option("-o,--output", output, "File to write (default BLITTO.DAT)");
+  app.footer(
+      "\nExample:\n  mkblitto --output build/assets/BLITTO.DAT\n"
+      "  BLITTO --dir build/assets     (BLITTO reads BLITTO.DAT from the DOS current "
+      "directory)\n");
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    blitto::Picture picture = blitto::DrawPicture();
+    std::vector<std::uint8_t> planar =
+        blitto::ToPlanar(picture.pixels, blitto::kWidth, blitto::kHeight);
+    std::vector<std::uint8_t> record =
+        blitto::BitmapRecord(blitto::kWidth / 4, blitto::kHeight, planar);
+    blitto::WriteWhole(output, blitto::DataFile(record, picture.palette));
+    fmt::print("{}: {}x{} picture, {} pixel bytes packed into a {}-byte record\n", output,
+               blitto::kWidth, blitto::kHeight, planar.size(), record.size());
+  } catch (const blitto::DataError& e) {
+    fmt::print(stderr, "mkblitto: {}\n", e.what());
+    return 1;
+  }
+  return 0;
+}
