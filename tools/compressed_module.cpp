@@ -12,7 +12,7 @@ std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> modFile, bool quick
   if (quick) {
     options.coding = dcl::LiteralCoding::kBinary;
     options.dict_size = 4096;
-    options.max_chain = 64;
+    options.max_depth = 64;
   }
   std::vector<std::uint8_t> stream = dcl::Implode(modFile, options);
   auto n = static_cast<std::uint32_t>(stream.size());

@@ -99,7 +99,8 @@ TEST_F(ScreenshotTest, KnownPlanePatternIsSavedPixelForPixelWithTheAspect) {
     for (int x = 0; x < 320; ++x)
       m.vga().planes().setPlaneByte(x % 4, static_cast<std::uint32_t>(80 * y + x / 4),
                                     static_cast<std::uint8_t>(x ^ y));
-  host::Screenshots shots(m, {{pc::kNanosPerSecond / 10, file("a.png")}}, "TEST");
+  host::FrameSinks frames(m.vga());
+  host::Screenshots shots(m, frames, {{pc::kNanosPerSecond / 10, file("a.png")}}, "TEST");
   m.advanceTo(pc::kNanosPerSecond / 5);
   ASSERT_EQ(shots.written(), 1);
   Png png = ReadPng(file("a.png"));
@@ -125,7 +126,8 @@ TEST_F(ScreenshotTest, PicturesAreScannedOnlyShortlyBeforeATimedScreenshot) {
   pc::Registers r;
   r.ax = 0x0013;
   m.interrupt(0x10, r);
-  host::Screenshots shots(m, {{5 * pc::kNanosPerSecond, file("late.png")}}, "TEST");
+  host::FrameSinks frames(m.vga());
+  host::Screenshots shots(m, frames, {{5 * pc::kNanosPerSecond, file("late.png")}}, "TEST");
   m.advanceTo(2 * pc::kNanosPerSecond);
   EXPECT_FALSE(m.vga().picturesWanted());
   for (std::uint16_t o = 0; o < 64000; ++o) m.videoWrite(o, 4);  // chain-4: all red
