@@ -304,8 +304,9 @@ void Vga::beginFrame(Nanos at) {
   rowAddress_ = frame_.text ? latchedStart_ * 2u : latchedStart_;
   // Nothing changed since the last frame began: its lines are this frame's lines, until the
   // first change.
-  reuseLines_ = changes() == changesAtFrameStart_;
+  reuseLines_ = changes() == changesAtFrameStart_ && latchedStart_ == startAtFrameStart_;
   changesAtFrameStart_ = changes();
+  startAtFrameStart_ = latchedStart_;
 }
 
 void Vga::scanLine(int line) {

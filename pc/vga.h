@@ -172,6 +172,7 @@ class Vga final : public VideoMemory {
   std::uint64_t registerChanges_ = 0;
   std::uint64_t textChanges_ = 0;
   std::uint64_t changesAtFrameStart_ = kNoFrameYet;
+  std::uint16_t startAtFrameStart_ = 0;
   bool reuseLines_ = false;
   std::array<std::uint8_t, 0x8000> textSnapshot_{};
   std::uint64_t framesCompleted_ = 0;

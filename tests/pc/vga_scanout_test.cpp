@@ -79,6 +79,13 @@ TEST(VgaScanout, StartAddressWrittenMidFrameShowsFromTheNextFrame) {
   const pc::Frame& next = s.frameOf(frame + 1);
   EXPECT_EQ(s.pixel(next, 0, 0), s.shown(2));
   EXPECT_EQ(s.pixel(next, 319, 199), s.shown(2));
+  // Written just after a retrace start: the frame that follows still has the old start, the
+  // one after it the new.
+  s.m.advanceTo(vt::TimeOfLine(frame + 2, 420));
+  s.m.outw(0x3D4, 0x000C);
+  s.m.outw(0x3D4, 0x000D);
+  EXPECT_EQ(s.pixel(s.frameOf(frame + 3), 0, 0), s.shown(2));
+  EXPECT_EQ(s.pixel(s.frameOf(frame + 4), 0, 0), s.shown(1));
 }
 
 TEST(VgaScanout, PanningOffsetAndDacTakeEffectFromTheLineBeingScanned) {
