@@ -86,6 +86,22 @@ TEST_F(GraphicsProgramTest, Scroll640StandsStillAtSpeedZeroAndKeepsSpeedInRange)
   EXPECT_EQ(*a, *b);
 }
 
+TEST_F(GraphicsProgramTest, Scroll640SpeedStopsAtTen) {
+  // Eleven "+" wait in the keyboard buffer and are read one a frame. Two pictures one frame
+  // apart, well after the last one was read and before the window reaches an edge.
+  std::string keys;
+  for (int i = 0; i < 11; ++i) keys += "0.5:plus,";
+  keys += "1:esc";
+  auto r = testsupport::RunProgram(
+      SCROLL640_PATH, {"--headless", "--keys", keys, "--max-time", "10", "--screenshot",
+                       "0.690:" + File("a.png"), "--screenshot", "0.704268:" + File("b.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto a = DiagonalOffset(ReadPng(File("a.png")));
+  auto b = DiagonalOffset(ReadPng(File("b.png")));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*b - *a, 10);
+}
+
 TEST_F(GraphicsProgramTest, Scroll640RunsUntilEsc) {
   auto r = testsupport::RunProgram(SCROLL640_PATH,
                                    {"--headless", "--keys", "1:a,1.1:plus", "--max-time", "3"});
