@@ -3,8 +3,9 @@
 // number of pixels in the same run (fillrect_ratio: 2 means half FillRect's speed).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -36,10 +37,17 @@ struct Screen {
   void Clear() { machine.vga().planes().clear(0, 0x10000); }
 };
 
+// CPU time of this thread: the ratio stays meaningful on a machine shared with other work.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double Seconds(const std::function<void()>& work, int times) {
-  auto start = std::chrono::steady_clock::now();
+  double start = CpuSeconds();
   for (int i = 0; i < times; ++i) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return CpuSeconds() - start;
 }
 
 // FillRect covering `pixels` pixels: whole 320-pixel rows and one partial row.
@@ -56,9 +64,9 @@ void Measure(benchmark::State& state, Screen& screen, const std::function<void()
   double shapeTime = 0;
   int iterations = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    double start = CpuSeconds();
     draw();
-    shapeTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    shapeTime += CpuSeconds() - start;
     ++iterations;
   }
   double rectTime = Seconds([pixels] { FillRectPixels(pixels); }, iterations);
