@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +15,8 @@
 #include "tests/music/fake_gus.h"
 #include "tests/music/fake_sb.h"
 #include "tests/music/module_files.h"
+#include "tests/support/run_program.h"
 #include "timer/clock.h"
-#include "tools/mod_file.h"
 
 namespace {
 
@@ -40,14 +37,10 @@ std::vector<fs::path> CorpusFiles() {
   return files;
 }
 
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Loads MODULE.CMP from `dir` and plays it on a machine with only the given card.
 void Play(const musictest::TempDir& dir, bool gus, const std::string& name) {
-  pc::Machine machine(pc::MachineConfig{.dosDirectory = dir.path().string()});
+  pc::Machine machine(pc::MachineConfig{.dosDirectory = dir.path().string(),
+                                        .sound = {.wavetablePort = {}, .dmaCard = {}}});
   rt::Session session(machine);
   std::optional<musictest::FakeSb> sb;
   std::optional<musictest::FakeGus> wavetable;
@@ -79,18 +72,16 @@ TEST(Corpus, EveryModulePacksLoadsAndPlaysOnBothCards) {
   if (files.empty()) GTEST_SKIP() << "tecnoballz-data and freedroid-data are not installed";
   int refused = 0;
   for (const fs::path& path : files) {
-    std::vector<std::uint8_t> bytes = ReadFile(path);
-    modfile::Parsed parsed;
-    try {
-      parsed = modfile::Parse(bytes);
-    } catch (const modfile::ParseError& e) {
+    musictest::TempDir dir;
+    testsupport::RunResult packed = testsupport::RunProgram(
+        MODPACK_PATH, {"--quick", path.string(), (dir.path() / "MODULE.CMP").string()});
+    if (packed.status != 0) {
+      // Refused with one line naming the file and what is wrong.
       ++refused;
-      std::cout << path.filename().string() << ": " << e.what() << "\n";
+      EXPECT_NE(packed.err.find(path.filename().string()), std::string::npos) << packed.err;
+      EXPECT_NE(packed.err.find("tag"), std::string::npos) << packed.err;
       continue;
     }
-    std::vector<std::uint8_t> mod = modfile::Serialize(parsed.module);
-    musictest::TempDir dir;
-    dir.write("MODULE.CMP", musictest::Compress(mod));
     Play(dir, false, path.filename().string());
     Play(dir, true, path.filename().string());
   }

@@ -12,17 +12,11 @@ FakeSb::FakeSb(pc::Machine& machine, FakeSbOptions options) : machine_(machine),
                                     [this](std::uint16_t p, std::uint8_t v) {
                                       writeDsp(static_cast<std::uint16_t>(p - options_.base), v);
                                     }});
-  dma_ = machine.ports().claim(
-      0x02, 11,
-      {.read8 = [this](std::uint16_t p) { return readDma(p); },
-       .write8 = [this](std::uint16_t p, std::uint8_t v) { writeDma(p, v); }});
-  dmaPage_ =
-      machine.ports().claim(0x83, 1,
-                            {.read8 = [this](std::uint16_t) { return page_; },
-                             .write8 = [this](std::uint16_t, std::uint8_t v) { page_ = v; }});
+  machine.dma().setCatchUp(1, [this] { catchUp(); });
 }
 
 FakeSb::~FakeSb() {
+  machine_.dma().setCatchUp(1, {});
   if (endEvent_) machine_.cancel(endEvent_);
 }
 
@@ -36,9 +30,9 @@ void FakeSb::catchUp() {
   auto due = static_cast<std::uint32_t>((machine_.now() - start_) / bytePeriod());
   due = std::min(due, length_);
   for (; fetched_ < due; ++fetched_) {
-    std::uint32_t count = std::uint32_t{baseCount_} + 1;
-    played_.push_back(*machine_.memory().at(dmaAddress() + dmaPosition_));
-    dmaPosition_ = (dmaPosition_ + 1) % count;
+    std::uint8_t byte = 0x80;
+    machine_.dma().transfer(1, byte);
+    played_.push_back(byte);
   }
   if (fetched_ == length_) running_ = false;
 }
@@ -120,45 +114,6 @@ void FakeSb::command(std::uint8_t value) {
       break;
   }
   pending_.clear();
-}
-
-std::uint8_t FakeSb::readDma(std::uint16_t port) {
-  if (port != 0x03) return 0xFF;
-  catchUp();
-  std::uint16_t count = static_cast<std::uint16_t>(baseCount_ - dmaPosition_);
-  std::uint8_t byte =
-      flipFlop_ ? static_cast<std::uint8_t>(count >> 8) : static_cast<std::uint8_t>(count);
-  flipFlop_ = !flipFlop_;
-  return byte;
-}
-
-void FakeSb::writeDma(std::uint16_t port, std::uint8_t value) {
-  catchUp();
-  auto setHalf = [&](std::uint16_t& reg) {
-    reg = flipFlop_ ? static_cast<std::uint16_t>((reg & 0x00FF) | (value << 8))
-                    : static_cast<std::uint16_t>((reg & 0xFF00) | value);
-    flipFlop_ = !flipFlop_;
-    dmaPosition_ = 0;
-  };
-  switch (port) {
-    case 0x02:
-      setHalf(baseAddress_);
-      break;
-    case 0x03:
-      setHalf(baseCount_);
-      break;
-    case 0x0A:
-      if ((value & 3) == 1) masked_ = (value & 4) != 0;
-      break;
-    case 0x0B:
-      if ((value & 3) == 1) mode_ = value;
-      break;
-    case 0x0C:
-      flipFlop_ = false;
-      break;
-    default:
-      break;
-  }
 }
 
 }  // namespace musictest

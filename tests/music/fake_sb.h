@@ -1,7 +1,7 @@
 #pragma once
-// A port-level stand-in for the DMA sound card and DMA channel 1: the DSP answers its reset,
-// raises its line on F2h and at the end of each programmed transfer, and fetches the bytes of
-// the auto-initialised DMA buffer at the rate of its time constant, as time passes.
+// A port-level stand-in for the DMA sound card: the DSP answers its reset, raises its line on
+// F2h and at the end of each programmed transfer, and fetches bytes through the machine's DMA
+// channel 1 at the rate of its time constant, as time passes.
 #include <cstdint>
 #include <vector>
 
@@ -27,16 +27,17 @@ class FakeSb {
   std::uint8_t timeConstant() const { return timeConstant_; }
   int transfersStarted() const { return transfers_; }
   int interruptsRaised() const { return interrupts_; }
-  std::uint32_t dmaAddress() const { return (std::uint32_t{page_} << 16) | baseAddress_; }
-  std::uint16_t dmaBaseCount() const { return baseCount_; }
-  std::uint8_t dmaMode() const { return mode_; }
-  bool dmaMasked() const { return masked_; }
+  std::uint32_t dmaAddress() const {
+    const auto& c = machine_.dma().channel(1);
+    return (std::uint32_t{c.page} << 16) | c.baseAddress;
+  }
+  std::uint16_t dmaBaseCount() const { return machine_.dma().channel(1).baseCount; }
+  std::uint8_t dmaMode() const { return machine_.dma().channel(1).mode; }
+  bool dmaMasked() const { return machine_.dma().channel(1).masked; }
 
  private:
   std::uint8_t readDsp(std::uint16_t offset);
   void writeDsp(std::uint16_t offset, std::uint8_t value);
-  std::uint8_t readDma(std::uint16_t port);
-  void writeDma(std::uint16_t port, std::uint8_t value);
   void command(std::uint8_t value);
   void raise();
   void catchUp();
@@ -58,15 +59,7 @@ class FakeSb {
   std::uint32_t fetched_ = 0;
   pc::EventQueue::Id endEvent_ = 0;
   std::vector<std::uint8_t> played_;
-  // DMA channel 1.
-  bool flipFlop_ = false;
-  bool masked_ = true;
-  std::uint8_t mode_ = 0;
-  std::uint8_t page_ = 0;
-  std::uint16_t baseAddress_ = 0;
-  std::uint16_t baseCount_ = 0;
-  std::uint32_t dmaPosition_ = 0;  // bytes into the buffer
-  pc::PortHandle dsp_, dma_, dmaPage_;
+  pc::PortHandle dsp_;
 };
 
 }  // namespace musictest

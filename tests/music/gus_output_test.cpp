@@ -15,6 +15,7 @@
 #include "runtime/heap.h"
 #include "runtime/session.h"
 #include "tests/music/fake_gus.h"
+#include "tests/music/sb_harness.h"
 #include "tests/music/song_harness.h"
 
 namespace {
@@ -66,7 +67,7 @@ class GusOutput : public ::testing::Test {
     return {a, card_.takeLog()};
   }
 
-  pc::Machine machine_;
+  pc::Machine machine_{musictest::NoCards()};
   rt::Session session_;
   FakeGus card_{machine_, 0x240};
   std::unique_ptr<musictest::SequencerHarness> harness_;

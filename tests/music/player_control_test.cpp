@@ -40,7 +40,7 @@ TEST(PlayerControl, DetectCardFindsTheCards) {
        false, kNoCard, 0x111, 9},
   };
   for (const auto& c : cases) {
-    pc::Machine machine;
+    pc::Machine machine(musictest::NoCards());
     rt::Session session(machine);
     std::optional<FakeSb> sb;
     std::optional<musictest::FakeGus> gus;
@@ -60,7 +60,7 @@ TEST(PlayerControl, DetectCardFindsTheCards) {
 }
 
 TEST(PlayerControl, WithoutCardStartAndStopDoNothing) {
-  pc::Machine machine;
+  pc::Machine machine(musictest::NoCards());
   rt::Session session(machine);
   DetectCard();
   ASSERT_EQ(CardType, kNoCard);

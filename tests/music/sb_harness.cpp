@@ -7,7 +7,7 @@
 
 namespace musictest {
 
-SbHarness::SbHarness() : session_(machine_) {}
+SbHarness::SbHarness() : machine_(NoCards()), session_(machine_) {}
 
 void SbHarness::install(const modfile::Module& song) {
   song_ = song;

@@ -10,6 +10,11 @@
 
 namespace musictest {
 
+// A machine without sound cards, for tests that install stand-ins.
+inline pc::MachineConfig NoCards() {
+  return {.sound = {.wavetablePort = {}, .dmaCard = {}}};
+}
+
 class SbHarness {
  public:
   SbHarness();

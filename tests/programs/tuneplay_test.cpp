@@ -32,7 +32,10 @@ struct Outcome {
 
 class Tuneplay : public ::testing::Test {
  protected:
-  Tuneplay() : machine_(pc::MachineConfig{.dosDirectory = dir_.path().string()}) {
+  // A machine without cards: each test installs the stand-in it needs.
+  Tuneplay()
+      : machine_(pc::MachineConfig{.dosDirectory = dir_.path().string(),
+                                   .sound = {.wavetablePort = {}, .dmaCard = {}}}) {
     modfile::Module song = musictest::TinySong();
     for (int row = 0; row < 64; row += 4) song.setCell(0, row, 0, C(428, 1));
     for (std::size_t i = 0; i < song.samples[0].data.size(); ++i)

@@ -1,0 +1,116 @@
+// TUNEPLAY as a headless program on the emulated PC with its real cards: messages, exit codes,
+// and recordings of the demo module through each card.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/music/module_files.h"
+#include "tests/music/sb_harness.h"
+#include "tests/support/run_program.h"
+#include "tools/demo_song.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner =
+    "\nZOR Module Player\nPlays compressed MODules through GUS or Sound Blaster.\n\n";
+
+testsupport::RunResult Tuneplay(const std::vector<std::string>& args) {
+  return testsupport::RunProgram(TUNEPLAY_PATH, args);
+}
+
+std::string FromBanner(const std::string& out) {
+  std::size_t at = out.find(kBanner);
+  return at == std::string::npos ? out : out.substr(at);
+}
+
+TEST(TuneplayRun, MessagesAndExitCodes) {
+  const std::string demo = fs::path(DEMO_MODULE_PATH).filename().string();
+  const std::string dir = fs::path(DEMO_MODULE_PATH).parent_path().string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string tail;
+  } cases[] = {
+      {{"--headless"}, 0, "Sytax: TUNEPLAY filename\n"},
+      {{"--headless", "--", "A", "B"}, 0, "Sytax: TUNEPLAY filename\n"},
+      {{"--headless", "--sound", "none", "--", "X"}, 1, "No GUS & No SB.\n"},
+      {{"--headless", "--sound", "sb=240:5", "--", "NOSUCH.MOD"}, 0, "Error loading file.\n"},
+      {{"--headless", "--sound", "sb=240:5", "--dir", dir, "--keys", "1:space", "--", demo},
+       0,
+       "Soundcard at: 240h.\nSuccess!\n"},
+      {{"--headless", "--sound", "gus=220", "--dir", dir, "--keys", "1:space", "--", demo},
+       0,
+       "Soundcard at: 220h.\nSuccess!\n"},
+  };
+  for (const Case& c : cases) {
+    testsupport::RunResult r = Tuneplay(c.args);
+    std::string all = fmt::format("{}", fmt::join(c.args, " "));
+    EXPECT_EQ(r.status, c.status) << all << "\n" << r.err;
+    EXPECT_EQ(FromBanner(r.out), kBanner + c.tail) << all;
+  }
+}
+
+// Seconds of one pass through the demo's order list on the DMA card's timing.
+double DemoPassSeconds() {
+  modfile::Module song = demo::Song();
+  musictest::SbHarness h;
+  h.install(song);
+  double seconds = 0;
+  int lastOrder = 0;
+  for (int tick = 0; tick < 100000; ++tick) {
+    seconds += static_cast<double>(sb::SamplesPerTick) / MixRate;
+    SbTick();
+    if (OrderPos < lastOrder) break;  // back at the jump target
+    lastOrder = OrderPos;
+  }
+  return seconds;
+}
+
+// RMS of the recording over [from, to) seconds.
+double Rms(const std::vector<float>& samples, int channels, double from, double to) {
+  auto a = static_cast<std::size_t>(from * 48000) * channels;
+  auto b = std::min(samples.size(), static_cast<std::size_t>(to * 48000) * channels);
+  double sum = 0;
+  for (std::size_t i = a; i < b; ++i) sum += samples[i] * samples[i];
+  return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0;
+}
+
+TEST(TuneplayRun, DemoRecordingsThroughEachCardLastTheSongAndAreNotSilent) {
+  const std::string dir = fs::path(DEMO_MODULE_PATH).parent_path().string();
+  const std::string demo = fs::path(DEMO_MODULE_PATH).filename().string();
+  double pass = DemoPassSeconds();
+  ASSERT_GT(pass, 30.0);
+  musictest::TempDir out;
+  for (const char* card : {"sb=220:7", "gus=240"}) {
+    fs::path wav = out.path() / (std::string(card).substr(0, 2) + ".wav");
+    testsupport::RunResult r =
+        Tuneplay({"--headless", "--sound", card, "--dir", dir, "--record-audio", wav.string(),
+                  "--keys", fmt::format("{:.1f}:space", pass), "--", demo});
+    ASSERT_EQ(r.status, 0) << card << "\n" << r.err;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << card;
+    std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(f, samples.data(), info.frames);
+    sf_close(f);
+    double seconds = static_cast<double>(info.frames) / info.samplerate;
+    EXPECT_NEAR(seconds, pass, 2.0) << card;
+    // Sound in every tenth of the song, up to its last rows.
+    for (int part = 0; part < 10; ++part) {
+      double from = pass * part / 10 + (part == 0 ? 0.5 : 0);
+      EXPECT_GT(Rms(samples, info.channels, from, pass * (part + 1) / 10), 0.005)
+          << card << " part " << part;
+    }
+  }
+}
+
+}  // namespace
