@@ -33,16 +33,9 @@ std::uint16_t g_tickLeft = 0;
 bool g_playing = false;
 
 // The DMA area of the current session, taken once per session below the heap.
-std::uint8_t* g_area = nullptr;
-std::uint64_t g_areaSession = 0;
-
 std::uint8_t* DmaArea() {
-  rt::Session& session = rt::Session::Current();
-  if (!g_area || g_areaSession != session.serial()) {
-    g_area = session.allocateStatic(kDmaAreaBytes, 16);
-    g_areaSession = session.serial();
-  }
-  return g_area;
+  static const char kOwner = 0;
+  return rt::Session::Current().staticArea(&kOwner, kDmaAreaBytes, 16);
 }
 
 // The buffer at the start of the area, or at the 64 KiB boundary when it would cross one.

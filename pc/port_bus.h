@@ -43,13 +43,6 @@ class PortHandle {
  private:
   friend class PortBus;
 
-  // One access as the CPU made it (a 16-bit access is one event, whoever handles it).
-  struct PortAccess {
-    bool write = false;
-    bool word = false;
-    std::uint16_t port = 0;
-    std::uint16_t value = 0;
-  };
   PortHandle(PortBus* bus, std::uint16_t first, std::uint16_t count, std::uint32_t slot)
       : bus_(bus), first_(first), count_(count), slot_(slot) {}
   PortBus* bus_ = nullptr;

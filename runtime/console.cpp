@@ -14,14 +14,8 @@ namespace {
 constexpr std::uint32_t kConsoleBufferSize = 256;
 
 std::uint8_t* ConsoleBuffer() {
-  static std::uint8_t* area = nullptr;
-  // A later session may live at the same address as an earlier one: compare serials.
-  static std::uint64_t owner = 0;
-  if (owner != Session::Current().serial()) {
-    area = Session::Current().allocateStatic(kConsoleBufferSize, 16);
-    owner = Session::Current().serial();
-  }
-  return area;
+  static const char kOwner = 0;
+  return Session::Current().staticArea(&kOwner, kConsoleBufferSize, 16);
 }
 
 }  // namespace

@@ -27,14 +27,8 @@ bool Blocked() {
 }
 
 std::uint8_t* Bounce() {
-  static std::uint8_t* area = nullptr;
-  // A later session may live at the same address as an earlier one: compare serials.
-  static std::uint64_t owner = 0;
-  if (owner != Session::Current().serial()) {
-    area = Session::Current().allocateStatic(kBounceSize, 16);
-    owner = Session::Current().serial();
-  }
-  return area;
+  static const char kOwner = 0;
+  return Session::Current().staticArea(&kOwner, kBounceSize, 16);
 }
 
 // DOS read into `dest`, through a bounce buffer when `dest` is not in emulated memory.

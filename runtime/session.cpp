@@ -9,11 +9,10 @@ namespace rt {
 
 namespace {
 Session* g_current = nullptr;
-std::uint64_t g_sessions = 0;
 }  // namespace
 
 Session::Session(pc::Machine& machine, SessionOptions options)
-    : machine_(machine), options_(std::move(options)), previous_(g_current), serial_(++g_sessions) {
+    : machine_(machine), options_(std::move(options)), previous_(g_current) {
   heap_ = std::make_unique<Heap>(machine_.memory().data(), options_.heapStart, options_.heapEnd);
   g_current = this;
   ResetSystemState();
@@ -38,6 +37,12 @@ std::uint8_t* Session::allocateStatic(std::uint32_t size, std::uint32_t align) {
   if (at + size > options_.heapStart) RunError(203);
   staticNext_ = at + size;
   return machine_.memory().at(at);
+}
+
+std::uint8_t* Session::staticArea(const void* owner, std::uint32_t size, std::uint32_t align) {
+  std::uint8_t*& area = staticAreas_[owner];
+  if (!area) area = allocateStatic(size, align);
+  return area;
 }
 
 }  // namespace rt

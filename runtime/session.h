@@ -2,6 +2,7 @@
 // Binds the language runtime to one emulated machine for one program run. The toolkit reaches
 // the machine only through the runtime's calls, which act on the current session.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,9 +38,9 @@ class Session {
   // Static areas at fixed places below the heap, for data that hardware must find by its
   // physical address (a DMA buffer). Never freed during the session.
   std::uint8_t* allocateStatic(std::uint32_t size, std::uint32_t align);
-  // Differs for every session of the process, so a library can tell whether a static area it
-  // took belongs to the current session.
-  std::uint64_t serial() const { return serial_; }
+  // The static area a library names by `owner` (any address of its own): taken the first time
+  // it is asked for in this session, the same area after that.
+  std::uint8_t* staticArea(const void* owner, std::uint32_t size, std::uint32_t align);
 
  private:
   pc::Machine& machine_;
@@ -47,7 +48,7 @@ class Session {
   std::unique_ptr<Heap> heap_;
   std::uint32_t staticNext_ = 0x01000;
   Session* previous_;
-  std::uint64_t serial_;
+  std::map<const void*, std::uint8_t*> staticAreas_;
 };
 
 // The current session's machine.
