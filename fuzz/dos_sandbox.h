@@ -1,0 +1,38 @@
+#pragma once
+// An emulated PC for one fuzz input: a machine without sound cards or mouse whose DOS current
+// directory is a private host folder, and a fresh runtime session. Building a machine costs
+// more than most inputs, so one is kept per process; what an input could leave behind in it
+// (open DOS files, heap contents, runtime errors) is cleared between inputs, so that no input
+// changes what the next one does.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "pc/machine.h"
+#include "runtime/session.h"
+
+namespace fuzz {
+
+class DosSandbox {
+ public:
+  DosSandbox();
+  ~DosSandbox();
+  DosSandbox(const DosSandbox&) = delete;
+  DosSandbox& operator=(const DosSandbox&) = delete;
+
+  // Writes `bytes` as the DOS file `name` of the sandbox's folder.
+  void writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const;
+  rt::Session& session() { return *session_; }
+
+ private:
+  static const std::filesystem::path& Folder();
+  static pc::Machine& SharedMachine();
+  std::unique_ptr<rt::Session> session_;
+};
+
+// Stops the fuzzer with a crash report when a property does not hold.
+void Require(bool condition, const char* what);
+
+}  // namespace fuzz
