@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole suite: the default build, then the sanitizer build.
+# Sets everything up and runs the whole suite: the default build, then the sanitizer build, then
+# a brief run of every fuzz target on its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
@@ -8,3 +9,5 @@ for preset in default asan; do
   scripts/build.sh "$preset"
   ctest --preset "$preset" -j "$(nproc)"
 done
+echo "== fuzz (brief) =="
+fuzz/run.sh 12

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "music/module.h"
 #include "music/module_stream.h"
 #include "pc/machine.h"
+#include "runtime/files.h"
 #include "runtime/heap.h"
 #include "runtime/session.h"
 #include "runtime/system.h"
@@ -181,57 +183,6 @@ TEST_F(Loader, OpenFailureIsResult1) {
   EXPECT_EQ(rt::MemAvail(), heapAtStart_);
 }
 
-TEST_F(Loader, ModulesOutsideTheRecordAreRefused) {
-  modfile::Module names64 = SmallModule();
-  names64.orders[127] = 64;
-  modfile::Module longSample = SmallModule(4, 65536);
-  modfile::Module longSong = SmallModule();
-  longSong.songLength = 129;
-  for (const modfile::Module* m : {&names64, &longSample, &longSong}) {
-    std::vector<std::uint8_t> bytes = modfile::Serialize(*m);
-    if (m == &names64) bytes.resize(bytes.size() + 64 * 1024, 0);  // the patterns are there
-    if (m == &longSample) {                                        // the header says 32768 words
-      bytes[20 + 22] = 0x80;
-      bytes[20 + 23] = 0x00;
-    }
-    EXPECT_EQ(load(Compress(bytes)), 2);
-    EXPECT_EQ(module_, nullptr);
-    EXPECT_EQ(rt::MemAvail(), heapAtStart_);
-  }
-}
-
-TEST_F(Loader, StreamsThatEndEarlyGiveEverythingBack) {
-  modfile::Module m = SmallModule(4, 20000);
-  std::uint32_t x = 1;
-  for (auto& b : m.samples[0].data)
-    b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
-  m.addPattern();
-  m.orders[1] = 1;
-  std::vector<std::uint8_t> bytes = modfile::Serialize(m);
-  std::vector<std::uint8_t> whole = Compress(bytes);
-  // Expanded stream cut inside the header, a pattern and the sample.
-  for (std::size_t cut : {std::size_t{500}, std::size_t{1084 + 1500}, bytes.size() - 1}) {
-    std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
-    EXPECT_EQ(load(Compress(part)), 2) << cut;
-    EXPECT_EQ(session_.heap().blocksInUse(), 0u) << cut;
-    EXPECT_EQ(rt::MemAvail(), heapAtStart_) << cut;
-  }
-  // The compressed file cut short; L naming fewer bytes than the stream has, with the rest of
-  // the stream right behind it in the file; a bad dictionary size.
-  std::vector<std::uint8_t> shortFile(whole.begin(),
-                                      whole.begin() + static_cast<long>(whole.size() / 2));
-  std::vector<std::uint8_t> shortL = whole;
-  shortL[0] = static_cast<std::uint8_t>(shortL[0] - 100);
-  shortL[1] = static_cast<std::uint8_t>(shortL[1] - (whole[0] < 100 ? 1 : 0));
-  std::vector<std::uint8_t> badHeader = whole;
-  badHeader[5] = 7;
-  int n = 0;
-  for (const auto* file : {&shortFile, &shortL, &badHeader}) {
-    EXPECT_EQ(load(*file), 2) << n;
-    EXPECT_EQ(session_.heap().blocksInUse(), 0u) << n++;
-  }
-}
-
 TEST_F(Loader, CorruptStreamsNeverLeak) {
   std::vector<std::uint8_t> whole = Compress(modfile::Serialize(SmallModule(8, 12000)));
   for (int seed = 1; seed <= 20; ++seed) {
@@ -244,14 +195,115 @@ TEST_F(Loader, CorruptStreamsNeverLeak) {
   }
 }
 
-TEST_F(Loader, FileShorterThanTheLengthFieldIsAnIoError) {
-  try {
-    load({1, 2});
-    FAIL() << "a short length field ends the program";
-  } catch (const rt::HaltRequest& halt) {
-    EXPECT_EQ(halt.code, 100);
+// Every kind of bad or borderline module file, with its defined result: 0 with what the record
+// then holds, 2 with nothing left allocated, or the runtime's I/O error 100 when the file does
+// not even hold the length field.
+TEST_F(Loader, BadModuleFilesGiveTheirDefinedResult) {
+  using Bytes = std::vector<std::uint8_t>;
+  const Bytes mod = modfile::Serialize(SmallModule(4, 1000));  // 1084 + 1024 + 1000 bytes
+  const Bytes packed = Compress(mod);
+  auto edited = [&](auto edit) {
+    Bytes b = mod;
+    edit(b);
+    return Compress(b);
+  };
+  auto cut = [&](std::size_t n) { return Compress(Bytes(mod.begin(), mod.begin() + long(n))); };
+  auto withL = [&](std::uint32_t l) {
+    Bytes b = packed;
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(l >> (8 * i));
+    return b;
+  };
+  auto sampleWords = [](Bytes& b, std::size_t field, std::uint16_t words) {
+    b[20 + 22 + field] = static_cast<std::uint8_t>(words >> 8);
+    b[20 + 23 + field] = static_cast<std::uint8_t>(words);
+  };
+  auto sixtyFourPatterns = [&](std::uint8_t highest) {
+    Bytes b = mod;
+    b[952 + 127] = highest;
+    b.insert(b.begin() + 1084 + 1024, std::size_t{highest} * 1024, 0);
+    return Compress(b);
+  };
+  const auto packedSize = static_cast<std::uint32_t>(packed.size() - 4);
+  constexpr int kIoError = -100;
+  struct Case {
+    const char* what;
+    Bytes file;
+    int result;  // 0, 2, or kIoError
+    std::function<void(const ModuleRecord&)> check = nullptr;
+  };
+  const Case cases[] = {
+      {"empty file", {}, kIoError},
+      {"file of 3 bytes", {3, 0, 0}, kIoError},
+      {"length field only", {0, 0, 0, 0}, 2},
+      {"L beyond the end of a whole stream", withL(packedSize + 5000), 0},
+      {"L beyond the end of a cut stream",
+       [&] {
+         Bytes b = withL(packedSize);
+         b.resize(b.size() - 10);
+         return b;
+       }(),
+       2},
+      {"L short of the stream", withL(packedSize - 3), 2},
+      {"bad DCL header", [&] { Bytes b = packed; b[5] = 7; return b; }(), 2},
+      {"rejected tag", edited([](Bytes& b) { std::copy_n("FLT8", 4, b.begin() + 1080); }), 2},
+      {"song length 128", edited([](Bytes& b) { b[950] = 128; }), 0,
+       [](const ModuleRecord& m) { EXPECT_EQ(m.SongLength, 128); }},
+      {"song length 129", edited([](Bytes& b) { b[950] = 129; }), 2},
+      {"pattern 63 named", sixtyFourPatterns(63), 0,
+       [](const ModuleRecord& m) { EXPECT_NE(m.Patterns[63], nullptr); }},
+      {"pattern 64 named", sixtyFourPatterns(64), 2},
+      {"pattern 255 named", edited([](Bytes& b) { b[952 + 5] = 255; }), 2},
+      {"sample of zero words (its data then extra output)",
+       edited([&](Bytes& b) { sampleWords(b, 0, 0); }), 0,
+       [](const ModuleRecord& m) { EXPECT_EQ(SampleData(m, 0), nullptr); }},
+      {"sample of 32767 words",
+       [&] {
+         Bytes b = mod;
+         sampleWords(b, 0, 0x7FFF);
+         b.resize(b.size() - 1000 + 65534, 0x11);
+         return Compress(b);
+       }(),
+       0, [](const ModuleRecord& m) { EXPECT_EQ(m.SampleLength[0], 65534); }},
+      {"sample of 32768 words", edited([&](Bytes& b) { sampleWords(b, 0, 0x8000); }), 2},
+      {"sample of 65535 words", edited([&](Bytes& b) { sampleWords(b, 60, 0xFFFF); }), 2},
+      {"loop points beyond the sample",
+       edited([&](Bytes& b) {
+         sampleWords(b, 4, 600);   // loop start at byte 1200 of 1000
+         sampleWords(b, 6, 9000);  // loop length of 18000 bytes
+       }),
+       0,
+       [](const ModuleRecord& m) {
+         EXPECT_EQ(m.RepeatStart[0], 1200);  // kept as they stand: the players clamp them
+         EXPECT_EQ(m.RepeatLength[0], 18000);
+       }},
+      {"stream ending inside the header", cut(500), 2},
+      {"stream ending right after the header", cut(1084), 2},
+      {"stream ending inside a pattern", cut(1084 + 700), 2},
+      {"stream ending inside a sample", cut(mod.size() - 1), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t heapBefore = rt::MemAvail();
+    int result = 0;
+    try {
+      result = load(c.file);
+    } catch (const rt::HaltRequest& halt) {
+      result = -halt.code;
+      rt::ClearPendingError();
+      rt::ResetFileState();
+    }
+    ASSERT_EQ(result, c.result);
+    if (result == kIoError) {
+      // The program ends here with its work areas: they stay allocated, as in any ended program.
+      EXPECT_EQ(module_, nullptr);
+      heapAtStart_ = rt::MemAvail();
+      continue;
+    }
+    EXPECT_EQ(module_ != nullptr, result == 0);
+    if (module_ && c.check) c.check(*module_);
+    FreeModule(module_);
+    EXPECT_EQ(rt::MemAvail(), heapBefore);
   }
-  rt::ClearPendingError();
 }
 
 }  // namespace
