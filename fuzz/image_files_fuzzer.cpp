@@ -26,7 +26,7 @@ void CheckPalette(std::span<const std::uint8_t> file, std::uint32_t offset) {
   std::uint8_t* pal = nullptr;
   try {
     const std::uint8_t result = LoadPalette(kFileName, offset, pal);
-    fuzz::Require(result == kLoadOk || result == kLoadNoFile, "LoadPalette result");
+    fuzz::Require(result == (offset > file.size() ? kLoadNoFile : kLoadOk), "LoadPalette result");
     if (result == kLoadOk) {
       fuzz::Require(offset + kPaletteRecordSize <= file.size(), "palette loaded past the file");
       fuzz::Require(std::memcmp(pal, file.data() + offset, kPaletteRecordSize) == 0,
@@ -51,6 +51,7 @@ void CheckBitmap(std::span<const std::uint8_t> file, std::uint32_t offset) {
   try {
     const std::uint8_t result = LoadBitmap(kFileName, offset, bm);
     fuzz::Require(result != kLoadNoMemory, "out of memory on an empty heap");
+    fuzz::Require((result == kLoadNoFile) == (offset > file.size()), "LoadBitmap result");
     if (result == kLoadNoFile) {
       fuzz::Require(bm.ByteWidth == 0xA5 && bm.Height == 0x5A && bm.Pixels == &untouched,
                     "bitmap touched by a load that found no file");
@@ -61,8 +62,8 @@ void CheckBitmap(std::span<const std::uint8_t> file, std::uint32_t offset) {
     const std::uint8_t* record = file.data() + offset;
     fuzz::Require(bm.ByteWidth == record[0] && bm.Height == record[1], "bitmap size");
     const std::size_t pixelBytes = 4u * bm.ByteWidth * bm.Height;
-    const std::size_t length = std::min<std::size_t>(record[2] | record[3] << 8,
-                                                     file.size() - offset - 4);
+    const std::size_t length =
+        std::min<std::size_t>(record[2] | record[3] << 8, file.size() - offset - 4);
     dcl::Status status;
     const std::vector<std::uint8_t> expanded =
         dcl::ExplodeBuffer(std::span(record + 4, length), &status);

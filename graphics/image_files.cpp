@@ -30,8 +30,13 @@ bool OpenAt(std::string_view fileName, std::uint32_t offset) {
   rt::Reset(loader.file, 1);
   bool ok = rt::IOResult() == 0;
   if (ok) {
-    rt::Seek(loader.file, offset);
-    ok = rt::IOResult() == 0;
+    // DOS lets a seek pass the end of the file; an offset there is one the file does not reach.
+    const std::uint32_t size = rt::FileSize(loader.file);
+    ok = rt::IOResult() == 0 && offset <= size;
+    if (ok) {
+      rt::Seek(loader.file, offset);
+      ok = rt::IOResult() == 0;
+    }
     if (!ok) rt::Close(loader.file);
     rt::IOResult();
   }

@@ -16,7 +16,8 @@
 
 inline constexpr std::uint8_t kLoadOk = 0;
 inline constexpr std::uint8_t kLoadNoMemory = 1;  // nothing allocated
-inline constexpr std::uint8_t kLoadNoFile = 2;  // cannot be opened or positioned; nothing allocated
+// Cannot be opened, or the offset lies beyond the end of the file; nothing allocated.
+inline constexpr std::uint8_t kLoadNoFile = 2;
 // The compressed data was rejected, ended early or did not fill the bitmap; nothing allocated.
 inline constexpr std::uint8_t kLoadBadData = 3;
 

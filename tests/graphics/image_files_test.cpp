@@ -114,6 +114,22 @@ TEST_F(ImageFilesTest, MissingFileGivesTwoAndLeavesEverythingAlone) {
   EXPECT_EQ(rt::IOResult(), 0);  // the held-back error does not linger
 }
 
+TEST_F(ImageFilesTest, OffsetBeyondTheEndOfTheFileGivesTwo) {
+  WriteFile("SHORT.DAT", Bytes(700, 1));
+  std::uint32_t before = rt::MemAvail();
+  std::uint8_t* pal = nullptr;
+  Bitmap bm{7, 8, nullptr};
+  for (std::uint32_t offset : {701u, 5476u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(offset);
+    EXPECT_EQ(LoadPalette("SHORT.DAT", offset, pal), kLoadNoFile);
+    EXPECT_EQ(LoadBitmap("SHORT.DAT", offset, bm), kLoadNoFile);
+  }
+  EXPECT_EQ(pal, nullptr);
+  EXPECT_EQ(bm.ByteWidth, 7);
+  EXPECT_EQ(rt::MemAvail(), before);
+  EXPECT_EQ(rt::IOResult(), 0);
+}
+
 TEST_F(ImageFilesTest, RecordOfLengthZeroGivesTheDecompressorNoInput) {
   // The bytes after the header are a valid stream, but the record says there are none.
   const Bytes packed = dcl::Implode(Pattern(16, 3));

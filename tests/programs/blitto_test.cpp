@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
+#include "dcl/implode.h"
 #include "pc/vga_palettes.h"
 #include "png_image.h"
 #include "program_dir.h"
 #include "screen_text.h"
 #include "support/run_program.h"
+#include "tools/mkblitto/data_file.h"
 #include "tools/mkblitto/picture.h"
 
 namespace progtest {
@@ -105,16 +109,86 @@ TEST_F(BlittoTest, RunsSixRunsOnItsDataAndCutsThePictureAtTheClipRectangle) {
   EXPECT_EQ(ReadPng(File("end.png")).width, 640);  // text mode again
 }
 
-TEST_F(BlittoTest, MissingDataFileEndsInTextModeWithTheReasonAndExitCodeOne) {
-  auto run = testsupport::RunProgram(
-      BLITTO_PATH, {"--headless", "--dir", dir.string(), "--keys", "1:space", "--screenshot",
-                    "exit:" + File("end.png"), "--max-time", "10"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("BLITTO: cannot load the palette from BLITTO.DAT at offset 5476: the "
-                         "file is missing or does not reach the record."),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(ReadPng(File("end.png")).width, 640);
+// BLITTO.DAT in every bad or borderline form: what the program then does. A record it cannot
+// load ends the run in text mode with the reason and exit code 1; a record that ends early ends
+// it with the runtime's I/O error; a picture it can load (also one beyond 64 KiB, and one whose
+// stream says more than the block holds, cut at its end) runs all six runs.
+TEST_F(BlittoTest, DataFileVariantsGiveTheirDefinedOutcome) {
+  using Bytes = std::vector<std::uint8_t>;
+  auto record = [](int byteWidth, int height, const Bytes& pixels) {
+    const Bytes packed = dcl::Implode(pixels);
+    Bytes r(4 + packed.size());
+    r[0] = static_cast<std::uint8_t>(byteWidth);
+    r[1] = static_cast<std::uint8_t>(height);
+    r[2] = static_cast<std::uint8_t>(packed.size());
+    r[3] = static_cast<std::uint8_t>(packed.size() >> 8);
+    std::copy(packed.begin(), packed.end(), r.begin() + 4);
+    return r;
+  };
+  auto dataFile = [](const Bytes& bitmapRecord) {
+    Bytes file(blitto::kPaletteOffset, 0);
+    std::copy(bitmapRecord.begin(), bitmapRecord.end(), file.begin());
+    for (std::size_t i = 0; i < blitto::kPaletteSize; ++i)
+      file.push_back(static_cast<std::uint8_t>(i % 64));
+    return file;
+  };
+  auto pixels = [](std::size_t n) {
+    Bytes p(n);
+    for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(i / 97 % 7);
+    return p;
+  };
+  const Bytes good = dataFile(record(30, 40, pixels(4 * 30 * 40)));
+  Bytes badHeader = good;
+  badHeader[5] = 9;  // dictionary size
+  const char* const damaged =
+      "BLITTO: cannot load the picture from BLITTO.DAT at offset 0: the compressed picture is "
+      "damaged.";
+  struct Case {
+    const char* what;
+    std::optional<Bytes> file;  // none: no BLITTO.DAT at all
+    int status;
+    const char* message;  // a line of the output; empty when none is expected
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, 1,
+       "BLITTO: cannot load the palette from BLITTO.DAT at offset 5476: the file is missing or "
+       "does not reach the record."},
+      {"ends before the palette record", Bytes(3000, 0), 1,
+       "BLITTO: cannot load the palette from BLITTO.DAT at offset 5476: the file is missing or "
+       "does not reach the record."},
+      {"ends inside the palette record", Bytes(good.begin(), good.end() - 1), 100,
+       "Runtime error 100 at "},
+      {"stream expands to less than the block", dataFile(record(30, 40, pixels(4 * 30 * 40 - 1))),
+       1, damaged},
+      {"bad stream header", badHeader, 1, damaged},
+      {"record length 0",
+       [&] {
+         Bytes b = good;
+         b[2] = b[3] = 0;
+         return b;
+       }(),
+       1, damaged},
+      {"stream expands to more than the block", dataFile(record(30, 40, pixels(4 * 30 * 41))), 0,
+       ""},
+      {"4 x width x height over 65536", dataFile(record(255, 255, pixels(4 * 255 * 255))), 0, ""},
+      {"the picture as made", good, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "BLITTO.DAT");
+    if (c.file) blitto::WriteWhole(dir / "BLITTO.DAT", *c.file);
+    auto run = testsupport::RunProgram(
+        BLITTO_PATH, {"--headless", "--dir", dir.string(), "--keys",
+                      "0.5:space,1:space,1.5:space,4:space,4.5:space,5:space", "--screenshot",
+                      "exit:" + File("end.png"), "--max-time", "30"});
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (*c.message) {
+      EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(ReadPng(File("end.png")).width, 640) << "back in text mode";
+  }
 }
 
 }  // namespace
