@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
-#include <cmath>
 #include <sstream>
 
 #include "host/key_names.h"
@@ -40,7 +40,8 @@ bool ParseTime(std::string_view text, pc::Nanos& out) {
 
 bool ParseInt(std::string_view text, int& out) {
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && p == text.data() + text.size() && std::abs(out) <= 100000;
+  // A range test, not std::abs: the absolute value of the lowest int does not exist.
+  return ec == std::errc() && p == text.data() + text.size() && out >= -100000 && out <= 100000;
 }
 
 std::vector<std::string_view> Words(std::string_view line) {

@@ -102,6 +102,8 @@ TEST(Script, ErrorsGiveFileAndLine) {
       {"1 key\n", "run.txt:1: 'key' takes one key name"},
       {"\nabc esc\n", "run.txt:2: 'abc' is not a time"},
       {"1 mouse move 1\n", "run.txt:1: 'mouse move' takes two whole numbers"},
+      {"1 mouse move -2147483648 0\n", "run.txt:1: 'mouse move' takes two whole numbers"},
+      {"1 mouse mickeys 0 100001\n", "run.txt:1: 'mouse mickeys' takes two whole numbers"},
       {"1 mouse press thumb\n", "run.txt:1: unknown mouse button 'thumb'"},
       {"1 mouse wiggle\n", "run.txt:1: unknown mouse action 'wiggle'"},
       {"1 fly away\n", "run.txt:1: cannot read"},

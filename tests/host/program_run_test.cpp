@@ -1,6 +1,8 @@
 // The test program run end to end through the host, as a user runs it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -53,18 +55,61 @@ TEST(ProgramRun, HelpListsTheHostOptions) {
   }
 }
 
+// Each bad host option: status 2, one line naming the problem, nothing run and nothing written
+// (the recordings and screenshots that the same command line asks for are never started).
 TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},          {"--keys", "1:nokey"},   {"--script", "/nonexistent/script.txt"},
-      {"--max-time", "-1"}, {"--clock", "25:00:00"}, {"--dir", "/nonexistent/dir"},
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("badopts-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string script = (dir / "bad.txt").string();
+  std::ofstream(script) << "0.5 esc\n1 mouse move 1\n";
+  const std::string wav = (dir / "out.wav").string(), y4m = (dir / "out.y4m").string(),
+                    png = (dir / "shot.png").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
   };
-  for (const auto& args : cases) {
+  const Case cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"-z"}, "unknown option '-z' (use -- before the program's own options)"},
+      {{"--keys", "1:nokey"}, "--keys: item 1: unknown key 'nokey'"},
+      {{"--keys", "1:a,"}, "--keys: item 1: trailing comma"},
+      {{"--keys", "99999:a"}, "--keys: item 1: '99999' is not a time in seconds"},
+      {{"--script", "/nonexistent/script.txt"}, "--script: cannot open '/nonexistent/script.txt'"},
+      {{"--script", script}, script + ":2: 'mouse move' takes two whole numbers"},
+      {{"--max-time", "-1"}, "--max-time"},
+      {{"--max-time", "soon"}, "--max-time"},
+      {{"--max-time"}, "--max-time"},
+      {{"--clock", "25:00:00"}, "--clock: '25:00:00' is not a time HH:MM:SS"},
+      {{"--clock", "12:00"}, "--clock: '12:00' is not a time HH:MM:SS"},
+      {{"--dir", "/nonexistent/dir"}, "--dir"},
+      {{"--scale", "0"}, "--scale"},
+      {{"--scale", "17"}, "--scale"},
+      {{"--fast", "--realtime"}, "--fast and --realtime exclude each other"},
+      {{"--screenshot", "soon"}, "--screenshot: 'soon' is not TIME:FILE.png"},
+      {{"--screenshot", "1:/nonexistent/dir/a.png"}, "--screenshot: cannot write"},
+      {{"--sound", "sb=220:4"}, "--sound: sb interrupt line '4' must be 2, 3, 5 or 7"},
+      {{"--record-audio", ""}, "--record-audio: the file name is empty"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--record-audio", wav,          "--record-video",
+                                     y4m,          "--screenshot",   "exit:" + png};
+    if (c.args.front() == "--record-audio") args.resize(1);  // only the bad one
+    args.insert(args.end(), c.args.begin(), c.args.end());
     auto r = RunProgram(kProgram, args);
-    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.status, 2) << c.args[0];
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.err.rfind("TESTPROG: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
+    for (const std::string& file : {wav, y4m, png})
+      EXPECT_FALSE(std::filesystem::exists(file)) << c.args[0] << " wrote " << file;
   }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "only the script is in the folder";
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ProgramRun, IdenticalRunsGiveIdenticalOutput) {
