@@ -10,6 +10,7 @@
 
 #include "corpus.h"
 #include "dcl/explode.h"
+#include "stream_builder.h"
 #include "test_files.h"
 
 namespace {
@@ -40,7 +41,8 @@ class Tool : public testing::Test {
 
   void Write(const std::string& name, const std::vector<uint8_t>& data) {
     std::ofstream(dir_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
   }
   std::vector<uint8_t> Read(const std::string& name) {
     std::vector<uint8_t> data;
@@ -55,7 +57,8 @@ class Tool : public testing::Test {
   // Names in the folder (to find leftover temporary files).
   std::vector<std::string> Listing() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -119,27 +122,44 @@ TEST_F(Tool, RefusesToOverwriteWithoutForce) {
   EXPECT_TRUE(dcl::ExplodeBuffer(Read("y.pk")) == (std::vector<uint8_t>{1, 2, 3}));
 }
 
-TEST_F(Tool, TruncatedStreamLeavesNoOutput) {
-  const auto data = dcl_corpus::Structured(20000, 4);
-  Write("t", data);
-  ASSERT_EQ(Run("t"), 0);
-  auto packed = Read("t.pk");
-  packed.resize(packed.size() / 2);
-  Write("t.pk", packed);
-  EXPECT_EQ(Run("-d t.pk"), 1);
-  EXPECT_EQ(stderr_, "dcl: t.pk: truncated stream\n");
-  EXPECT_EQ(Listing(), std::vector<std::string>{"t.pk"});  // no t, no temporary file
-}
-
-TEST_F(Tool, CorruptStreamsAreNamed) {
-  Write("h.pk", {7, 7, 0, 0, 0});
-  EXPECT_EQ(Run("-d h.pk"), 1);
-  EXPECT_NE(stderr_.find("dcl: h.pk: bad header"), std::string::npos) << stderr_;
-  Write("d.pk", {0, 4, 0xFF, 0xFF, 0xFF});  // a copy before any output
-  EXPECT_EQ(Run("-d d.pk"), 1);
-  EXPECT_NE(stderr_.find("dcl: d.pk: corrupt stream"), std::string::npos) << stderr_;
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"d.pk", "h.pk"}));
-  EXPECT_EQ(Run("-t d.pk"), 1);
+// Every kind of bad stream: exit status 1, the file and the problem named, no output file and
+// no temporary file left, also with -t (test only) and -c (to standard output).
+TEST_F(Tool, BadStreamsAreNamedAndLeaveNoOutput) {
+  using Bytes = std::vector<uint8_t>;
+  const Bytes small = dcl_test::StreamBuilder(1, 5).Literals("ABCDEF").Copy(7, 3).Finish();
+  struct Case {
+    std::string what;
+    Bytes stream;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"literal coding 7", {7, 4, 0, 0, 0}, "bad header (not a DCL stream)"},
+      {"dictionary bits 3", {0, 3, 0xFF, 0xFF}, "bad header (not a DCL stream)"},
+      {"dictionary bits 7", {1, 7, 0xFF, 0xFF}, "bad header (not a DCL stream)"},
+      {"a copy before any output",
+       {0, 4, 0xFF, 0xFF, 0xFF},
+       "corrupt stream (copy before start of output)"},
+      {"a copy reaching before the start",
+       dcl_test::StreamBuilder(0, 6).Literals("AB").Copy(4, 3).Finish(),
+       "corrupt stream (copy before start of output)"},
+      {"no end marker", dcl_test::StreamBuilder(0, 4).Literals("HELLO").FinishWithoutEndMarker(),
+       "truncated stream"},
+  };
+  for (size_t cut = 0; cut < small.size(); ++cut)
+    cases.push_back({"cut after " + std::to_string(cut) + " bytes",
+                     Bytes(small.begin(), small.begin() + static_cast<long>(cut)),
+                     "truncated stream"});
+  ASSERT_EQ(dcl::ExplodeBuffer(small),
+            (Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'D', 'E', 'F', 'D', 'E', 'F', 'D'}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("s.pk", c.stream);
+    EXPECT_EQ(Run("-d s.pk"), 1);
+    EXPECT_EQ(stderr_, "dcl: s.pk: " + c.message + "\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"s.pk"});  // no s, no temporary file
+    EXPECT_EQ(Run("-t s.pk"), 1);
+    EXPECT_EQ(Run("-dc s.pk"), 1);
+  }
 }
 
 TEST_F(Tool, SuffixRulesAndMissingFiles) {
@@ -160,7 +180,8 @@ TEST_F(Tool, SuffixRulesAndMissingFiles) {
 
 TEST_F(Tool, KeepsPermissionsAndTimes) {
   Write("p", dcl_corpus::Text(1000, 5));
-  fs::permissions(dir_ / "p", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions(dir_ / "p",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const auto when = fs::file_time_type::clock::now() - std::chrono::hours(48);
   fs::last_write_time(dir_ / "p", when);
   ASSERT_EQ(Run("p"), 0) << stderr_;
