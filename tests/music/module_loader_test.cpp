@@ -244,7 +244,13 @@ TEST_F(Loader, BadModuleFilesGiveTheirDefinedResult) {
        }(),
        2},
       {"L short of the stream", withL(packedSize - 3), 2},
-      {"bad DCL header", [&] { Bytes b = packed; b[5] = 7; return b; }(), 2},
+      {"bad DCL header",
+       [&] {
+         Bytes b = packed;
+         b[5] = 7;
+         return b;
+       }(),
+       2},
       {"rejected tag", edited([](Bytes& b) { std::copy_n("FLT8", 4, b.begin() + 1080); }), 2},
       {"song length 128", edited([](Bytes& b) { b[950] = 128; }), 0,
        [](const ModuleRecord& m) { EXPECT_EQ(m.SongLength, 128); }},
@@ -266,8 +272,7 @@ TEST_F(Loader, BadModuleFilesGiveTheirDefinedResult) {
        0, [](const ModuleRecord& m) { EXPECT_EQ(m.SampleLength[0], 65534); }},
       {"sample of 32768 words", edited([&](Bytes& b) { sampleWords(b, 0, 0x8000); }), 2},
       {"sample of 65535 words", edited([&](Bytes& b) { sampleWords(b, 60, 0xFFFF); }), 2},
-      {"loop points beyond the sample",
-       edited([&](Bytes& b) {
+      {"loop points beyond the sample", edited([&](Bytes& b) {
          sampleWords(b, 4, 600);   // loop start at byte 1200 of 1000
          sampleWords(b, 6, 9000);  // loop length of 18000 bytes
        }),
