@@ -100,6 +100,65 @@ void Machine::notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil
   advanceTo(target);
 }
 
+// How many video accesses from now start before anything else can happen or look: the access
+// that reaches an event's time is the last one before the event runs.
+std::uint32_t Machine::accessesBeforeNextLook() const {
+  Nanos limit = std::min(nextDue_, video_->batchUntil());
+  if (limit <= now_) return 0;
+  Nanos n = (limit - now_ + kVideoAccessCost - 1) / kVideoAccessCost;
+  return static_cast<std::uint32_t>(std::min<Nanos>(n, 0x20000));
+}
+
+void Machine::videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+  while (count > 0) {
+    std::uint32_t k = std::min(accessesBeforeNextLook(), count);
+    if (k == 0) {
+      videoWrite(offset, value);
+      k = 1;
+    } else {
+      activity_ += k;
+      video_->fill(offset, k, value);
+      advance(static_cast<Nanos>(k) * kVideoAccessCost);
+    }
+    offset = static_cast<std::uint16_t>(offset + k);
+    count -= k;
+  }
+}
+
+void Machine::videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value) {
+  while (words > 0) {
+    std::uint32_t k = std::min(accessesBeforeNextLook(), words);
+    if (k == 0) {
+      videoWrite16(offset, value);
+      k = 1;
+    } else {
+      activity_ += k;
+      video_->fill16(offset, k, value);
+      advance(static_cast<Nanos>(k) * kVideoAccessCost);
+    }
+    offset = static_cast<std::uint16_t>(offset + 2 * k);
+    words -= k;
+  }
+}
+
+void Machine::videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
+  while (count > 0) {
+    // A byte is a read and a write: an event due between them runs between them.
+    std::uint32_t k = std::min(accessesBeforeNextLook() / 2, count);
+    if (k == 0) {
+      videoWrite(to, videoRead(from));
+      k = 1;
+    } else {
+      activity_ += 2 * k;
+      video_->move(to, from, k);
+      advance(static_cast<Nanos>(2 * k) * kVideoAccessCost);
+    }
+    to = static_cast<std::uint16_t>(to + k);
+    from = static_cast<std::uint16_t>(from + k);
+    count -= k;
+  }
+}
+
 std::uint8_t Machine::in(std::uint16_t port) {
   ports_.setStableUntil(now_);
   std::uint8_t v = ports_.read8(port);
