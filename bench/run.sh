@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --bench
 cmake --preset release >/dev/null
-cmake --build --preset release
+cmake --build --preset release --target bench_graphics vga_bench bench_shapes bench_sound bench_dcl \
+  scroll640 blockscroll tuneplay modpack
 bin=build-release/bin
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
