@@ -10,8 +10,11 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target bench_graphics vga_bench bench_shapes bench_sound bench_dcl \
   scroll640 blockscroll tuneplay modpack
 bin=build-release/bin
-out="$(mktemp -d)"
-trap 'rm -rf "$out"' EXIT
+# The raw figures stay beside the build: python3 bench/report.py build-release/bench-out
+# makes the report again from them.
+out=build-release/bench-out
+rm -rf "$out"
+mkdir -p "$out"
 
 step() { echo "bench: $*" >&2; }
 step "display core"
