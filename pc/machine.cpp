@@ -109,54 +109,57 @@ std::uint32_t Machine::accessesBeforeNextLook() const {
   return static_cast<std::uint32_t>(std::min<Nanos>(n, 0x20000));
 }
 
-void Machine::videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+// `count` items of `accesses` video accesses each: batches up to the next look, and an item on
+// its own (through the single accesses) where not even one fits before it.
+template <typename Batch, typename One>
+void Machine::runBatched(std::uint32_t count, std::uint32_t accesses, Batch batch, One one) {
   while (count > 0) {
-    std::uint32_t k = std::min(accessesBeforeNextLook(), count);
+    std::uint32_t k = std::min(accessesBeforeNextLook() / accesses, count);
     if (k == 0) {
-      videoWrite(offset, value);
+      one();
       k = 1;
     } else {
-      activity_ += k;
-      video_->fill(offset, k, value);
-      advance(static_cast<Nanos>(k) * kVideoAccessCost);
+      activity_ += accesses * k;
+      batch(k);
+      advance(static_cast<Nanos>(accesses * k) * kVideoAccessCost);
     }
-    offset = static_cast<std::uint16_t>(offset + k);
     count -= k;
   }
+}
+
+void Machine::videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+  runBatched(
+      count, 1,
+      [&](std::uint32_t k) {
+        video_->fill(offset, k, value);
+        offset = static_cast<std::uint16_t>(offset + k);
+      },
+      [&] { videoWrite(offset++, value); });
 }
 
 void Machine::videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value) {
-  while (words > 0) {
-    std::uint32_t k = std::min(accessesBeforeNextLook(), words);
-    if (k == 0) {
-      videoWrite16(offset, value);
-      k = 1;
-    } else {
-      activity_ += k;
-      video_->fill16(offset, k, value);
-      advance(static_cast<Nanos>(k) * kVideoAccessCost);
-    }
-    offset = static_cast<std::uint16_t>(offset + 2 * k);
-    words -= k;
-  }
+  runBatched(
+      words, 1,
+      [&](std::uint32_t k) {
+        video_->fill16(offset, k, value);
+        offset = static_cast<std::uint16_t>(offset + 2 * k);
+      },
+      [&] {
+        videoWrite16(offset, value);
+        offset = static_cast<std::uint16_t>(offset + 2);
+      });
 }
 
+// A byte is a read and a write: an event due between them runs between them.
 void Machine::videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
-  while (count > 0) {
-    // A byte is a read and a write: an event due between them runs between them.
-    std::uint32_t k = std::min(accessesBeforeNextLook() / 2, count);
-    if (k == 0) {
-      videoWrite(to, videoRead(from));
-      k = 1;
-    } else {
-      activity_ += 2 * k;
-      video_->move(to, from, k);
-      advance(static_cast<Nanos>(2 * k) * kVideoAccessCost);
-    }
-    to = static_cast<std::uint16_t>(to + k);
-    from = static_cast<std::uint16_t>(from + k);
-    count -= k;
-  }
+  runBatched(
+      count, 2,
+      [&](std::uint32_t k) {
+        video_->move(to, from, k);
+        to = static_cast<std::uint16_t>(to + k);
+        from = static_cast<std::uint16_t>(from + k);
+      },
+      [&] { videoWrite(to++, videoRead(from++)); });
 }
 
 std::uint8_t Machine::in(std::uint16_t port) {

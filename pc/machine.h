@@ -122,6 +122,8 @@ class Machine {
   // else happened. Repeating the same poll with nothing in between jumps the clock instead of
   // spinning; the program sees the same values at the same times either way.
   std::uint32_t accessesBeforeNextLook() const;
+  template <typename Batch, typename One>
+  void runBatched(std::uint32_t count, std::uint32_t accesses, Batch batch, One one);
   void notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil, Nanos cost);
   static constexpr std::uint32_t kKeyboardPollKey = 0x10000;
 
