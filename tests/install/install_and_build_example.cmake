@@ -15,6 +15,7 @@ function(run what)
 endfunction()
 
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+run("the installed modpack" ${prefix}/bin/modpack --info ${prefix}/share/modex_toolkit/demo.cmod)
 file(COPY ${SOURCE_DIR}/examples/ DESTINATION ${example_source})
 run("configuring the example" ${CMAKE_COMMAND} -S ${example_source} -B ${example_build}
     -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
