@@ -36,7 +36,8 @@ constexpr std::uint8_t kLightRed = 12;
 constexpr std::uint8_t kGreyRamp = 16;  // 16 greys from black to white
 
 constexpr std::uint16_t kWidth = 320, kHeight = 200;
-constexpr std::uint16_t kBall = 16;  // diameter
+constexpr std::uint16_t kFieldHeight = 192;  // the rows above the line of help
+constexpr std::uint16_t kBall = 16;          // diameter
 constexpr std::uint16_t kBrush = 9;
 // Each card wants its player called at its own rate: the wavetable card's every millisecond,
 // the DMA card's often enough to refill half of its buffer in time.
@@ -82,12 +83,12 @@ void StartMusic(const std::string& fileName) {
 
 void DrawBackground() {
   SetActivePage(kBackgroundPage);
-  for (std::uint16_t band = 0; band < 16; ++band)
+  for (std::uint16_t band = 0; band < kFieldHeight / 12; ++band)
     FillRect(0, static_cast<std::uint16_t>(band * 12), kWidth,
              static_cast<std::uint16_t>(band * 12 + 12),
              static_cast<std::uint8_t>(kGreyRamp + band / 2));
-  FillRect(0, 192, kWidth, kHeight, 0);
-  DrawText(4, 192, "left: paint  right: wipe  key: end", kWhite);
+  FillRect(0, kFieldHeight, kWidth, kHeight, 0);
+  DrawText(4, kFieldHeight, "left: paint  right: wipe  key: end", kWhite);
 }
 
 // Keeps a square of `size` pixels around (x, y) on the screen: nothing is clipped, and a
@@ -115,7 +116,8 @@ void Body() {
   while (!rt::KeyPressed()) {
     if (g_mouse && LeftButton) {
       SetActivePage(kBackgroundPage);
-      FillCircle(Inside(MouseX, kBrush, kWidth), Inside(MouseY, kBrush, 192), kBrush, kYellow);
+      FillCircle(Inside(MouseX, kBrush, kWidth), Inside(MouseY, kBrush, kFieldHeight), kBrush,
+                 kYellow);
     }
     if (g_mouse && RightButton) DrawBackground();
 
@@ -137,7 +139,7 @@ void Body() {
     shown = hidden;
 
     if (x + dx < 0 || x + dx + kBall > kWidth) dx = -dx;
-    if (y + dy < 0 || y + dy + kBall > 192) dy = -dy;
+    if (y + dy < 0 || y + dy + kBall > kFieldHeight) dy = -dy;
     x = static_cast<std::uint16_t>(x + dx);
     y = static_cast<std::uint16_t>(y + dy);
   }

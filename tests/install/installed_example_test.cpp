@@ -92,16 +92,19 @@ double Rms(const std::string& wav, double from, double to) {
   return std::sqrt(sum / static_cast<double>(last - first));
 }
 
-TEST_F(InstalledExample, PaintsWhereClickedFlipsWholeFramesAndEndsInTextMode) {
+TEST_F(InstalledExample, PaintsAndWipesWithTheMouseFlipsWholeFramesAndEndsInTextMode) {
   std::string script = WriteFile("input.txt",
                                  "0.5 mouse move 100 80\n"
                                  "0.6 mouse press left\n"
                                  "0.7 mouse release left\n"
                                  "0.8 mouse move 200 150\n"
+                                 "1.6 mouse press right\n"
+                                 "1.7 mouse release right\n"
                                  "2 key esc\n");
   testsupport::RunResult r =
       Run({"--script", script, "--screenshot", "1:" + File("a.png"), "--screenshot",
-           "1.5:" + File("b.png"), "--screenshot", "exit:" + File("end.png")});
+           "1.5:" + File("b.png"), "--screenshot", "1.9:" + File("c.png"), "--screenshot",
+           "exit:" + File("end.png")});
   ASSERT_EQ(r.status, 0) << r.err;
 
   PngImage a = ReadPng(File("a.png")), b = ReadPng(File("b.png"));
@@ -121,7 +124,14 @@ TEST_F(InstalledExample, PaintsWhereClickedFlipsWholeFramesAndEndsInTextMode) {
   EXPECT_GT(ballA.count, 150);
   EXPECT_NE(ballB.left, ballA.left);
 
-  // The exit chain put the text mode back: the last frame is 80x25 characters of 8x16.
+  // The right button wiped the paint.
+  PngImage c = ReadPng(File("c.png"));
+  ASSERT_EQ(c.width, 320);
+  EXPECT_FALSE(Shows(c, 100, 80, kYellow));
+  EXPECT_TRUE(Shows(c, 40, 150, kWhite));
+
+  // The exit chain put the text mode back: the last frame is 80x25 characters of 8x16 (a mode
+  // set takes longer than a frame, so the text frame is out before the program ends).
   EXPECT_EQ(ReadPng(File("end.png")).width, 640);
 }
 
