@@ -8,13 +8,13 @@ namespace {
 constexpr int kBytesPerFrame = pc::AudioMixer::kOutputChannels * static_cast<int>(sizeof(float));
 }
 
-std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
+std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error, int rate) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;
   }
   SDL_AudioSpec want{};
-  want.freq = pc::AudioMixer::kOutputRate;
+  want.freq = rate;
   want.format = AUDIO_F32SYS;
   want.channels = pc::AudioMixer::kOutputChannels;
   want.samples = 512;
@@ -24,7 +24,7 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  return std::unique_ptr<AudioDevice>(new AudioDevice(id));
+  return std::unique_ptr<AudioDevice>(new AudioDevice(id, rate));
 }
 
 AudioDevice::~AudioDevice() {
@@ -48,17 +48,17 @@ void AudioDevice::queueSilence(int frames) {
 void AudioDevice::writeAudio(std::span<const float> samples) {
   if (samples.empty()) return;
   if (!started_) {
-    queueSilence(kLatencyFrames);
+    queueSilence(latencyFrames_);
     SDL_PauseAudioDevice(device_, 0);
     started_ = true;
   } else {
     Uint32 queued = SDL_GetQueuedAudioSize(device_);
     if (queued == 0) {
       ++underruns_;
-      queueSilence(kLatencyFrames / 2);
-    } else if (queued > static_cast<Uint32>(kMaxQueuedFrames * kBytesPerFrame)) {
+      queueSilence(latencyFrames_ / 2);
+    } else if (queued > static_cast<Uint32>(maxQueuedFrames_ * kBytesPerFrame)) {
       SDL_ClearQueuedAudio(device_);
-      queueSilence(kLatencyFrames / 2);
+      queueSilence(latencyFrames_ / 2);
     }
   }
   SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size_bytes()));

@@ -1,5 +1,5 @@
 #pragma once
-// The host's sound output (SDL): takes the machine's mixed 48 kHz stereo stream and keeps a
+// The host's sound output (SDL): takes the machine's mixed stereo stream and keeps a
 // small, steady queue in the device. Virtual time follows the wall clock in the interactive
 // front ends, so the queue neither drains nor grows; when it runs dry anyway, that is an
 // underrun, counted for --verbose.
@@ -15,13 +15,10 @@ namespace host {
 
 class AudioDevice final : public pc::AudioSink {
  public:
-  // Queue kept ahead of the device.
-  static constexpr int kLatencyFrames = pc::AudioMixer::kOutputRate * 60 / 1000;
-  // A queue grown beyond this (after a host stall) is cut back to the latency.
-  static constexpr int kMaxQueuedFrames = pc::AudioMixer::kOutputRate * 250 / 1000;
-
-  // Opens the default output device; nullptr with `error` set when there is none.
-  static std::unique_ptr<AudioDevice> Open(std::string& error);
+  // Opens the default output device at `rate` frames a second; nullptr with `error` set when
+  // there is none.
+  static std::unique_ptr<AudioDevice> Open(std::string& error,
+                                           int rate = pc::AudioMixer::kDefaultOutputRate);
   ~AudioDevice() override;
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
@@ -32,10 +29,13 @@ class AudioDevice final : public pc::AudioSink {
   std::uint64_t framesQueued() const { return framesQueued_; }
 
  private:
-  explicit AudioDevice(SDL_AudioDeviceID device) : device_(device) {}
+  AudioDevice(SDL_AudioDeviceID device, int rate)
+      : device_(device), latencyFrames_(rate * 60 / 1000), maxQueuedFrames_(rate * 250 / 1000) {}
   void queueSilence(int frames);
 
   SDL_AudioDeviceID device_;
+  int latencyFrames_;    // queue kept ahead of the device
+  int maxQueuedFrames_;  // a queue grown beyond this (after a host stall) is cut back
   bool started_ = false;
   int underruns_ = 0;
   std::uint64_t framesQueued_ = 0;

@@ -34,7 +34,7 @@ bool AudioRecorder::IsFlacName(const std::string& path) {
   return ext == ".flac";
 }
 
-AudioRecorder::AudioRecorder(std::string path) : path_(std::move(path)) {
+AudioRecorder::AudioRecorder(std::string path, int rate) : path_(std::move(path)) {
   if (path_.empty() || path_.back() == '/')
     throw RecordError(fmt::format("'{}' is not a file name", path_));
   std::string tmpl = TempNameFor(path_);
@@ -49,7 +49,7 @@ AudioRecorder::AudioRecorder(std::string path) : path_(std::move(path)) {
   fchmod(fd, 0666 & ~mask);
 
   SF_INFO info{};
-  info.samplerate = pc::AudioMixer::kOutputRate;
+  info.samplerate = rate;
   info.channels = pc::AudioMixer::kOutputChannels;
   info.format = (IsFlacName(path_) ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
   file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
@@ -75,19 +75,26 @@ void AudioRecorder::discard() {
 void AudioRecorder::writeAudio(std::span<const float> interleavedStereo) {
   if (!file_ || !error_.empty()) return;
   // Our own rounding and clipping, so that the bytes depend on nothing but the samples.
-  std::vector<short> pcm(interleavedStereo.size());
-  for (std::size_t i = 0; i < pcm.size(); ++i) {
-    float v = std::clamp(interleavedStereo[i], -1.0f, 1.0f);
-    pcm[i] = static_cast<short>(std::lrint(v * 32767.0f));
+  for (float sample : interleavedStereo) {
+    float v = std::clamp(sample, -1.0f, 1.0f);
+    pcm_.push_back(static_cast<short>(std::lrint(v * 32767.0f)));
   }
-  sf_count_t frames = static_cast<sf_count_t>(pcm.size() / pc::AudioMixer::kOutputChannels);
-  if (sf_writef_short(file_, pcm.data(), frames) != frames)
+  // The mixer hands over a few milliseconds at a time: write in bigger pieces.
+  if (pcm_.size() >= kFlushSamples) flush();
+}
+
+void AudioRecorder::flush() {
+  if (pcm_.empty() || !error_.empty()) return;
+  sf_count_t frames = static_cast<sf_count_t>(pcm_.size() / pc::AudioMixer::kOutputChannels);
+  if (sf_writef_short(file_, pcm_.data(), frames) != frames)
     error_ = fmt::format("cannot write '{}': {}", path_, sf_strerror(file_));
+  pcm_.clear();
 }
 
 void AudioRecorder::commit() {
   if (committed_) return;
   if (!file_) throw RecordError(fmt::format("'{}' was not written", path_));
+  flush();
   if (error_.empty()) {
     sf_write_sync(file_);
     if (sf_close(file_) != 0) error_ = fmt::format("cannot complete '{}'", path_);

@@ -1,10 +1,11 @@
 #pragma once
-// --record-audio: the machine's sound into a file, 48 kHz stereo 16-bit, WAV or (for a name
+// --record-audio: the machine's sound into a file, stereo 16-bit, WAV or (for a name
 // ending in .flac) FLAC. The file is written under a temporary name next to the target and
 // renamed into place only when complete, so a failed run leaves no half-written file.
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "pc/audio_mixer.h"
 
@@ -19,7 +20,7 @@ struct RecordError : std::runtime_error {
 class AudioRecorder : public pc::AudioSink {
  public:
   // Creates the temporary file; throws RecordError naming the file and the problem.
-  explicit AudioRecorder(std::string path);
+  explicit AudioRecorder(std::string path, int rate = pc::AudioMixer::kDefaultOutputRate);
   // Without a successful commit the temporary file is removed.
   ~AudioRecorder() override;
   AudioRecorder(const AudioRecorder&) = delete;
@@ -33,11 +34,15 @@ class AudioRecorder : public pc::AudioSink {
 
  private:
   void discard();
+  void flush();
+
+  static constexpr std::size_t kFlushSamples = 1 << 16;
 
   std::string path_;
   std::string temp_;
   SNDFILE* file_ = nullptr;
-  std::string error_;  // the first write error, reported by commit()
+  std::vector<short> pcm_;  // converted, not yet written
+  std::string error_;       // the first write error, reported by commit()
   bool committed_ = false;
 };
 

@@ -9,7 +9,7 @@ InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions
     : machine_(machine), options_(options), title_(std::move(title)), frames_(frames) {
   if (terminalKeys) terminal_ = TerminalFrontEnd::Open();
   std::string error;
-  audio_ = AudioDevice::Open(error);
+  audio_ = AudioDevice::Open(error, machine_.audio().outputRate());
   if (audio_) {
     machine_.audio().addSink(audio_.get());
   } else if (options_.verbose) {

@@ -8,10 +8,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "host/audio_recorder.h"
 #include "host/frame_sinks.h"
 #include "host/front_end_choice.h"
-
-#include "host/audio_recorder.h"
 #include "host/headless.h"
 #include "host/interactive_front_end.h"
 #include "host/options.h"
@@ -43,6 +42,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   config.mouse = !options.noMouse;
   config.sound = options.sound;
   pc::Machine machine(config);
+  machine.audio().setOutputRate(options.audioRate);
   machine.setConsoleSink([](int handle, std::string_view text) {
     std::FILE* out = handle == 2 ? stderr : stdout;
     for (char c : text) {
@@ -53,7 +53,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   std::unique_ptr<AudioRecorder> recorder;
   if (!options.recordAudio.empty()) {
     try {
-      recorder = std::make_unique<AudioRecorder>(options.recordAudio);
+      recorder = std::make_unique<AudioRecorder>(options.recordAudio, options.audioRate);
     } catch (const RecordError& e) {
       std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
       return 2;

@@ -27,6 +27,8 @@ std::string Examples(const rt::ProgramInfo& program) {
       "  {0} --headless --max-time 10 --record-audio out.flac{1}\n"
       "      record 10 s of the machine's sound (48 kHz stereo; WAV unless the name ends in "
       ".flac)\n"
+      "  {0} --headless --keys 60:space --audio-rate 44100 --record-audio out.wav{1}\n"
+      "      record at 44.1 kHz instead of 48 kHz\n"
       "  {0} --sound sb=220:5{1}\n"
       "      only a DMA card, at port 220h on interrupt line 5 (default: gus=240,sb=220:7)\n"
       "\nScript lines (TIME in seconds of virtual time; # starts a comment):\n"
@@ -95,7 +97,10 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                  "Sound cards: gus=PORT,sb=PORT:IRQ (hex ports; default gus=240,sb=220:7), "
                  "one of them, or none");
   app.add_option("--record-audio", out.recordAudio,
-                 "Record the sound into FILE: 48 kHz stereo WAV, FLAC if FILE ends in .flac");
+                 "Record the sound into FILE: stereo WAV, FLAC if FILE ends in .flac");
+  app.add_option("--audio-rate", out.audioRate,
+                 "Sound output and recording rate in Hz (default 48000)")
+      ->check(CLI::Range(8000, 192000));
   app.prefix_command();
 
   auto fail = [&](const std::string& message) {

@@ -26,6 +26,7 @@ struct HostOptions {
   std::string recordVideo;  // Y4M file of every frame, empty: none
   pc::SoundConfig sound;    // --sound
   std::string recordAudio;  // --record-audio FILE (empty: none)
+  int audioRate = 48000;    // --audio-rate: frames per second of the sound output
   std::vector<std::string> programArgs;
 };
 

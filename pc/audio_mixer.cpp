@@ -19,11 +19,9 @@ std::size_t BlockFramesFor(double rate) {
   return std::max<std::size_t>(32, static_cast<std::size_t>(rate / 500.0));
 }
 
-double RatioFor(double rate) {
-  double ratio = AudioMixer::kOutputRate / rate;
-  if (!src_is_valid_ratio(ratio)) throw std::invalid_argument("audio rate out of range");
-  return ratio;
-}
+// Zero input this long puts every tap of the converter's filter on silence, so after it the
+// converter's output is exactly zero until the input is not.
+constexpr std::uint64_t kQuietAfterFrames = 1024;
 
 }  // namespace
 
@@ -47,18 +45,28 @@ AudioChannel::AudioChannel(AudioMixer& mixer, std::string name, int samplesPerFr
   resampler_->state = src_new(kConverter, samplesPerFrame, &error);
   if (!resampler_->state)
     throw std::runtime_error(std::string("resampler: ") + src_strerror(error));
-  resampler_->ratio = RatioFor(rate);
-  blockFrames_ = BlockFramesFor(rate);
+  updateRatio();
 }
 
 AudioChannel::~AudioChannel() = default;
 
+void AudioChannel::updateRatio() {
+  double ratio = static_cast<double>(mixer_.outputRate()) / rate_;
+  if (!src_is_valid_ratio(ratio)) throw std::invalid_argument("audio rate out of range");
+  resampler_->ratio = ratio;
+  src_set_ratio(resampler_->state, ratio);
+  blockFrames_ = BlockFramesFor(rate_);
+  // A device already at the output rate needs no converter at all.
+  identity_ = ratio == 1.0;
+}
+
 void AudioChannel::begin(std::size_t leadingSilence) {
-  src_reset(resampler_->state);
-  src_set_ratio(resampler_->state, resampler_->ratio);
+  resetConverter();
   pending_.clear();
   out_.assign(leadingSilence * samplesPerFrame_, 0.0f);
   outRead_ = 0;
+  quiet_ = false;
+  silentFrames_ = 0;
 }
 
 void AudioChannel::end() {
@@ -67,13 +75,21 @@ void AudioChannel::end() {
 
 void AudioChannel::setRate(double framesPerSecond) {
   if (framesPerSecond == rate_) return;
-  double ratio = RatioFor(framesPerSecond);
   // The frames so far belong to the old rate: convert them before switching.
   if (mixer_.started_) resample(false);
+  double old = rate_;
   rate_ = framesPerSecond;
-  resampler_->ratio = ratio;
-  src_set_ratio(resampler_->state, ratio);
-  blockFrames_ = BlockFramesFor(framesPerSecond);
+  try {
+    bool wasIdentity = identity_;
+    updateRatio();
+    // The converter holds no history of what went past it; it starts on silence.
+    if (wasIdentity && !identity_) resetConverter();
+  } catch (...) {
+    rate_ = old;
+    throw;
+  }
+  // The quiet count runs at one ratio: a new one starts from here.
+  if (quiet_) fedIn_ = madeOut_ = 0;
 }
 
 void AudioChannel::push(std::span<const float> samples) {
@@ -83,17 +99,76 @@ void AudioChannel::push(std::span<const float> samples) {
   if (pending_.size() < block) return;
   // Whole blocks only, so that the converter sees the same calls however the input arrived.
   std::size_t whole = pending_.size() / block * block;
-  std::vector<float> rest(pending_.begin() + static_cast<std::ptrdiff_t>(whole), pending_.end());
-  pending_.resize(whole);
-  resample(false);
-  pending_ = std::move(rest);
+  for (std::size_t at = 0; at < whole; at += block)
+    convertBlock(std::span<const float>(pending_).subspan(at, block));
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
 }
 
-// Converts everything in pending_; with endOfInput also drains the converter.
+// One block of input to output frames. Most of the time a card plays nothing (the other card,
+// a pause between tunes), and running a band-limited converter over silence is most of the cost
+// of a recording: once the input has been zero long enough, the converter is drained and zero
+// frames are given at the ratio instead, until sound comes back and a fresh converter takes it.
+void AudioChannel::convertBlock(std::span<const float> block) {
+  if (identity_) {
+    out_.insert(out_.end(), block.begin(), block.end());
+    return;
+  }
+  auto frames = static_cast<std::uint64_t>(block.size() / samplesPerFrame_);
+  bool silent = std::all_of(block.begin(), block.end(), [](float v) { return v == 0.0f; });
+  if (silent && silentFrames_ >= kQuietAfterFrames) {
+    if (!quiet_) {
+      convert({}, true);  // what the converter still holds comes out, on silence as it would
+      quiet_ = true;
+    }
+    giveQuietFrames(frames);
+    silentFrames_ += frames;
+    return;
+  }
+  silentFrames_ = silent ? silentFrames_ + frames : 0;
+  leaveQuiet();
+  convert(block, false);
+}
+
+void AudioChannel::giveQuietFrames(std::uint64_t inputFrames) {
+  // Counted from the converter's last reset, so that the frames its drain held back (they are
+  // silence) are given here too and the sound comes back on time.
+  fedIn_ += inputFrames;
+  auto due = static_cast<std::uint64_t>(static_cast<double>(fedIn_) * resampler_->ratio);
+  if (due <= madeOut_) return;
+  out_.resize(out_.size() + static_cast<std::size_t>(due - madeOut_) * samplesPerFrame_, 0.0f);
+  madeOut_ = due;
+}
+
+void AudioChannel::leaveQuiet() {
+  if (!quiet_) return;
+  resetConverter();
+  quiet_ = false;
+}
+
+void AudioChannel::resetConverter() {
+  src_reset(resampler_->state);
+  src_set_ratio(resampler_->state, resampler_->ratio);
+  fedIn_ = madeOut_ = 0;
+}
+
+// Converts what is left in pending_ (less than a block); with endOfInput also drains.
 void AudioChannel::resample(bool endOfInput) {
+  if (identity_) {
+    out_.insert(out_.end(), pending_.begin(), pending_.end());
+  } else if (quiet_ &&
+             std::all_of(pending_.begin(), pending_.end(), [](float v) { return v == 0.0f; })) {
+    giveQuietFrames(pending_.size() / samplesPerFrame_);
+  } else {
+    leaveQuiet();
+    convert(pending_, endOfInput);
+  }
+  pending_.clear();
+}
+
+void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
   SRC_DATA d{};
-  d.data_in = pending_.data();
-  d.input_frames = static_cast<long>(pending_.size() / samplesPerFrame_);
+  d.data_in = in.data();
+  d.input_frames = static_cast<long>(in.size() / samplesPerFrame_);
   d.src_ratio = resampler_->ratio;
   d.end_of_input = endOfInput ? 1 : 0;
   for (;;) {
@@ -106,11 +181,12 @@ void AudioChannel::resample(bool endOfInput) {
     int error = src_process(resampler_->state, &d);
     if (error) throw std::runtime_error(std::string("resampler: ") + src_strerror(error));
     out_.resize(old + static_cast<std::size_t>(d.output_frames_gen) * samplesPerFrame_);
+    fedIn_ += static_cast<std::uint64_t>(d.input_frames_used);
+    madeOut_ += static_cast<std::uint64_t>(d.output_frames_gen);
     d.data_in += d.input_frames_used * samplesPerFrame_;
     d.input_frames -= d.input_frames_used;
     if (d.input_frames == 0 && (!endOfInput || d.output_frames_gen == 0)) break;
   }
-  pending_.clear();
 }
 
 void AudioChannel::consume(std::size_t frames) {
@@ -122,7 +198,9 @@ void AudioChannel::consume(std::size_t frames) {
   }
 }
 
-AudioMixer::AudioMixer() = default;
+AudioMixer::AudioMixer(int outputRate) : outputRate_(kDefaultOutputRate) {
+  setOutputRate(outputRate);
+}
 AudioMixer::~AudioMixer() = default;
 
 AudioChannel* AudioMixer::addChannel(std::string name, int samplesPerFrame, double rate,
@@ -141,6 +219,14 @@ void AudioMixer::removeChannel(AudioChannel* channel) {
   std::erase_if(channels_, [channel](const auto& c) { return c.get() == channel; });
 }
 
+void AudioMixer::setOutputRate(int framesPerSecond) {
+  if (started_) throw std::logic_error("audio mixer: the output rate changes only while stopped");
+  if (framesPerSecond < kMinOutputRate || framesPerSecond > kMaxOutputRate)
+    throw std::invalid_argument("audio output rate out of range");
+  outputRate_ = framesPerSecond;
+  for (auto& c : channels_) c->updateRatio();
+}
+
 void AudioMixer::addSink(AudioSink* sink) {
   if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
 }
@@ -153,7 +239,8 @@ std::uint64_t AudioMixer::framesDueAt(Nanos t) const {
   if (t <= origin_) return 0;
   auto dt = static_cast<std::uint64_t>(t - origin_);
   constexpr auto ns = static_cast<std::uint64_t>(kNanosPerSecond);
-  return dt / ns * kOutputRate + dt % ns * kOutputRate / ns;
+  auto rate = static_cast<std::uint64_t>(outputRate_);
+  return dt / ns * rate + dt % ns * rate / ns;
 }
 
 void AudioMixer::renderSources(Nanos t) {
@@ -184,7 +271,7 @@ void AudioMixer::renderUpTo(Nanos t) {
   renderSources(t);
   if (!started_) return;
   mix(framesDueAt(t), false);
-  emit(kFadeFrames);
+  emit(fadeFrames());
 }
 
 void AudioMixer::finish(Nanos t) {
@@ -193,7 +280,7 @@ void AudioMixer::finish(Nanos t) {
   for (auto& c : channels_) c->end();
   mix(framesDueAt(t), true);
   std::size_t frames = held_.size() / kOutputChannels;
-  std::size_t fade = std::min(frames, kFadeFrames);
+  std::size_t fade = std::min(frames, fadeFrames());
   for (std::size_t i = 0; i < fade; ++i) {
     // The very last frame reaches zero.
     float gain = static_cast<float>(fade - 1 - i) / static_cast<float>(fade);
@@ -237,8 +324,9 @@ void AudioMixer::mix(std::uint64_t upTo, bool padShortChannels) {
     }
     c->consume(n);
   }
-  for (std::size_t i = 0; i < frames && mixed_ + i < kFadeFrames; ++i) {
-    float gain = static_cast<float>(mixed_ + i) / static_cast<float>(kFadeFrames);
+  std::size_t fadeIn = fadeFrames();
+  for (std::size_t i = 0; i < frames && mixed_ + i < fadeIn; ++i) {
+    float gain = static_cast<float>(mixed_ + i) / static_cast<float>(fadeIn);
     out[2 * i] *= gain;
     out[2 * i + 1] *= gain;
   }

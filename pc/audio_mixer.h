@@ -1,9 +1,10 @@
 #pragma once
 // The machine's sound output. Each sound device owns a channel that takes its frames at the
-// device's own rate; the mixer resamples every channel to one 48 kHz stereo stream, sums them
-// and hands the result to its sinks (a recorder, the host's audio device).
+// device's own rate; the mixer resamples every channel to one stereo stream (48 kHz unless the
+// host asks for another rate), sums them and hands the result to its sinks (a recorder, the
+// host's audio device).
 //
-// Nothing here looks at the wall clock: output frame k belongs to virtual time start + k/48000,
+// Nothing here looks at the wall clock: output frame k belongs to virtual time start + k/rate,
 // and each resampler is fed in blocks fixed by the data, so when the host asks for output
 // changes nothing in what comes out.
 #include <cstddef>
@@ -58,6 +59,12 @@ class AudioChannel {
   void begin(std::size_t leadingSilence);
   void end();
   void resample(bool endOfInput);
+  void convertBlock(std::span<const float> block);
+  void convert(std::span<const float> in, bool endOfInput);
+  void giveQuietFrames(std::uint64_t inputFrames);
+  void leaveQuiet();
+  void resetConverter();
+  void updateRatio();
   std::size_t available() const { return (out_.size() - outRead_) / samplesPerFrame_; }
   void consume(std::size_t frames);
 
@@ -70,18 +77,24 @@ class AudioChannel {
   std::unique_ptr<Resampler> resampler_;
   std::size_t blockFrames_ = 0;
   std::vector<float> pending_;  // input not yet resampled: less than one block
-  std::vector<float> out_;      // resampled at 48 kHz, not yet mixed
+  std::vector<float> out_;      // resampled to the output rate, not yet mixed
   std::size_t outRead_ = 0;
+  // Silence and a device already at the output rate skip the converter; see convertBlock.
+  bool identity_ = false;
+  bool quiet_ = false;
+  std::uint64_t silentFrames_ = 0;  // trailing input frames that were all zero
+  std::uint64_t fedIn_ = 0;         // input frames since the converter's last reset
+  std::uint64_t madeOut_ = 0;       // output frames made for them
 };
 
 class AudioMixer {
  public:
-  static constexpr int kOutputRate = 48'000;
+  static constexpr int kDefaultOutputRate = 48'000;
+  static constexpr int kMinOutputRate = 8'000;
+  static constexpr int kMaxOutputRate = 192'000;
   static constexpr int kOutputChannels = 2;
-  // Output fades in over its first frames and out over its last ones (5 ms each).
-  static constexpr std::size_t kFadeFrames = 240;
 
-  AudioMixer();
+  explicit AudioMixer(int outputRate = kDefaultOutputRate);
   ~AudioMixer();
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;
@@ -94,6 +107,12 @@ class AudioMixer {
 
   void addSink(AudioSink* sink);
   void removeSink(AudioSink* sink);
+
+  // Output frames per second. Changing it is only allowed while not started.
+  int outputRate() const { return outputRate_; }
+  void setOutputRate(int framesPerSecond);
+  // Output fades in over its first frames and out over its last ones (5 ms each).
+  std::size_t fadeFrames() const { return static_cast<std::size_t>(outputRate_) / 200; }
 
   // Output begins at virtual time t (frame 0 of the stream). The sources are brought up to t
   // first; what they made before is dropped.
@@ -117,6 +136,7 @@ class AudioMixer {
   void mix(std::uint64_t upTo, bool padShortChannels);
   void emit(std::size_t keepBack);
 
+  int outputRate_;
   std::vector<std::unique_ptr<AudioChannel>> channels_;
   std::vector<AudioSink*> sinks_;
   bool started_ = false;

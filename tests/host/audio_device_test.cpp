@@ -23,7 +23,7 @@ TEST(AudioDevice, ToneReachesTheDevice) {
   ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
 
   constexpr double kTone = 1000;
-  constexpr int kRate = pc::AudioMixer::kOutputRate;
+  constexpr int kRate = pc::AudioMixer::kDefaultOutputRate;
   {
     std::string error;
     auto device = host::AudioDevice::Open(error);
@@ -58,7 +58,7 @@ TEST(AudioDevice, ToneReachesTheDevice) {
   ASSERT_GT(crossings.size(), 100u) << "no tone in " << samples.size() << " samples";
   double periods = static_cast<double>(crossings.size() - 1);
   double seconds =
-      static_cast<double>(crossings.back() - crossings.front()) / pc::AudioMixer::kOutputRate;
+      static_cast<double>(crossings.back() - crossings.front()) / pc::AudioMixer::kDefaultOutputRate;
   double measured = periods / seconds;
   EXPECT_NEAR(measured, kTone, kTone * 0.01);
 }

@@ -2,8 +2,11 @@
 #include "pc/audio_mixer.h"
 
 #include <gtest/gtest.h>
+#include <samplerate.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -115,7 +118,7 @@ TEST(AudioMixer, StartAndEndFadeWithoutAJump) {
   for (std::size_t i = 1; i < left.size(); ++i)
     maxStep = std::max(maxStep, std::fabs(left[i] - left[i - 1]));
   // The level is reached over 5 ms at both ends, never in one jump.
-  EXPECT_LT(maxStep, 0.5f / pc::AudioMixer::kFadeFrames * 1.5f);
+  EXPECT_LT(maxStep, 0.5f / static_cast<float>(pc::AudioMixer().fadeFrames()) * 1.5f);
   EXPECT_NEAR(left[left.size() / 2], 0.5f, 0.01f);
 }
 
@@ -129,6 +132,118 @@ TEST(AudioMixer, NothingIsKeptBeforeStart) {
   mixer.start(100 * pc::kNanosPerMilli);
   mixer.finish(150 * pc::kNanosPerMilli);
   EXPECT_EQ(sink.data.size(), 2u * 2400) << "50 ms from the start";
+}
+
+// A mono device whose frames come from a function of the frame number.
+class SignalSource : public pc::AudioSource {
+ public:
+  SignalSource(pc::AudioMixer& mixer, double rate, std::function<float(std::uint64_t)> signal)
+      : rate_(rate), signal_(std::move(signal)) {
+    channel_ = mixer.addChannel("signal", 1, rate, this);
+  }
+  void renderAudioUpTo(Nanos t) override {
+    auto due = static_cast<std::uint64_t>(static_cast<double>(t) * rate_ / 1e9);
+    std::vector<float> buf;
+    for (; frame_ < due; ++frame_) buf.push_back(signal_(frame_));
+    channel_->push(buf);
+  }
+  pc::AudioChannel* channel_;
+
+ private:
+  double rate_;
+  std::function<float(std::uint64_t)> signal_;
+  std::uint64_t frame_ = 0;
+};
+
+std::vector<float> Record(pc::AudioMixer& mixer, double seconds) {
+  Capture sink;
+  mixer.addSink(&sink);
+  mixer.start(0);
+  auto end = static_cast<Nanos>(seconds * 1e9);
+  for (Nanos t = 0; t < end; t += pc::kNanosPerMilli) mixer.renderUpTo(t);
+  mixer.finish(end);
+  return audiotest::Channel(sink.data, 2, 0);
+}
+
+// A card that falls silent and plays again: the long silence skips the converter, which must
+// change nothing audible: the tail before it, the silence itself and the time the sound
+// comes back.
+TEST(AudioMixer, SilenceBetweenSoundsIsExactAndKeepsTime) {
+  constexpr double kRate = 1e6 / 45;  // a DMA card at TC 211
+  auto tone = [&](std::uint64_t f) {
+    double t = static_cast<double>(f) / kRate;
+    bool on = t < 0.2 || (t >= 0.5 && t < 0.7);
+    return on ? static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * t)) : 0.0f;
+  };
+  pc::AudioMixer mixer;
+  SignalSource source(mixer, kRate, tone);
+  std::vector<float> out = Record(mixer, 0.8);
+  ASSERT_EQ(out.size(), 38400u);
+
+  // The same input through one converter from start to end.
+  std::vector<float> in(static_cast<std::size_t>(0.8 * kRate));
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = tone(i);
+  std::vector<float> reference(in.size() * 3);
+  SRC_DATA d{};
+  d.data_in = in.data();
+  d.input_frames = static_cast<long>(in.size());
+  d.data_out = reference.data();
+  d.output_frames = static_cast<long>(reference.size());
+  d.src_ratio = 48000 / kRate;
+  ASSERT_EQ(src_simple(&d, SRC_SINC_FASTEST, 1), 0);
+
+  // Up to the sound's return (less the converter's look-ahead) both agree, the tail included.
+  float worst = 0;
+  for (std::size_t i = 240; i < 23900; ++i)
+    worst = std::max(worst, std::fabs(out[i] - reference[i]));
+  EXPECT_LT(worst, 1e-4f);
+  // Well into the silence the output is exactly zero.
+  for (std::size_t i = 12000; i < 23000; ++i) ASSERT_EQ(out[i], 0.0f) << "frame " << i;
+  // The sound comes back at 0.5 s to within a frame, at its pitch and level.
+  auto first = static_cast<std::size_t>(
+      std::find_if(out.begin() + 23000, out.end(), [](float v) { return std::fabs(v) > 0.01f; }) -
+      out.begin());
+  auto refFirst =
+      static_cast<std::size_t>(std::find_if(reference.begin() + 23000, reference.end(),
+                                            [](float v) { return std::fabs(v) > 0.01f; }) -
+                               reference.begin());
+  EXPECT_NEAR(static_cast<double>(first), static_cast<double>(refFirst), 1.0);
+  std::span<const float> back(out.begin() + 24500, out.begin() + 33000);
+  EXPECT_NEAR(audiotest::ZeroCrossingFrequency(back, 48000), 440.0, 440 * 0.005);
+  EXPECT_NEAR(audiotest::Peak(back), 0.5f, 0.01f);
+  for (std::size_t i = 24500; i < 33000; ++i)
+    ASSERT_NEAR(out[i], reference[i], 0.05f) << "at most a fraction of a frame apart, frame " << i;
+}
+
+// A device already at the output rate goes through untouched.
+TEST(AudioMixer, DeviceAtTheOutputRateIsNotConverted) {
+  pc::AudioMixer mixer(44100);
+  auto ramp = [](std::uint64_t f) {
+    return static_cast<float>(static_cast<int>(f % 1000)) / 2000.0f;
+  };
+  SignalSource source(mixer, 44100, ramp);
+  std::vector<float> out = Record(mixer, 0.5);
+  ASSERT_EQ(out.size(), 22050u);
+  for (std::size_t i = mixer.fadeFrames(); i < out.size() - mixer.fadeFrames(); ++i)
+    ASSERT_EQ(out[i], ramp(i)) << "frame " << i;
+}
+
+TEST(AudioMixer, OutputRateIsChosenBeforeStart) {
+  pc::AudioMixer mixer;
+  EXPECT_THROW(mixer.setOutputRate(7999), std::invalid_argument);
+  EXPECT_EQ(mixer.outputRate(), 48000);
+  ToneSource tone(mixer, 2, 617400.0 / 14, 1000, 0.4f, 0.4f);
+  mixer.setOutputRate(22050);
+  Capture sink;
+  mixer.addSink(&sink);
+  mixer.start(0);
+  EXPECT_THROW(mixer.setOutputRate(44100), std::logic_error);
+  for (Nanos t = 0; t < 300 * pc::kNanosPerMilli; t += pc::kNanosPerMilli) mixer.renderUpTo(t);
+  mixer.finish(300 * pc::kNanosPerMilli);
+  std::vector<float> left = audiotest::Channel(sink.data, 2, 0);
+  ASSERT_EQ(left.size(), 6615u);
+  std::span<const float> mid(left.begin() + 500, left.end() - 500);
+  EXPECT_NEAR(audiotest::ZeroCrossingFrequency(mid, 22050), 1000.0, 1000 * 0.005);
 }
 
 }  // namespace
