@@ -28,7 +28,7 @@ PortHandle PortBus::claim(std::uint16_t first, std::uint16_t count, PortHandlers
   for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p)
     if (owner_[p] != 0) throw std::logic_error("port claimed twice");
   auto slot = static_cast<std::uint32_t>(slots_.size());
-  slots_.push_back(std::make_shared<PortHandlers>(std::move(handlers)));
+  slots_.push_back(std::make_unique<PortHandlers>(std::move(handlers)));
   for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p) owner_[p] = slot + 1;
   return PortHandle(this, first, count, slot);
 }
@@ -36,7 +36,11 @@ PortHandle PortBus::claim(std::uint16_t first, std::uint16_t count, PortHandlers
 void PortBus::unclaim(std::uint16_t first, std::uint16_t count, std::uint32_t slot) {
   for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p)
     if (owner_[p] == slot + 1) owner_[p] = 0;
-  slots_[slot].reset();
+  if (dispatching_ > 0 && slots_[slot]) {
+    retired_.push_back(std::move(slots_[slot]));
+  } else {
+    slots_[slot].reset();
+  }
 }
 
 std::uint8_t PortBus::read8(std::uint16_t port) {
@@ -53,22 +57,27 @@ void PortBus::write8(std::uint16_t port, std::uint8_t value) {
 std::uint8_t PortBus::dispatchRead8(std::uint16_t port) {
   std::uint32_t o = owner_[port];
   if (o == 0) return 0xFF;
-  auto h = slots_[o - 1];
-  return h->read8 ? h->read8(port) : 0xFF;
+  const PortHandlers* h = slots_[o - 1].get();
+  if (!h->read8) return 0xFF;
+  Dispatch d(*this);
+  return h->read8(port);
 }
 
 void PortBus::dispatchWrite8(std::uint16_t port, std::uint8_t value) {
   std::uint32_t o = owner_[port];
   if (o == 0) return;
-  auto h = slots_[o - 1];
-  if (h->write8) h->write8(port, value);
+  const PortHandlers* h = slots_[o - 1].get();
+  if (!h->write8) return;
+  Dispatch d(*this);
+  h->write8(port, value);
 }
 
 std::uint16_t PortBus::read16(std::uint16_t port) {
   std::uint16_t v;
   std::uint32_t o = owner_[port];
-  auto h = o != 0 ? slots_[o - 1] : nullptr;
+  const PortHandlers* h = o != 0 ? slots_[o - 1].get() : nullptr;
   if (h && h->read16) {
+    Dispatch d(*this);
     v = h->read16(port);
   } else {
     std::uint8_t lo = dispatchRead8(port);
@@ -81,8 +90,9 @@ std::uint16_t PortBus::read16(std::uint16_t port) {
 
 void PortBus::write16(std::uint16_t port, std::uint16_t value) {
   std::uint32_t o = owner_[port];
-  auto h = o != 0 ? slots_[o - 1] : nullptr;
+  const PortHandlers* h = o != 0 ? slots_[o - 1].get() : nullptr;
   if (h && h->write16) {
+    Dispatch d(*this);
     h->write16(port, value);
   } else {
     dispatchWrite8(port, static_cast<std::uint8_t>(value));

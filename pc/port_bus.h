@@ -82,8 +82,19 @@ class PortBus {
     if (observer_) observer_(PortAccess{write, word, port, value});
   }
 
-  std::vector<std::uint32_t> owner_;                  // per port: slot + 1, 0 = unclaimed
-  std::vector<std::shared_ptr<PortHandlers>> slots_;  // shared so a handler may unclaim itself
+  std::vector<std::uint32_t> owner_;  // per port: slot + 1, 0 = unclaimed
+  std::vector<std::unique_ptr<PortHandlers>> slots_;
+  // A handler may unclaim its own ports while it runs: what is unclaimed during a dispatch is
+  // kept here until the outermost dispatch ends.
+  int dispatching_ = 0;
+  std::vector<std::unique_ptr<PortHandlers>> retired_;
+  struct Dispatch {
+    explicit Dispatch(PortBus& b) : bus(b) { ++bus.dispatching_; }
+    ~Dispatch() {
+      if (--bus.dispatching_ == 0) bus.retired_.clear();
+    }
+    PortBus& bus;
+  };
   Nanos stableUntil_ = 0;
   std::function<void(const PortAccess&)> observer_;
 };

@@ -83,9 +83,9 @@ std::uint8_t Vga::readPort(std::uint16_t port) {
       return crtcIndex_ < crtc_.size() ? crtc_[crtcIndex_] : 0xFF;
     case 0x3DA: {
       attrData_ = false;
-      Beam beam = BeamAt(now());
-      machine_.ports().setStableUntil(NextStatusChange(beam));
-      return StatusAt(beam);
+      const StatusTracker::Span& span = status_.at(now());
+      machine_.ports().setStableUntil(span.until);
+      return span.status;
     }
     default:
       return 0xFF;

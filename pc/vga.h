@@ -159,6 +159,7 @@ class Vga final : public VideoMemory {
   // Start address latch.
   std::uint16_t latchedStart_ = 0;
   Nanos nextRetrace_ = vga_timing::TimeOfLine(0, vga_timing::kRetraceStartLine);
+  vga_timing::StatusTracker status_;
 
   // Scan-out.
   std::function<void(const Frame&)> sink_;

@@ -87,4 +87,79 @@ constexpr Nanos NextRetraceStart(Nanos t) {
   return at;
 }
 
+// Input Status 1 as a run of spans, each with one value: the display part and the blanking of
+// every visible line, the lines before the retrace, the retrace, the lines after it. A retrace
+// wait polls once per span, and each poll usually lands in the span after the last one, so the
+// tracker steps to it with a few additions instead of placing the beam from scratch.
+class StatusTracker {
+ public:
+  struct Span {
+    Nanos from = 0, until = 0;  // [from, until)
+    std::uint8_t status = 0;
+  };
+
+  const Span& at(Nanos t) {
+    if (t >= span_.from && t < span_.until) return span_;
+    if (t >= span_.until && valid_) {
+      step();
+      if (t < span_.until) return span_;
+    }
+    place(t);
+    return span_;
+  }
+
+ private:
+  // Span ends, in dots from the start of the frame, and the status from each end to the next.
+  void setSpan(std::int64_t frameBase, std::int64_t fromDot, std::int64_t untilDot,
+               std::uint8_t status) {
+    frameBase_ = frameBase;
+    untilDot_ = untilDot;
+    span_ = {TimeOfDot(frameBase + fromDot), TimeOfDot(frameBase + untilDot), status};
+    valid_ = true;
+  }
+
+  // The span that begins where the current one ends.
+  void step() {
+    std::int64_t d = untilDot_;
+    std::int64_t base = frameBase_;
+    if (d == kDotsPerFrame) {
+      base += kDotsPerFrame;
+      d = 0;
+    }
+    spanStartingAt(base, d);
+  }
+
+  void spanStartingAt(std::int64_t base, std::int64_t d) {
+    constexpr std::int64_t kDisplayEnd = kDisplayLines * kDotsPerLine;
+    constexpr std::int64_t kRetraceStart = kRetraceStartLine * kDotsPerLine;
+    constexpr std::int64_t kRetraceEnd = (kRetraceStartLine + kRetraceLines) * kDotsPerLine;
+    if (d < kDisplayEnd) {
+      std::int64_t lineStart = d / kDotsPerLine * kDotsPerLine;
+      if (d < lineStart + kVisibleDots) {
+        setSpan(base, lineStart, lineStart + kVisibleDots, 0);
+      } else if (lineStart + kDotsPerLine < kDisplayEnd) {
+        setSpan(base, lineStart + kVisibleDots, lineStart + kDotsPerLine, kDisplayDisabled);
+      } else {
+        // The last visible line's blanking runs on into the lines below the picture.
+        setSpan(base, lineStart + kVisibleDots, kRetraceStart, kDisplayDisabled);
+      }
+    } else if (d < kRetraceStart) {
+      setSpan(base, kDisplayEnd - (kDotsPerLine - kVisibleDots), kRetraceStart, kDisplayDisabled);
+    } else if (d < kRetraceEnd) {
+      setSpan(base, kRetraceStart, kRetraceEnd, kDisplayDisabled | kVerticalRetrace);
+    } else {
+      setSpan(base, kRetraceEnd, kDotsPerFrame, kDisplayDisabled);
+    }
+  }
+
+  void place(Nanos t) {
+    Beam b = BeamAt(t);
+    spanStartingAt(b.frame * kDotsPerFrame, b.line * kDotsPerLine + b.dot);
+  }
+
+  Span span_;
+  bool valid_ = false;
+  std::int64_t frameBase_ = 0, untilDot_ = 0;
+};
+
 }  // namespace pc::vga_timing

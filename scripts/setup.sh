@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
+#   scripts/setup.sh          what building and testing need
+#   scripts/setup.sh --bench  also the peer programs the benchmarks compare against
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,10 @@ packages=(
   tecnoballz-data freedroid-data
   xvfb x11-apps imagemagick xdotool
 )
+
+# Independent module players, only for bench/run.sh's comparisons.
+bench_packages=(xmp openmpt123)
+if [ "${1:-}" = "--bench" ]; then packages+=("${bench_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do

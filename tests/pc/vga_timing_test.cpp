@@ -39,6 +39,30 @@ TEST(VgaTiming, InputStatusFollowsTheBeam) {
   }
 }
 
+// The tracker steps from span to span; wherever it is asked, it must agree with the beam.
+TEST(VgaTiming, StatusTrackerAgreesWithTheBeamEverywhere) {
+  vt::StatusTracker tracker;
+  auto check = [&](pc::Nanos t) {
+    const vt::StatusTracker::Span& span = tracker.at(t);
+    vt::Beam beam = vt::BeamAt(t);
+    ASSERT_EQ(span.status, vt::StatusAt(beam)) << "at " << t;
+    ASSERT_EQ(span.until, vt::NextStatusChange(beam)) << "at " << t;
+    ASSERT_LE(span.from, t);
+  };
+  // Every span of three frames, polled at its start, its last nanosecond and in between.
+  for (pc::Nanos t = 0; t < 3 * vt::TimeOfLine(1, 0);) {
+    check(t);
+    pc::Nanos until = tracker.at(t).until;
+    check(until - 1);
+    check(t + (until - t) / 2);
+    t = until;
+  }
+  // Jumps forward over several spans, and back.
+  for (pc::Nanos t : {pc::Nanos{5'000'000'000}, pc::Nanos{5'000'100'000}, pc::Nanos{7'777'777},
+                      pc::Nanos{0}, pc::Nanos{3'600'000'000'000}})
+    check(t);
+}
+
 // Waits as the graphics library does: while bit 3 is set, then until it is set.
 int WaitRetrace(pc::Machine& m) {
   int polls = 0;
