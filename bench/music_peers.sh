@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rate="${RATE:-48000}"
 runs="${RUNS:-3}"
-bin=build/bin
+bin="${BIN:-build/bin}"
 for tool in xmp openmpt123; do
   command -v "$tool" >/dev/null || { echo "music_peers: $tool is missing (scripts/setup.sh --bench installs it)" >&2; exit 2; }
 done

@@ -12,11 +12,7 @@ void LatchCopy(std::uint16_t source, std::uint16_t destination) {
 }
 
 void LatchCopyForward(std::uint16_t source, std::uint16_t destination, std::uint32_t count) {
-  for (; count > 0; --count) {
-    LatchCopy(source, destination);
-    source = static_cast<std::uint16_t>(source + 1);
-    destination = static_cast<std::uint16_t>(destination + 1);
-  }
+  rt::VideoMove(destination, source, count);
 }
 
 void LatchCopyBackward(std::uint16_t source, std::uint16_t destination, std::uint32_t count) {

@@ -7,7 +7,6 @@
 
 inline void VideoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
   auto word = static_cast<std::uint16_t>(value | (value << 8));
-  for (; count >= 2; count -= 2, offset = static_cast<std::uint16_t>(offset + 2))
-    rt::VideoWriteW(offset, word);
-  if (count) rt::VideoWrite(offset, value);
+  rt::VideoStoreW(offset, count / 2, word);
+  if (count & 1) rt::VideoWrite(static_cast<std::uint16_t>(offset + (count & ~1u)), value);
 }

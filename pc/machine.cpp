@@ -100,6 +100,68 @@ void Machine::notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil
   advanceTo(target);
 }
 
+// How many video accesses from now start before anything else can happen or look: the access
+// that reaches an event's time is the last one before the event runs.
+std::uint32_t Machine::accessesBeforeNextLook() const {
+  Nanos limit = std::min(nextDue_, video_->batchUntil());
+  if (limit <= now_) return 0;
+  Nanos n = (limit - now_ + kVideoAccessCost - 1) / kVideoAccessCost;
+  return static_cast<std::uint32_t>(std::min<Nanos>(n, 0x20000));
+}
+
+// `count` items of `accesses` video accesses each: batches up to the next look, and an item on
+// its own (through the single accesses) where not even one fits before it.
+template <typename Batch, typename One>
+void Machine::runBatched(std::uint32_t count, std::uint32_t accesses, Batch batch, One one) {
+  while (count > 0) {
+    std::uint32_t k = std::min(accessesBeforeNextLook() / accesses, count);
+    if (k == 0) {
+      one();
+      k = 1;
+    } else {
+      activity_ += accesses * k;
+      batch(k);
+      advance(static_cast<Nanos>(accesses * k) * kVideoAccessCost);
+    }
+    count -= k;
+  }
+}
+
+void Machine::videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+  runBatched(
+      count, 1,
+      [&](std::uint32_t k) {
+        video_->fill(offset, k, value);
+        offset = static_cast<std::uint16_t>(offset + k);
+      },
+      [&] { videoWrite(offset++, value); });
+}
+
+void Machine::videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value) {
+  runBatched(
+      words, 1,
+      [&](std::uint32_t k) {
+        video_->fill16(offset, k, value);
+        offset = static_cast<std::uint16_t>(offset + 2 * k);
+      },
+      [&] {
+        videoWrite16(offset, value);
+        offset = static_cast<std::uint16_t>(offset + 2);
+      });
+}
+
+// A byte is a read and a write: an event due between them runs between them.
+void Machine::videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
+  runBatched(
+      count, 2,
+      [&](std::uint32_t k) {
+        video_->move(to, from, k);
+        to = static_cast<std::uint16_t>(to + k);
+        from = static_cast<std::uint16_t>(from + k);
+      },
+      [&] { videoWrite(to++, videoRead(from++)); });
+}
+
 std::uint8_t Machine::in(std::uint16_t port) {
   ports_.setStableUntil(now_);
   std::uint8_t v = ports_.read8(port);

@@ -25,10 +25,10 @@
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/registers.h"
-#include "pc/vga.h"
-#include "pc/video_bios.h"
 #include "pc/sb_dsp.h"
 #include "pc/sound_config.h"
+#include "pc/vga.h"
+#include "pc/video_bios.h"
 #include "pc/video_memory.h"
 
 namespace pc {
@@ -100,6 +100,13 @@ class Machine {
     advance(kVideoAccessCost);
   }
 
+  // REP STOSB, REP STOSW and REP MOVSB in the A000h window: the same accesses at the same
+  // virtual times as one at a time, done in runs between the moments anything else can look
+  // (an event, an interrupt point of the host, the scan-out of the next line).
+  void videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value);
+  void videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value);
+  void videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count);
+
   bool interruptFlag() const { return interruptFlag_; }
   void cli() { interruptFlag_ = false; }
   void sti() {
@@ -114,6 +121,9 @@ class Machine {
   // A poll that returns `value` and would keep returning it until `stableUntil` if nothing
   // else happened. Repeating the same poll with nothing in between jumps the clock instead of
   // spinning; the program sees the same values at the same times either way.
+  std::uint32_t accessesBeforeNextLook() const;
+  template <typename Batch, typename One>
+  void runBatched(std::uint32_t count, std::uint32_t accesses, Batch batch, One one);
   void notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil, Nanos cost);
   static constexpr std::uint32_t kKeyboardPollKey = 0x10000;
 

@@ -31,6 +31,7 @@ void Pic::request(int line) {
 
 int Pic::Chip::deliverable(std::uint8_t extraRequests) const {
   auto candidates = static_cast<std::uint8_t>((irr | extraRequests) & ~imr);
+  if (candidates == 0) return -1;  // the usual case, asked after every port write
   for (int line = 0; line < 8; ++line) {
     // A line in service blocks itself and every line of lower priority.
     if (isr & (1u << line)) return -1;

@@ -43,6 +43,31 @@ void Vga::write16(std::uint16_t offset, std::uint16_t value) {
   planes_.write(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
 }
 
+// The machine hands over only runs that end before the next line is scanned out.
+void Vga::fill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+  if (machine_.now() >= nextScan_) catchUp();
+  planes_.fill(offset, count, value);
+}
+
+void Vga::fill16(std::uint16_t offset, std::uint32_t count, std::uint16_t value) {
+  if (machine_.now() >= nextScan_) catchUp();
+  auto low = static_cast<std::uint8_t>(value);
+  auto high = static_cast<std::uint8_t>(value >> 8);
+  if (low == high) {
+    planes_.fill(offset, 2 * count, low);
+    return;
+  }
+  for (; count > 0; --count, offset = static_cast<std::uint16_t>(offset + 2)) {
+    planes_.write(offset, low);
+    planes_.write(static_cast<std::uint16_t>(offset + 1), high);
+  }
+}
+
+void Vga::move(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
+  if (machine_.now() >= nextScan_) catchUp();
+  planes_.move(to, from, count);
+}
+
 // --- Ports -----------------------------------------------------------------------------------
 
 std::uint8_t Vga::readPort(std::uint16_t port) {
@@ -156,14 +181,22 @@ void Vga::writeSequencer(std::uint8_t index, std::uint8_t value) {
   if (index >= seq_.size()) return;
   beforeChange();
   seq_[index] = value;
-  if (index == vga_reg::kSeqMapMask || index == vga_reg::kSeqMemoryMode) updateMemoryLogic();
+  // Map Mask changes around every few stores: only what a register shapes is redone.
+  if (index == vga_reg::kSeqMapMask) planes_.setMapMask(value);
+  if (index == vga_reg::kSeqMemoryMode) planes_.setChain4((value & 0x08) != 0);
 }
 
 void Vga::writeGraphics(std::uint8_t index, std::uint8_t value) {
   if (index >= gc_.size()) return;
   beforeChange();
   gc_[index] = value;
-  updateMemoryLogic();
+  if (index == vga_reg::kGcBitMask) {
+    planes_.setBitMask(value);
+  } else if (index == vga_reg::kGcReadMap) {
+    planes_.setReadMap(value);
+  } else {
+    updateMemoryLogic();
+  }
 }
 
 void Vga::writeCrtc(std::uint8_t index, std::uint8_t value) {

@@ -64,6 +64,11 @@ class Vga final : public VideoMemory {
   // Writes first let the beam catch up, so a line already passed shows the old contents.
   void write(std::uint16_t offset, std::uint8_t value) override;
   void write16(std::uint16_t offset, std::uint16_t value) override;
+  void fill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) override;
+  void fill16(std::uint16_t offset, std::uint32_t count, std::uint16_t value) override;
+  void move(std::uint16_t to, std::uint16_t from, std::uint32_t count) override;
+  // The scan-out reads the planes when the beam reaches the next line.
+  Nanos batchUntil() const override { return nextScan_; }
 
   // --- Registers, as the ports reach them (the BIOS uses these too) ----------------------
   void writeSequencer(std::uint8_t index, std::uint8_t value);

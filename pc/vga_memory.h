@@ -2,6 +2,7 @@
 // The VGA's 256 KiB: four 64 KiB planes kept side by side, one 32-bit word per address (byte k
 // of the word is plane k), with the four latches as one word. Masks are kept pre-expanded to
 // words, so a latch load is one read and a masked write two operations.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -53,6 +54,48 @@ class VgaMemory {
     std::uint32_t data =
         plainWrite_ ? ((Spread(value) & bitMask_) | (latch_ & ~bitMask_)) : writeData(value);
     cell = (cell & ~mask) | (data & mask);
+  }
+
+  // String stores and latch moves; the common cases in one tight loop.
+  void fill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+    if (chain4_ || !plainWrite_) {
+      for (; count > 0; --count, ++offset) write(offset, value);
+      return;
+    }
+    changes_ += count;
+    std::uint32_t data = ((Spread(value) & bitMask_) | (latch_ & ~bitMask_)) & mapMask_;
+    std::uint32_t keep = ~mapMask_;
+    // In runs that do not wrap, so that the loop is a plain one over the words.
+    for (std::uint32_t at = offset; count > 0; at = 0) {
+      std::uint32_t run = std::min(count, kPlaneSize - at);
+      std::uint32_t* p = planes_.data() + at;
+      for (std::uint32_t i = 0; i < run; ++i) p[i] = (p[i] & keep) | data;
+      count -= run;
+    }
+  }
+  // Each byte read (loading the latches), then written.
+  void move(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
+    if (chain4_ || !plainWrite_ || bitMask_ != 0) {
+      for (; count > 0; --count, ++to, ++from) write(to, read(from));
+      return;
+    }
+    // Bit Mask 00h: every write stores the latches, whatever the byte.
+    changes_ += count;
+    std::uint32_t keep = ~mapMask_;
+    std::uint32_t mask = mapMask_;
+    std::uint32_t t = to, f = from;
+    while (count > 0) {
+      std::uint32_t run = std::min({count, kPlaneSize - t, kPlaneSize - f});
+      std::uint32_t* d = planes_.data() + t;
+      const std::uint32_t* s = planes_.data() + f;
+      // One byte after the other, as the CPU does, also where the two overlap.
+      for (std::uint32_t i = 0; i < run; ++i) d[i] = (d[i] & keep) | (s[i] & mask);
+      // The last read's latches: a later write cannot have changed that source word.
+      latch_ = s[run - 1];
+      count -= run;
+      t = (t + run) & 0xFFFF;
+      f = (f + run) & 0xFFFF;
+    }
   }
 
   // --- Direct access for the scan-out, the BIOS and tests ------------------------------

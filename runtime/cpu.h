@@ -38,6 +38,17 @@ inline void VideoWriteW(std::uint16_t offset, std::uint16_t value) {
   Machine().videoWrite16(offset, value);
 }
 
+// REP STOSB, REP STOSW and REP MOVSB in segment A000h: offsets rise and wrap at 64 KiB.
+inline void VideoStore(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+  Machine().videoFill(offset, count, value);
+}
+inline void VideoStoreW(std::uint16_t offset, std::uint32_t words, std::uint16_t value) {
+  Machine().videoFill16(offset, words, value);
+}
+inline void VideoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
+  Machine().videoMove(to, from, count);
+}
+
 inline void Cli() {
   Machine().cli();
 }

@@ -7,28 +7,23 @@
 
 namespace rt {
 
-namespace {
-Session* g_current = nullptr;
-}  // namespace
-
 Session::Session(pc::Machine& machine, SessionOptions options)
-    : machine_(machine), options_(std::move(options)), previous_(g_current) {
+    : machine_(machine), options_(std::move(options)), previous_(current_) {
   heap_ = std::make_unique<Heap>(machine_.memory().data(), options_.heapStart, options_.heapEnd);
-  g_current = this;
+  current_ = this;
   ResetSystemState();
 }
 
 Session::~Session() {
-  g_current = previous_;
+  current_ = previous_;
 }
 
-Session& Session::Current() {
-  if (!g_current) throw std::logic_error("no runtime session is active");
-  return *g_current;
+void Session::NoSession() {
+  throw std::logic_error("no runtime session is active");
 }
 
 bool Session::Active() {
-  return g_current != nullptr;
+  return current_ != nullptr;
 }
 
 std::uint8_t* Session::allocateStatic(std::uint32_t size, std::uint32_t align) {

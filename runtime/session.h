@@ -28,10 +28,14 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  static Session& Current();
+  static Session& Current() {
+    if (!current_) NoSession();
+    return *current_;
+  }
   static bool Active();
 
   pc::Machine& machine() { return machine_; }
+
   Heap& heap() { return *heap_; }
   const SessionOptions& options() const { return options_; }
 
@@ -48,6 +52,8 @@ class Session {
   std::unique_ptr<Heap> heap_;
   std::uint32_t staticNext_ = 0x01000;
   Session* previous_;
+  [[noreturn]] static void NoSession();
+  static inline Session* current_ = nullptr;
   std::map<const void*, std::uint8_t*> staticAreas_;
 };
 

@@ -14,7 +14,7 @@ packages=(
 )
 
 # Independent module players, only for bench/run.sh's comparisons.
-bench_packages=(xmp openmpt123)
+bench_packages=(xmp openmpt123 python3)
 if [ "${1:-}" = "--bench" ]; then packages+=("${bench_packages[@]}"); fi
 
 missing=()

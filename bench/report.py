@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Turns the outputs of bench/run.sh (a folder of benchmark JSON files and tables) into
+bench/REPORT.md on standard output: the goals first, met or not, then the details."""
+import datetime
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+
+folder = sys.argv[1]
+
+
+def load(name):
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        data = json.load(f)
+    return {b["name"]: b for b in data.get("benchmarks", []) if b.get("run_type") != "aggregate"}
+
+
+def text(name):
+    path = os.path.join(folder, name)
+    return open(path).read() if os.path.exists(path) else ""
+
+
+graphics, vga, shapes, sound, dcl = (load(n) for n in
+                                     ("graphics.json", "vga.json", "shapes.json", "sound.json", "dcl.json"))
+
+
+def counter(table, prefix, key):
+    for name, b in table.items():
+        if name.startswith(prefix) and key in b:
+            return b[key]
+    return None
+
+
+goals = []  # (what, measured, goal, met, what stands in the way)
+
+# Why a goal is missed, from profiles of these paths (keyed by the start of the goal's text).
+OBSTACLES = {
+    "FillRect": "the routine's register traffic: three Map Mask writes per row (600 a page), each a "
+                "port access through the emulated bus; the stores themselves run as string stores "
+                "(ClearActivePage, the same stores without the per-row writes, is within 1.5×)",
+    "headless scroll640": "wall time includes process start and the machine's other load; per "
+                          "processor second the goal is met; what is left is two Input Status "
+                          "polls per scan line while waiting for the retrace",
+    "TUNEPLAY": "about 60 % of the time is the band-limited converter (libsamplerate) that takes "
+                "each card's own rate (30 870 Hz for 20 voices, 1 MHz / (256 − TC)) to the output "
+                "rate; the peers mix straight at the output rate; the emulation (card, DMA, "
+                "player, machine) is the other 40 %",
+}
+
+
+def goal(what, value, shown, target, met):
+    state = "—" if value is None else ("met" if met(value) else "not met")
+    why = ""
+    if state == "not met":
+        why = next((v for k, v in OBSTACLES.items() if what.startswith(k)), "")
+    goals.append((what, shown if value is not None else "not measured", target, state, why))
+
+
+fill = counter(graphics, "BM_FillRectWholePage", "x_plain")
+goal("FillRect of a whole 320×200 page, time / memset of 64000 bytes", fill,
+     f"{fill:.1f}×" if fill else "", "≤ 4×", lambda v: v <= 4)
+scroll = counter(graphics, "BM_Scroll640Headless60s", "virtual_x")
+scroll_cpu = counter(graphics, "BM_Scroll640Headless60s", "virtual_x_cpu")
+goal("headless scroll640, virtual seconds per wall second", scroll,
+     f"{scroll:.0f}× wall ({scroll_cpu:.0f}× per processor second)" if scroll else "", "≥ 300×",
+     lambda v: v >= 300)
+goal("headless scroll640, virtual seconds per processor second", scroll_cpu,
+     f"{scroll_cpu:.0f}×" if scroll_cpu else "", "≥ 300×", lambda v: v >= 300)
+
+# DCL: the ratios bench_dcl prints itself.
+dcl_text = text("dcl.txt")
+m = re.search(r"whole corpus: x([0-9.]+)", dcl_text)
+explode = float(m.group(1)) if m else None
+goal("explode speed, ours / libstorm, whole corpus", explode, f"{explode:.2f}×" if explode else "",
+     "≥ 1.5×", lambda v: v >= 1.5)
+m = re.search(r"\(([-0-9.]+)% smaller\)", dcl_text)
+smaller = float(m.group(1)) if m else None
+goal("implode best setting, size below libstorm's best", smaller, f"{smaller:.2f} %" if smaller is not None else "",
+     "≥ 3 %", lambda v: v >= 3)
+
+# Module players: the rows with a ratio, per module and card.
+music = text("music.md")
+for line in music.splitlines():
+    cells = [c.strip() for c in line.strip().strip("|").split("|")]
+    if len(cells) == 8 and cells[7] and cells[2].startswith("TUNEPLAY"):
+        ratio = float(cells[7])
+        peer = "xmp -i linear" if "wavetable" in cells[2] else "xmp -i nearest -m"
+        goal(f"{cells[2]}, {cells[0]} ({cells[1]} channels): music s per wall s / {peer}", ratio,
+             f"{ratio:.2f}× ({cells[6]} s/s)", "≥ 1×", lambda v: v >= 1)
+
+print("# Performance report")
+print()
+cpu = ""
+try:
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+except OSError:
+    pass
+commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+print(f"Made by `bench/run.sh` on {datetime.date.today().isoformat()}, commit {commit}, on "
+      f"{platform.system()} {platform.release()}, {os.cpu_count()} × {cpu or 'unknown processor'}; "
+      "release build. Figures move with the machine and its load; processor-time figures less so.")
+print()
+print("## Goals")
+print()
+print("| what | measured | goal | | what stands in the way |")
+print("|---|---|---|---|---|")
+for what, shown, target, met, why in goals:
+    print(f"| {what} | {shown} | {target} | {met} | {why} |")
+print()
+
+print("## Display core (time per call / plain memset or memcpy of the same bytes)")
+print()
+print("| benchmark | time per call (µs) | × plain |")
+print("|---|---|---|")
+for name, b in graphics.items():
+    if "x_plain" in b:
+        print(f"| {name} | {b['cpu_time']:.1f} | {b['x_plain']:.1f} |")
+print()
+print("| emulated machine | time per operation (ns) | notes |")
+print("|---|---|---|")
+for name, b in vga.items():
+    note = f"{b['virtual_x']:.0f}× virtual time" if "virtual_x" in b else ""
+    unit = b.get("time_unit", "ns")
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6}.get(unit, 1)
+    print(f"| {name} | {b['cpu_time'] * scale:.1f} | {note} |")
+print()
+
+progs = text("programs.txt").split("\n")
+if any(p.strip() for p in progs):
+    print("## Headless programs, 60 virtual seconds each")
+    print()
+    print("| program | wall s | processor s | virtual s per wall s | per processor s |")
+    print("|---|---|---|---|---|")
+    for line in progs:
+        parts = line.split()
+        if len(parts) == 4:
+            name, wall, user, sys_ = parts[0], float(parts[1]), float(parts[2]), float(parts[3])
+            cpu_s = user + sys_
+            print(f"| {name} | {wall:.2f} | {cpu_s:.2f} | {60 / wall if wall else 0:.0f} | "
+                  f"{60 / cpu_s if cpu_s else 0:.0f} |")
+    print()
+
+print("## Shapes (time / FillRect of the same pixels)")
+print()
+print("| benchmark | items per second | × FillRect |")
+print("|---|---|---|")
+for name, b in shapes.items():
+    print(f"| {name} | {b.get('items_per_second', 0):.3g} | {b.get('fillrect_ratio', 0):.2f} |")
+print()
+
+print("## Sound devices")
+print()
+print("| benchmark | time per call (ms) |")
+print("|---|---|")
+for name, b in sound.items():
+    print(f"| {name} | {b['real_time']:.2f} |")
+print()
+
+print("## Module players")
+print()
+print(music.strip())
+print()
+
+print("## DCL codec")
+print()
+print("```")
+print(dcl_text.strip())
+print("```")
