@@ -1,0 +1,176 @@
+// The example built against the installed package runs headless to its end: it plays the demo
+// module on either card, paints where the mouse was clicked, shows whole frames with the ball
+// in them (drawn on the hidden page, then flipped), and ends on a key back in text mode.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pc/vga_palettes.h"
+#include "png_image.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using progtest::PngImage;
+using progtest::ReadPng;
+
+const std::string kExample = std::string(EXAMPLE_BUILD_DIR) + "/bounce";
+
+constexpr std::uint8_t kWhite = 15, kYellow = 14, kLightRed = 12;
+
+class InstalledExample : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           (std::string("installed_example_") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+            std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  std::string WriteFile(const std::string& name, const std::string& text) const {
+    std::string path = File(name);
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return path;
+  }
+  // Runs with the example's build folder (where the build put DEMO.CMOD) as the DOS folder.
+  static testsupport::RunResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--headless", "--max-time", "20", "--dir", EXAMPLE_BUILD_DIR});
+    return testsupport::RunProgram(kExample, args);
+  }
+
+  fs::path dir_;
+};
+
+bool Shows(const PngImage& image, int x, int y, std::uint8_t colour) {
+  const pc::DacTable& dac = pc::Default256ColourPalette();
+  const std::uint8_t* p = image.at(x, y);
+  for (int c = 0; c < 3; ++c)
+    if (p[c] != pc::Widen6(dac[colour * 3 + c])) return false;
+  return true;
+}
+
+struct Area {
+  int count = 0, left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+};
+
+Area PixelsOf(const PngImage& image, std::uint8_t colour) {
+  Area a;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (Shows(image, x, y, colour)) {
+        ++a.count;
+        a.left = std::min(a.left, x), a.right = std::max(a.right, x);
+        a.top = std::min(a.top, y), a.bottom = std::max(a.bottom, y);
+      }
+  return a;
+}
+
+double Rms(const std::string& wav, double from, double to) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+  if (!f) return -1;
+  std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+  sf_readf_float(f, samples.data(), info.frames);
+  sf_close(f);
+  auto first = static_cast<std::size_t>(from * info.samplerate) * info.channels;
+  auto last =
+      std::min(samples.size(), static_cast<std::size_t>(to * info.samplerate) * info.channels);
+  if (first >= last) return -1;
+  double sum = 0;
+  for (std::size_t i = first; i < last; ++i) sum += samples[i] * samples[i];
+  return std::sqrt(sum / static_cast<double>(last - first));
+}
+
+TEST_F(InstalledExample, PaintsAndWipesWithTheMouseFlipsWholeFramesAndEndsInTextMode) {
+  std::string script = WriteFile("input.txt",
+                                 "0.5 mouse move 100 80\n"
+                                 "0.6 mouse press left\n"
+                                 "0.7 mouse release left\n"
+                                 "0.8 mouse move 200 150\n"
+                                 "1.6 mouse press right\n"
+                                 "1.7 mouse release right\n"
+                                 "2 key esc\n");
+  testsupport::RunResult r =
+      Run({"--script", script, "--screenshot", "1:" + File("a.png"), "--screenshot",
+           "1.5:" + File("b.png"), "--screenshot", "1.9:" + File("c.png"), "--screenshot",
+           "exit:" + File("end.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  PngImage a = ReadPng(File("a.png")), b = ReadPng(File("b.png"));
+  ASSERT_EQ(a.width, 320);
+  ASSERT_EQ(b.width, 320);
+  for (const PngImage* image : {&a, &b}) {
+    EXPECT_TRUE(Shows(*image, 100, 80, kYellow));  // the paint under the click
+    EXPECT_TRUE(Shows(*image, 40, 150, kWhite));   // the crosshair where the mouse is now
+    EXPECT_TRUE(Shows(*image, 200, 40, kWhite));
+    EXPECT_FALSE(Shows(*image, 40, 80, kWhite));  // and not where it was
+  }
+  // The whole ball in each frame, and it moved between them.
+  Area ballA = PixelsOf(a, kLightRed), ballB = PixelsOf(b, kLightRed);
+  EXPECT_EQ(ballA.right - ballA.left + 1, 16);
+  EXPECT_EQ(ballA.bottom - ballA.top + 1, 16);
+  EXPECT_EQ(ballB.count, ballA.count);
+  EXPECT_GT(ballA.count, 150);
+  EXPECT_NE(ballB.left, ballA.left);
+
+  // The right button wiped the paint.
+  PngImage c = ReadPng(File("c.png"));
+  ASSERT_EQ(c.width, 320);
+  EXPECT_FALSE(Shows(c, 100, 80, kYellow));
+  EXPECT_TRUE(Shows(c, 40, 150, kWhite));
+
+  // The exit chain put the text mode back: the last frame is 80x25 characters of 8x16 (a mode
+  // set takes longer than a frame, so the text frame is out before the program ends).
+  EXPECT_EQ(ReadPng(File("end.png")).width, 640);
+}
+
+TEST_F(InstalledExample, PlaysTheDemoModuleOnEitherCard) {
+  struct Case {
+    const char* sound;
+    const char* message;
+  };
+  for (const Case& c : {Case{"gus=240", "Playing DEMO.CMOD on the wavetable card."},
+                        Case{"sb=220:7", "Playing DEMO.CMOD on the DMA card."}}) {
+    std::string wav = File("sound.wav");
+    testsupport::RunResult r =
+        Run({"--sound", c.sound, "--keys", "2:space", "--record-audio", wav});
+    ASSERT_EQ(r.status, 0) << c.sound << "\n" << r.err;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.sound << "\n" << r.out;
+    EXPECT_GT(Rms(wav, 0.5, 1.9), 0.005) << c.sound;
+  }
+}
+
+TEST_F(InstalledExample, RunsSilentWithoutACardAndStillWithoutAMouse) {
+  testsupport::RunResult r = Run({"--sound", "none", "--no-mouse", "--keys", "0.5:a"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("No sound card: no music."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("No mouse driver"), std::string::npos) << r.out;
+}
+
+TEST_F(InstalledExample, AModuleThatCannotBePlayedIsNamedAndEndsWithStatus1) {
+  WriteFile("JUNK.CMOD", "not a module at all");
+  struct Case {
+    std::string name, message;
+  };
+  for (const Case& c :
+       {Case{"NOSUCH.CMOD", "NOSUCH.CMOD: cannot be opened."},
+        Case{"JUNK.CMOD", "JUNK.CMOD: not a compressed 4, 6 or 8 channel module."}}) {
+    testsupport::RunResult r = testsupport::RunProgram(
+        kExample, {"--headless", "--max-time", "5", "--dir", dir_.string(), "--", c.name});
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
+  }
+}
+
+}  // namespace
