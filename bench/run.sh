@@ -29,9 +29,9 @@ step "DCL codec against libstorm"
 "$bin/bench_dcl" --benchmark_out="$out/dcl.json" --benchmark_out_format=json >"$out/dcl.txt"
 cat "$out/dcl.txt" >&2
 step "headless programs"
-for spec in "scroll640:--max-time 60" "blockscroll:--max-time 60"; do
-  prog=${spec%%:*}
-  args=${spec#*:}
+for run in "scroll640:--max-time 60" "blockscroll:--max-time 60"; do
+  prog=${run%%:*}
+  args=${run#*:}
   # Processor time and wall time of the whole program, 60 virtual seconds each.
   /usr/bin/time -f "$prog %e %U %S" -a -o "$out/programs.txt" "$bin/$prog" --headless $args \
     >/dev/null 2>&1 || true
