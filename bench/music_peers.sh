@@ -45,6 +45,15 @@ wav_seconds() {
   awk -v s="$size" -v r="$rate" -v c="$2" 'BEGIN { printf "%.2f", (s - 44) / (2 * c * r) }'
 }
 
+# One table row: player, setting, music seconds, wall seconds[, peer wall, peer music seconds].
+row() {
+  awk -v m="$name" -v c="$channels" -v p="$1" -v set="$2" -v s="$3" -v w="$4" \
+    -v pw="${5:-}" -v ps="${6:-}" 'BEGIN {
+      speed = s / w; ratio = "";
+      if (pw != "") ratio = sprintf("%.2f", speed / (ps / pw));
+      printf "| %s | %s | %s | %s | %.1f | %.3f | %.0f | %s |\n", m, c, p, set, s, w, speed, ratio }'
+}
+
 echo "| module | channels | player | setting | music s | wall s | music s per wall s | ours / peer |"
 echo "|---|---|---|---|---|---|---|---|"
 for mod in "${modules[@]}"; do
@@ -66,13 +75,6 @@ for mod in "${modules[@]}"; do
   sb=$(best_time "$bin/tuneplay" --headless --sound sb=220:7 --audio-rate "$rate" \
     --record-audio "$work/sb.wav" --keys "$seconds:space" --dir "$work" -- "$name.cmod")
 
-  row() {  # player setting music-seconds wall ratio-peer-wall ratio-peer-seconds
-    awk -v m="$name" -v c="$channels" -v p="$1" -v set="$2" -v s="$3" -v w="$4" \
-      -v pw="${5:-}" -v ps="${6:-}" 'BEGIN {
-        speed = s / w; ratio = "";
-        if (pw != "") ratio = sprintf("%.2f", speed / (ps / pw));
-        printf "| %s | %s | %s | %s | %.1f | %.3f | %.0f | %s |\n", m, c, p, set, s, w, speed, ratio }'
-  }
   row "TUNEPLAY, wavetable card" "record at $rate Hz" "$seconds" "$gus" "$xl" "$seconds"
   row "TUNEPLAY, DMA card" "record at $rate Hz" "$seconds" "$sb" "$xn" "$seconds"
   row xmp "-i linear" "$seconds" "$xl"

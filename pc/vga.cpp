@@ -32,25 +32,29 @@ Nanos Vga::now() const {
   return machine_.now();
 }
 
-void Vga::write(std::uint16_t offset, std::uint8_t value) {
+void Vga::scanUpToNow() {
   if (machine_.now() >= nextScan_) catchUp();
+}
+
+void Vga::write(std::uint16_t offset, std::uint8_t value) {
+  scanUpToNow();
   planes_.write(offset, value);
 }
 
 void Vga::write16(std::uint16_t offset, std::uint16_t value) {
-  if (machine_.now() >= nextScan_) catchUp();
+  scanUpToNow();
   planes_.write(offset, static_cast<std::uint8_t>(value));
   planes_.write(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
 }
 
 // The machine hands over only runs that end before the next line is scanned out.
 void Vga::fill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
-  if (machine_.now() >= nextScan_) catchUp();
+  scanUpToNow();
   planes_.fill(offset, count, value);
 }
 
 void Vga::fill16(std::uint16_t offset, std::uint32_t count, std::uint16_t value) {
-  if (machine_.now() >= nextScan_) catchUp();
+  scanUpToNow();
   auto low = static_cast<std::uint8_t>(value);
   auto high = static_cast<std::uint8_t>(value >> 8);
   if (low == high) {
@@ -64,7 +68,7 @@ void Vga::fill16(std::uint16_t offset, std::uint32_t count, std::uint16_t value)
 }
 
 void Vga::move(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
-  if (machine_.now() >= nextScan_) catchUp();
+  scanUpToNow();
   planes_.move(to, from, count);
 }
 

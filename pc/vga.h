@@ -116,6 +116,8 @@ class Vga final : public VideoMemory {
   // Scans out every line the beam has passed by now; also takes over the start address at
   // each retrace start passed.
   void catchUp();
+  // Before the CPU touches the planes: the lines the beam has passed are taken first.
+  void scanUpToNow();
   // Frames handed to the sink since pictures were switched on.
   std::uint64_t framesCompleted() const { return framesCompleted_; }
 
