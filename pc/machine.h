@@ -176,7 +176,6 @@ class Machine {
   Nanos now_ = 0;
   Nanos nextDue_ = 0;
   bool interruptFlag_ = true;
-  bool inService_ = false;
   std::uint64_t activity_ = 0;
   std::uint32_t pollKey_ = 0xFFFFFFFF;
   std::uint32_t pollValue_ = 0;

@@ -14,6 +14,7 @@
 #include "pc/vga_palettes.h"
 #include "png_image.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -27,21 +28,9 @@ constexpr std::uint8_t kWhite = 15, kYellow = 14, kLightRed = 12;
 
 class InstalledExample : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("installed_example_") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-            std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  std::string File(const std::string& name) const { return dir_.File(name); }
   std::string WriteFile(const std::string& name, const std::string& text) const {
-    std::string path = File(name);
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    return path;
+    return dir_.Write(name, text);
   }
   // Runs with the example's build folder (where the build put DEMO.CMOD) as the DOS folder.
   static testsupport::RunResult Run(std::vector<std::string> args) {
@@ -49,7 +38,7 @@ class InstalledExample : public ::testing::Test {
     return testsupport::RunProgram(kExample, args);
   }
 
-  fs::path dir_;
+  testsupport::TempDir dir_{"installed_example"};
 };
 
 bool Shows(const PngImage& image, int x, int y, std::uint8_t colour) {
@@ -167,7 +156,7 @@ TEST_F(InstalledExample, AModuleThatCannotBePlayedIsNamedAndEndsWithStatus1) {
        {Case{"NOSUCH.CMOD", "NOSUCH.CMOD: cannot be opened."},
         Case{"JUNK.CMOD", "JUNK.CMOD: not a compressed 4, 6 or 8 channel module."}}) {
     testsupport::RunResult r = testsupport::RunProgram(
-        kExample, {"--headless", "--max-time", "5", "--dir", dir_.string(), "--", c.name});
+        kExample, {"--headless", "--max-time", "5", "--dir", dir_.path().string(), "--", c.name});
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
   }

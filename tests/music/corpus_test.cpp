@@ -12,6 +12,7 @@
 #include "music/player_control.h"
 #include "pc/machine.h"
 #include "runtime/session.h"
+#include "support/temp_dir.h"
 #include "tests/music/fake_gus.h"
 #include "tests/music/fake_sb.h"
 #include "tests/music/module_files.h"
@@ -38,7 +39,7 @@ std::vector<fs::path> CorpusFiles() {
 }
 
 // Loads MODULE.CMP from `dir` and plays it on a machine with only the given card.
-void Play(const musictest::TempDir& dir, bool gus, const std::string& name) {
+void Play(const testsupport::TempDir& dir, bool gus, const std::string& name) {
   pc::Machine machine(pc::MachineConfig{.dosDirectory = dir.path().string(),
                                         .sound = {.wavetablePort = {}, .dmaCard = {}}});
   rt::Session session(machine);
@@ -72,7 +73,7 @@ TEST(Corpus, EveryModulePacksLoadsAndPlaysOnBothCards) {
   if (files.empty()) GTEST_SKIP() << "tecnoballz-data and freedroid-data are not installed";
   int refused = 0;
   for (const fs::path& path : files) {
-    musictest::TempDir dir;
+    testsupport::TempDir dir;
     testsupport::RunResult packed = testsupport::RunProgram(
         MODPACK_PATH, {"--quick", path.string(), (dir.path() / "MODULE.CMP").string()});
     if (packed.status != 0) {

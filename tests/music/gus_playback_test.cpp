@@ -11,6 +11,7 @@
 #include "music/tables.h"
 #include "pc/machine.h"
 #include "runtime/session.h"
+#include "support/temp_dir.h"
 #include "tests/music/module_files.h"
 #include "tests/music/song_harness.h"
 #include "tests/pc/sound_capture.h"
@@ -22,8 +23,8 @@ using musictest::C;
 
 // Plays `song` from a compressed module file for `seconds` and returns the left channel.
 std::vector<float> Play(const modfile::Module& song, double seconds) {
-  musictest::TempDir dir;
-  dir.write("SONG.CMP", musictest::Compress(modfile::Serialize(song)));
+  testsupport::TempDir dir;
+  dir.Write("SONG.CMP", musictest::Compress(modfile::Serialize(song)));
   pc::Machine machine(pc::MachineConfig{.dosDirectory = dir.path().string()});
   rt::Session session(machine);
   ModuleRecord* module = nullptr;
@@ -112,7 +113,7 @@ TEST(GusPlayback, VolumeChangesRampWithoutSteps) {
 }
 
 TEST(GusPlayback, DemoModuleSoundsThroughTheCard) {
-  musictest::TempDir dir;
+  testsupport::TempDir dir;
   pc::Machine machine(pc::MachineConfig{
       .dosDirectory = std::filesystem::path(DEMO_MODULE_PATH).parent_path().string()});
   rt::Session session(machine);

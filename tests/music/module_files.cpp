@@ -1,8 +1,6 @@
 #include "tests/music/module_files.h"
 
 #include <algorithm>
-#include <fstream>
-#include <random>
 
 #include "dcl/implode.h"
 
@@ -34,23 +32,6 @@ std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& expanded) {
   for (int i = 0; i < 4; ++i) file[i] = static_cast<std::uint8_t>(n >> (8 * i));
   std::copy(stream.begin(), stream.end(), file.begin() + 4);
   return file;
-}
-
-TempDir::TempDir() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() / ("music_test_" + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void TempDir::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace musictest

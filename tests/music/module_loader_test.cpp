@@ -10,6 +10,7 @@
 #include "runtime/heap.h"
 #include "runtime/session.h"
 #include "runtime/system.h"
+#include "support/temp_dir.h"
 #include "tests/music/module_files.h"
 
 namespace {
@@ -25,7 +26,7 @@ class Loader : public ::testing::Test {
 
   // Writes `file` as MOD.CMP and loads the module at `offset`.
   std::uint8_t load(const std::vector<std::uint8_t>& file, std::uint32_t offset = 0) {
-    dir_.write("MOD.CMP", file);
+    dir_.Write("MOD.CMP", file);
     module_ = nullptr;
     return LoadModule("MOD.CMP", offset, module_);
   }
@@ -61,7 +62,7 @@ class Loader : public ::testing::Test {
     EXPECT_EQ(session_.heap().blocksInUse(), 0u);
   }
 
-  musictest::TempDir dir_;
+  testsupport::TempDir dir_;
   pc::Machine machine_;
   rt::Session session_;
   ModuleRecord* module_ = nullptr;

@@ -175,10 +175,10 @@ TEST_F(BlittoTest, DataFileVariantsGiveTheirDefinedOutcome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(dir / "BLITTO.DAT");
-    if (c.file) blitto::WriteWhole(dir / "BLITTO.DAT", *c.file);
+    std::filesystem::remove(Dir() / "BLITTO.DAT");
+    if (c.file) blitto::WriteWhole(Dir() / "BLITTO.DAT", *c.file);
     auto run = testsupport::RunProgram(
-        BLITTO_PATH, {"--headless", "--dir", dir.string(), "--keys",
+        BLITTO_PATH, {"--headless", "--dir", Dir().string(), "--keys",
                       "0.5:space,1:space,1.5:space,4:space,4.5:space,5:space", "--screenshot",
                       "exit:" + File("end.png"), "--max-time", "30"});
     EXPECT_EQ(run.status, c.status) << run.out << run.err;

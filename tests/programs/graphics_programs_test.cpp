@@ -9,6 +9,7 @@
 
 #include "pc/vga_palettes.h"
 #include "png_image.h"
+#include "program_dir.h"
 #include "support/run_program.h"
 
 namespace progtest {
@@ -19,20 +20,7 @@ namespace fs = std::filesystem;
 // Frames a second of the 70 Hz timing.
 constexpr double kFrameRate = 25'175'000.0 / (800 * 449);
 
-class GraphicsProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("graphics_programs_") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-            std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string File(const std::string& name) const { return (dir_ / name).string(); }
-
-  fs::path dir_;
-};
+using GraphicsProgramTest = ProgramTest;
 
 // Whether the picture shows default-palette colour `colour(x, y)` at every pixel.
 bool Shows(const PngImage& image, const std::function<int(int x, int y)>& colour) {

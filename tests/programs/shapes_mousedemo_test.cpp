@@ -13,6 +13,7 @@
 #include "pc/machine.h"
 #include "pc/vga_palettes.h"
 #include "png_image.h"
+#include "program_dir.h"
 #include "runtime/session.h"
 #include "runtime/system.h"
 #include "support/run_program.h"
@@ -24,28 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint8_t kArrow[14] = {0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F,
                                      0xFF, 0x1F, 0x1B, 0x30, 0x30, 0x60, 0x60};
-
-class ProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("shapes_mousedemo_") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-            std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string File(const std::string& name) const { return (dir_ / name).string(); }
-  std::string WriteScript(const std::string& text) {
-    std::string path = File("script.txt");
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    return path;
-  }
-
-  fs::path dir_;
-};
 
 // The 100 triangles of mousedemo, drawn on a machine of our own from the unseeded generator:
 // colour indexes of the 320 x 200 screen.
@@ -91,16 +70,17 @@ int Mismatches(const PngImage& image, const std::vector<std::uint8_t>& screen) {
 }
 
 TEST_F(ProgramTest, MousedemoShowsTheArrowWhereTheMouseIsAndEndsOnTheLeftButton) {
-  std::string script = WriteScript(
-      "0.5 mouse move 100 80\n"
-      "1.1 mouse press right\n"
-      "1.2 mouse release right\n"
-      "1.6 mouse press left\n"
-      "1.6 mouse press right\n"  // both: only OtherButtons, nothing happens
-      "1.7 mouse release left\n"
-      "1.7 mouse release right\n"
-      "1.8 mouse move 316 192\n"
-      "2.3 mouse press left\n");
+  std::string script =
+      WriteFile("script.txt",
+                "0.5 mouse move 100 80\n"
+                "1.1 mouse press right\n"
+                "1.2 mouse release right\n"
+                "1.6 mouse press left\n"
+                "1.6 mouse press right\n"  // both: only OtherButtons, nothing happens
+                "1.7 mouse release left\n"
+                "1.7 mouse release right\n"
+                "1.8 mouse move 316 192\n"
+                "2.3 mouse press left\n");
   auto r = testsupport::RunProgram(
       MOUSEDEMO_PATH,
       {"--headless", "--script", script, "--max-time", "10", "--screenshot",

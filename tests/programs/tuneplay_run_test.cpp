@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "tests/music/module_files.h"
 #include "tests/music/sb_harness.h"
 #include "tests/support/run_program.h"
@@ -89,7 +90,7 @@ TEST(TuneplayRun, DemoRecordingsThroughEachCardLastTheSongAndAreNotSilent) {
   const std::string demo = fs::path(DEMO_MODULE_PATH).filename().string();
   double pass = DemoPassSeconds();
   ASSERT_GT(pass, 30.0);
-  musictest::TempDir out;
+  testsupport::TempDir out;
   for (const char* card : {"sb=220:7", "gus=240"}) {
     fs::path wav = out.path() / (std::string(card).substr(0, 2) + ".wav");
     testsupport::RunResult r =

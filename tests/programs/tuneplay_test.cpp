@@ -8,6 +8,7 @@
 
 #include "pc/machine.h"
 #include "programs/tuneplay_program.h"
+#include "support/temp_dir.h"
 #include "tests/music/fake_gus.h"
 #include "tests/music/fake_sb.h"
 #include "tests/music/module_files.h"
@@ -40,7 +41,7 @@ class Tuneplay : public ::testing::Test {
     for (int row = 0; row < 64; row += 4) song.setCell(0, row, 0, C(428, 1));
     for (std::size_t i = 0; i < song.samples[0].data.size(); ++i)
       song.samples[0].data[i] = static_cast<std::uint8_t>(i * 5);
-    dir_.write("SONG.MOD", musictest::Compress(modfile::Serialize(song)));
+    dir_.Write("SONG.MOD", musictest::Compress(modfile::Serialize(song)));
     machine_.setConsoleSink([this](int, std::string_view text) { console_ += text; });
   }
 
@@ -60,7 +61,7 @@ class Tuneplay : public ::testing::Test {
     return r;
   }
 
-  musictest::TempDir dir_;
+  testsupport::TempDir dir_;
   pc::Machine machine_;
   std::string console_;
 };
