@@ -1,5 +1,5 @@
 // LoadPalette and LoadBitmap on any file at any offset. The input's first two bytes are the
-// offset (little-endian), the rest is the file. Each loader runs on a machine of its own and
+// offset (little-endian), the rest is the file. Each loader runs in a fresh sandbox and
 // must give a defined result with the heap as the result says, or end the program with the
 // runtime's I/O error 100 when the record ends early; a loaded bitmap holds exactly what
 // explode makes of the record's stream.

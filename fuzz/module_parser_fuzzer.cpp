@@ -17,16 +17,6 @@ namespace {
 constexpr std::uint16_t kBlock = 4096;
 constexpr std::uint32_t kFrameArea = 4096;
 
-// The loader's rule for what a parse left behind.
-void FreeLoadingBlocks(const ModuleRecord& m) {
-  for (std::uint8_t* pattern : m.Patterns) {
-    if (!pattern) break;
-    rt::FreeMem(pattern, m.Channels * 256u);
-  }
-  for (int i = 0; i < 31; ++i)
-    if (std::uint8_t* data = SampleData(m, i)) rt::FreeMem(data, m.SampleLength[i]);
-}
-
 void Parse(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> frame(kFrameArea);  // outlives the parser that lives in it
   module_stream::ParseTask parser;
@@ -61,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     Parse(data, size);
     if (ModuleParsed) fuzz::CheckModule(LoadingModule);
-    FreeLoadingBlocks(LoadingModule);
+    FreeModuleBlocks(LoadingModule);
     fuzz::Require(rt::MemAvail() == heapAtStart, "heap not given back");
     fuzz::Require(sandbox.session().heap().blocksInUse() == 0, "blocks left allocated");
   } catch (const rt::HaltRequest& halt) {

@@ -45,18 +45,6 @@ void OutputRoutine(const std::uint8_t* block, std::uint16_t count) {
   }
 }
 
-void FreeBlocks(const ModuleRecord& m) {
-  for (std::uint8_t* pattern : m.Patterns) {
-    if (!pattern) break;
-    rt::FreeMem(pattern, m.Channels * 256u);
-  }
-  for (std::size_t i = 0; i < 31; ++i) {
-    if (m.SampleLength[i] > 0 && m.SampleSeg[i] != 0) {
-      rt::FreeMem(rt::FarPtr(m.SampleSeg[i], m.SampleOfs[i]), m.SampleLength[i]);
-    }
-  }
-}
-
 // Drops the parser whatever way LoadModule is left (a run-time error unwinds through it).
 struct ParserScope {
   ~ParserScope() {
@@ -78,6 +66,15 @@ bool OpenForReading(std::string_view name) {
 }  // namespace
 
 void MusicInit() {}
+
+void FreeModuleBlocks(const ModuleRecord& m) {
+  for (std::uint8_t* pattern : m.Patterns) {
+    if (!pattern) break;
+    rt::FreeMem(pattern, m.Channels * 256u);
+  }
+  for (int i = 0; i < 31; ++i)
+    if (std::uint8_t* data = SampleData(m, i)) rt::FreeMem(data, m.SampleLength[i]);
+}
 
 std::uint8_t* SampleData(const ModuleRecord& module, int index) {
   if (module.SampleSeg[index] == 0 || module.SampleLength[index] == 0) return nullptr;
@@ -107,7 +104,7 @@ std::uint8_t LoadModule(std::string_view FileName, std::uint32_t Offset, ModuleR
     dcl::Explode(InputRoutine, OutputRoutine, *work);
   }
   // A stream that ended early leaves blocks behind; they are given back here.
-  if (!ModuleParsed) FreeBlocks(LoadingModule);
+  if (!ModuleParsed) FreeModuleBlocks(LoadingModule);
 
   rt::FreeMem(stackSave, kStackSaveBytes);
   rt::FreeMem(workArea, kWorkAreaBytes);
@@ -122,7 +119,7 @@ std::uint8_t LoadModule(std::string_view FileName, std::uint32_t Offset, ModuleR
 
 void FreeModule(ModuleRecord*& Module) {
   if (!Module) return;
-  FreeBlocks(*Module);
+  FreeModuleBlocks(*Module);
   rt::FreeMem(Module, sizeof(ModuleRecord));
   Module = nullptr;
 }

@@ -70,3 +70,5 @@ module_stream::StreamReadAwaiter StreamRead(void* Dest, std::uint32_t Count);
 module_stream::ParseTask ParseModule();
 // The record ParseModule fills.
 extern ModuleRecord LoadingModule;
+// Gives back the pattern and sample blocks a parse of `m` allocated, finished or not.
+void FreeModuleBlocks(const ModuleRecord& m);

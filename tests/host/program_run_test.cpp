@@ -1,12 +1,12 @@
 // The test program run end to end through the host, as a user runs it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -58,13 +58,10 @@ TEST(ProgramRun, HelpListsTheHostOptions) {
 // Each bad host option: status 2, one line naming the problem, nothing run and nothing written
 // (the recordings and screenshots that the same command line asks for are never started).
 TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("badopts-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string script = (dir / "bad.txt").string();
-  std::ofstream(script) << "0.5 esc\n1 mouse move 1\n";
-  const std::string wav = (dir / "out.wav").string(), y4m = (dir / "out.y4m").string(),
-                    png = (dir / "shot.png").string();
+  const testsupport::TempDir dir("badopts");
+  const std::string script = dir.Write("bad.txt", "0.5 esc\n1 mouse move 1\n");
+  const std::string wav = dir.File("out.wav"), y4m = dir.File("out.y4m"),
+                    png = dir.File("shot.png");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -105,11 +102,10 @@ TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
     for (const std::string& file : {wav, y4m, png})
       EXPECT_FALSE(std::filesystem::exists(file)) << c.args[0] << " wrote " << file;
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
             1)
       << "only the script is in the folder";
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ProgramRun, IdenticalRunsGiveIdenticalOutput) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -115,6 +116,7 @@ TEST_F(BlittoTest, RunsSixRunsOnItsDataAndCutsThePictureAtTheClipRectangle) {
 // stream says more than the block holds, cut at its end) runs all six runs.
 TEST_F(BlittoTest, DataFileVariantsGiveTheirDefinedOutcome) {
   using Bytes = std::vector<std::uint8_t>;
+  // Not blitto::BitmapRecord: that refuses the sizes the bad cases need.
   auto record = [](int byteWidth, int height, const Bytes& pixels) {
     const Bytes packed = dcl::Implode(pixels);
     Bytes r(4 + packed.size());
@@ -126,11 +128,9 @@ TEST_F(BlittoTest, DataFileVariantsGiveTheirDefinedOutcome) {
     return r;
   };
   auto dataFile = [](const Bytes& bitmapRecord) {
-    Bytes file(blitto::kPaletteOffset, 0);
-    std::copy(bitmapRecord.begin(), bitmapRecord.end(), file.begin());
-    for (std::size_t i = 0; i < blitto::kPaletteSize; ++i)
-      file.push_back(static_cast<std::uint8_t>(i % 64));
-    return file;
+    std::array<std::uint8_t, blitto::kPaletteSize> palette;
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i % 64);
+    return blitto::DataFile(bitmapRecord, palette);
   };
   auto pixels = [](std::size_t n) {
     Bytes p(n);
