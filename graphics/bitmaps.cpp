@@ -1,18 +1,27 @@
 #include "graphics/bitmaps.h"
 
+#include <algorithm>
+
 #include "graphics/screen_state.h"
 #include "graphics/vga_registers.h"
 
 namespace {
 
+// The bytes of each bitmap row that land inside the clip rectangle, for the blocks before the
+// plane wrap (carry 0) and for those after it (carry 1), which lie one column further right.
+struct Span {
+  int first = 0;  // first byte of the row drawn
+  int end = 0;    // one past the last; end <= first: nothing
+};
+
 // What of the bitmap goes where, worked out once per put.
 struct Placement {
-  std::uint16_t screen = 0;  // video offset of the first byte of block 0
-  std::uint32_t source = 0;  // offset of that byte in each block
-  unsigned rows = 0;         // rows copied per block
-  unsigned bytes = 0;        // bytes copied per row, before the plane wrap
-  unsigned shift = 0;        // x mod 4: block p goes to plane (shift + p) mod 4
-  int wrap = 0;              // after the wrap: 0 moves on a column, +1 left cut, -1 right cut
+  std::uint16_t rowStart = 0;  // video offset of the first drawn row at column 0
+  int column = 0;              // screen column of bitmap byte 0 in the blocks before the wrap
+  int firstRow = 0;            // first bitmap row drawn
+  unsigned rows = 0;           // rows drawn per block
+  unsigned shift = 0;          // x mod 4: block p goes to plane (shift + p) mod 4
+  Span span[2];                // indexed by the carry
 };
 
 enum class Clip { kNone, kX, kY, kXY };
@@ -24,59 +33,45 @@ bool ClipsY(Clip c) {
   return c == Clip::kY || c == Clip::kXY;
 }
 
+// Bytes first..end-1 of a row whose byte 0 lies at `column`, cut to the clip columns.
+Span ClipSpan(int column, int width) {
+  return {std::max(0, LeftClip - column), std::min(width, RightClip - column)};
+}
+
 // False when the clip rectangle hides the bitmap: then nothing is touched. x and y are the
-// signed coordinates of the clipped axes, or the unsigned ones of the others.
+// signed coordinates of the clipped axes, or the unsigned ones of the others. Both edges of a
+// clipped axis are tested, also when the bitmap crosses the two at once.
 bool Place(int x, int y, const Bitmap& bm, Clip clip, Placement& out) {
   const int w = bm.ByteWidth;
   const int h = bm.Height;
-  int skipRows = 0;
-  unsigned rows = static_cast<unsigned>(h);
+  int firstRow = 0, endRow = h;
   if (ClipsY(clip)) {
-    int above = TopClip - y;
-    if (above > 0) {
-      if (above >= h) return false;
-      skipRows = above;
-      rows = static_cast<unsigned>(h - above);
-      y = TopClip;
-    } else {
-      int room = BottomClip - y;
-      if (room <= 0) return false;
-      if (room < h) rows = static_cast<unsigned>(room);
-    }
+    firstRow = std::max(0, TopClip - y);
+    endRow = std::min(h, BottomClip - y);
+    if (endRow <= firstRow) return false;
   }
-
   // Column and plane from the low bits, also for negative x (column rounds down).
-  int column = x >> 2;
+  const int column = x >> 2;
   out.shift = static_cast<unsigned>(x & 3);
-  int skipBytes = 0;
-  out.bytes = static_cast<unsigned>(w);
-  out.wrap = 0;
+  out.span[0] = {0, w};
+  out.span[1] = out.shift == 0 ? Span{} : Span{0, w};
   if (ClipsX(clip)) {
-    int left = LeftClip - column;
-    if (left > 0) {
-      if (left >= w) return false;
-      skipBytes = left;
-      out.bytes = static_cast<unsigned>(w - left);
-      column = LeftClip;
-      out.wrap = +1;
-    } else {
-      int room = RightClip - column;
-      if (room <= 0) return false;
-      if (room <= w) {
-        out.bytes = static_cast<unsigned>(room);
-        out.wrap = -1;
-      }
-    }
+    out.span[0] = ClipSpan(column, w);
+    // Without a shift no block comes after the wrap.
+    out.span[1] = out.shift == 0 ? Span{} : ClipSpan(column + 1, w);
   }
-  out.rows = rows;
-  out.source = static_cast<std::uint32_t>(skipRows * w + skipBytes);
-  out.screen = static_cast<std::uint16_t>(ActualPageOffset + y * ScrnLogicalByteWidth + column);
+  if (out.span[0].end <= out.span[0].first && out.span[1].end <= out.span[1].first) return false;
+  out.column = column;
+  out.firstRow = firstRow;
+  out.rows = static_cast<unsigned>(endRow - firstRow);
+  out.rowStart =
+      static_cast<std::uint16_t>(ActualPageOffset + (y + firstRow) * ScrnLogicalByteWidth);
   return true;
 }
 
-void CopyRows(std::uint16_t screen, const std::uint8_t* source, const Placement& p, unsigned bytes,
+void CopyRows(std::uint16_t screen, const std::uint8_t* source, unsigned rows, unsigned bytes,
               unsigned pitch, bool transparent) {
-  for (unsigned row = 0; row < p.rows; ++row) {
+  for (unsigned row = 0; row < rows; ++row) {
     std::uint16_t d = screen;
     const std::uint8_t* s = source;
     if (transparent) {
@@ -97,25 +92,17 @@ void Put(int x, int y, const Bitmap& bm, Clip clip, bool transparent) {
   Placement p;
   if (!Place(x, y, bm, clip, p)) return;
   const std::uint32_t block = std::uint32_t{bm.ByteWidth} * bm.Height;
-  std::uint16_t screen = p.screen;
-  std::uint32_t source = p.source;
-  unsigned bytes = p.bytes;
+  const std::uint32_t skippedRows = static_cast<std::uint32_t>(p.firstRow) * bm.ByteWidth;
   rt::OutPort(vga::kSequencerIndex, vga::kSeqMapMask);
   for (unsigned b = 0; b < 4; ++b) {
     vga::SetMapMaskData(static_cast<std::uint8_t>(1u << ((p.shift + b) & 3)));
-    CopyRows(screen, bm.Pixels + b * block + source, p, bytes, bm.ByteWidth, transparent);
-    if (p.shift + b == 3) {
-      // The plane number wraps to 0: the blocks that follow lie one column further right.
-      if (p.wrap == 0) {
-        screen = static_cast<std::uint16_t>(screen + 1);
-      } else if (p.wrap > 0) {
-        source -= 1;
-        bytes += 1;
-      } else {
-        screen = static_cast<std::uint16_t>(screen + 1);
-        bytes -= 1;
-      }
-    }
+    // The blocks after the plane wrap lie one column further right.
+    const int carry = p.shift + b > 3 ? 1 : 0;
+    const Span& span = p.span[carry];
+    if (span.end <= span.first) continue;
+    auto screen = static_cast<std::uint16_t>(p.rowStart + p.column + carry + span.first);
+    CopyRows(screen, bm.Pixels + b * block + skippedRows + static_cast<unsigned>(span.first),
+             p.rows, static_cast<unsigned>(span.end - span.first), bm.ByteWidth, transparent);
   }
 }
 

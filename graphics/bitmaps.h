@@ -4,8 +4,8 @@
 // plane (x + p) mod 4. Colour 0 is left out by the transparent puts.
 //
 // The clipped puts take the clipped coordinate as signed, so that a bitmap may start left of or
-// above the screen, and clip only the edge it crosses first on each axis (a bitmap cut at the
-// top is not tested against the bottom, one cut at the left not against the right). An
+// above the screen, and draw exactly the bitmap's pixels inside the clip rectangle on each
+// clipped axis, also when the bitmap is larger than the rectangle and crosses both edges. An
 // unclipped coordinate is unsigned and its address wraps modulo 65536.
 #include <cstdint>
 

@@ -25,18 +25,19 @@ FontDescriptor RomFont(std::uint8_t which, std::uint8_t height) {
 }  // namespace
 
 std::uint8_t SetModeX(std::uint16_t width, std::uint16_t height) {
-  LeftClip = TopClip = 0;
-  PhysicalStartPixelX = PhysicalStartByteX = PhysicalStartY = 0;
+  // Checked before anything is assigned: after a refusal the state still describes the mode on
+  // screen, which the program keeps drawing in.
   if (height < 200 || width < 320) return 0;
-
-  ScrnLogicalHeight = BottomClip = height;
-  MaxScrollY = static_cast<std::uint16_t>(height - 200);
   auto b = static_cast<std::uint16_t>((width / 4) & ~1u);
-  ScrnLogicalPixelWidth = static_cast<std::uint16_t>(4 * b);
   std::uint32_t pageBytes = std::uint32_t{b} * height;
   // 65536 would wrap to an empty page in 16 bits.
   if (pageBytes > 0xFFFF) return 0;
 
+  LeftClip = TopClip = 0;
+  PhysicalStartPixelX = PhysicalStartByteX = PhysicalStartY = 0;
+  ScrnLogicalHeight = BottomClip = height;
+  MaxScrollY = static_cast<std::uint16_t>(height - 200);
+  ScrnLogicalPixelWidth = static_cast<std::uint16_t>(4 * b);
   ScrnLogicalByteWidth = RightClip = b;
   MaxScrollX = static_cast<std::uint16_t>((b - 80) * 4);
   LastPage = static_cast<std::uint8_t>(0xFFFF / pageBytes - 1);

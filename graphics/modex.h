@@ -3,7 +3,8 @@
 // rectangle.
 #include <cstdint>
 
-// Returns the number of pages, or 0 when the size is refused (then nothing may be drawn).
+// Returns the number of pages, or 0 when the size is refused: then the mode on screen and every
+// screen-state variable stay as they were.
 std::uint8_t SetModeX(std::uint16_t width, std::uint16_t height);
 // Back to 80x25 text; the screen state keeps describing the last logical screen.
 void SetTextMode();

@@ -93,7 +93,9 @@ void SaveAndDraw() {
   SavedX = MouseX;
   SavedY = MouseY;
   SaveUnderCursor(SavedPageOffset, SavedX, SavedY);
-  DrawCursorImage(MouseX, MouseY, static_cast<std::uint16_t>(320 + PhysicalStartPixelX),
+  // The saved position, not MouseX and MouseY afresh: an event during the save may have moved
+  // them, and the image must lie over the background that the next restore puts back.
+  DrawCursorImage(SavedX, SavedY, static_cast<std::uint16_t>(320 + PhysicalStartPixelX),
                   static_cast<std::uint16_t>(200 + PhysicalStartY));
 }
 

@@ -12,7 +12,8 @@ void BuildCursorMasks(const std::uint8_t* shape);
 void DrawCursorImage(std::uint16_t x, std::uint16_t y, std::uint16_t limitX, std::uint16_t limitY);
 void SaveUnderCursor(std::uint16_t pageOffset, std::uint16_t x, std::uint16_t y);
 void RestoreUnderCursor(std::uint16_t pageOffset, std::uint16_t x, std::uint16_t y);
-// Saves at the current position on the displayed page and draws there.
+// Saves at the current position on the displayed page and draws there, at the position it
+// saved (SavedX, SavedY) even when an event moves MouseX and MouseY meanwhile.
 void SaveAndDraw();
 // At the next retrace start: background back where it was taken, then SaveAndDraw.
 void MoveCursor();

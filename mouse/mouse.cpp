@@ -111,8 +111,13 @@ void SetCursorShape(const std::uint8_t* shape, std::uint8_t colour) {
 void ShowCursor() {
   if (!MousePresent || CursorHidden != 1) return;
   WaitWhileBusy();
-  // Still marked hidden while it saves and draws, so the handler cannot redraw meanwhile.
+  // Still marked hidden while it saves and draws, so the handler cannot redraw meanwhile. An
+  // event in that time moves only MouseX and MouseY: follow it before the handler takes over.
   mouse_detail::SaveAndDraw();
+  while (SavedX != MouseX || SavedY != MouseY) {
+    mouse_detail::RestoreUnderCursor(SavedPageOffset, SavedX, SavedY);
+    mouse_detail::SaveAndDraw();
+  }
   CursorHidden = 0;
 }
 

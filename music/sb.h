@@ -17,15 +17,18 @@ void SbStop();
 void SbPoll();
 // Copies Count mixed bytes to Dest, mixing and sequencing whole ticks as needed.
 void FillOutput(std::uint8_t* Dest, std::uint16_t Count);
-// Adds Count output bytes of the channel into TickBuffer, from its first byte on.
+// Adds Count output bytes of the channel into MixSums, from its first entry on.
 void MixChannel(SbChannel& Channel, std::uint16_t Count);
 
 // Row v (volume 0-64), column s (a sample byte read as signed): floor(s × v / 256).
 extern std::array<std::array<std::int8_t, 256>, 65> VolumeTable;
 // 8.8 fixed-point source bytes per output byte of each period 0-856.
 extern std::array<std::uint16_t, 857> StepTable;
-// One tick of mixed output (samples-per-tick bytes used).
+// One tick of mixed output (samples-per-tick bytes used): MixSums held to 0-255.
 extern std::array<std::uint8_t, 4096> TickBuffer;
+// The tick being mixed: 80h plus every channel's table values, wider than a byte so that the
+// sum of six or eight channels does not wrap.
+extern std::array<std::int16_t, 4096> MixSums;
 
 void BuildVolumeTable();
 void BuildStepTable();

@@ -11,6 +11,7 @@ using namespace sb_dsp;
 std::array<std::array<std::int8_t, 256>, 65> VolumeTable{};
 std::array<std::uint16_t, 857> StepTable{};
 std::array<std::uint8_t, 4096> TickBuffer{};
+std::array<std::int16_t, 4096> MixSums{};
 
 namespace {
 
@@ -75,8 +76,13 @@ void CardInterrupt(rt::Registers&) {
 // Mixes a tick and runs the sequencer on its boundary.
 void MixTick() {
   std::uint16_t n = sb::SamplesPerTick;
-  std::memset(TickBuffer.data(), kSilence, n);
+  std::fill_n(MixSums.begin(), n, std::int16_t{kSilence});
   for (int ch = 0; ch < PlayingModule.Channels; ++ch) MixChannel(SbChannels[ch], n);
+  // Six or eight loud channels go past the byte's range: held at its ends, not wrapped round to
+  // the opposite extreme. Four channels (80h - 4 x 32 to 80h + 4 x 31) never reach them.
+  std::transform(MixSums.begin(), MixSums.begin() + n, TickBuffer.begin(), [](std::int16_t sum) {
+    return static_cast<std::uint8_t>(std::clamp<int>(sum, 0, 255));
+  });
   SbTick();
   g_tickRead = 0;
   g_tickLeft = n;
@@ -108,7 +114,7 @@ void MixChannel(SbChannel& c, std::uint16_t Count) {
   std::uint32_t fraction = c.fraction;
   const std::uint32_t whole = c.step >> 8;
   const std::uint32_t part = c.step & 0xFF;
-  std::uint8_t* out = TickBuffer.data();
+  std::int16_t* out = MixSums.data();
 
   std::uint32_t loopStart = c.repeatStart;
   std::uint32_t loopEnd = std::min<std::uint32_t>(loopStart + c.repeatLength, c.length);
@@ -116,7 +122,7 @@ void MixChannel(SbChannel& c, std::uint16_t Count) {
   if (!loops) {
     std::uint32_t limit = c.length;
     for (std::uint16_t i = 0; i < Count && pos < limit; ++i) {
-      out[i] = static_cast<std::uint8_t>(out[i] + volume[data[pos]]);
+      out[i] = static_cast<std::int16_t>(out[i] + volume[data[pos]]);
       fraction += part;
       pos += whole + (fraction >> 8);
       fraction &= 0xFF;
@@ -128,7 +134,7 @@ void MixChannel(SbChannel& c, std::uint16_t Count) {
       // A position far past the loop (a sample changed under a playing channel, a loop cut
       // to the sample's end) is folded into the loop so that every read stays in the sample.
       if (pos >= loopEnd) pos = loopStart + (pos - loopEnd) % loopLength;
-      out[i] = static_cast<std::uint8_t>(out[i] + volume[data[pos]]);
+      out[i] = static_cast<std::int16_t>(out[i] + volume[data[pos]]);
       fraction += part;
       pos += whole + (fraction >> 8);
       fraction &= 0xFF;

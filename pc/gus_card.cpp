@@ -1,6 +1,8 @@
 #include "pc/gus_card.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "pc/machine.h"
 
@@ -84,6 +86,8 @@ void GusCard::renderUpTo(Nanos t) {
   float target = outputOn() ? 1.0f : 0.0f;
   float gateStep =
       static_cast<float>(1.0 / (frameRate() * (static_cast<double>(kGateFade) / kNanosPerSecond)));
+  // y[n] = k (y[n-1] + x[n] - x[n-1]), the RC high-pass sampled at the frame rate.
+  const double k = 1.0 / (1.0 + 2.0 * std::numbers::pi * kCouplingCornerHz / frameRate());
   while (framesDone_ < due) {
     auto n = static_cast<std::size_t>(std::min<std::uint64_t>(due - framesDone_, kChunkFrames));
     left_.assign(n, 0.0f);
@@ -94,12 +98,22 @@ void GusCard::renderUpTo(Nanos t) {
     for (std::size_t i = 0; i < n; ++i) {
       if (gate_ < target) gate_ = std::min(target, gate_ + gateStep);
       if (gate_ > target) gate_ = std::max(target, gate_ - gateStep);
-      frames_[2 * i] = left_[i] * gate_;
-      frames_[2 * i + 1] = right_[i] * gate_;
+      // Coupled before the output switch, so that switching off is silence at once.
+      frames_[2 * i] = static_cast<float>(couple(0, left_[i], k)) * gate_;
+      frames_[2 * i + 1] = static_cast<float>(couple(1, right_[i], k)) * gate_;
     }
     channel_->push(frames_);
     framesDone_ += n;
   }
+}
+
+double GusCard::couple(int side, float in, double k) {
+  double out = k * (couplingOut_[side] + in - couplingIn_[side]);
+  // A long silence would otherwise decay into denormals, which are slow.
+  if (std::fabs(out) < 1e-20) out = 0;
+  couplingIn_[side] = in;
+  couplingOut_[side] = out;
+  return out;
 }
 
 void GusCard::setActiveVoices(int n) {

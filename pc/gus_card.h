@@ -27,6 +27,9 @@ class GusCard : public AudioSource {
   static constexpr std::int64_t kVoiceFramesPerSecond = 617'400;
   // Output fades over this long where the card's output switches on or off.
   static constexpr Nanos kGateFade = 3 * kNanosPerMilli;
+  // The line output is AC-coupled: a first-order high-pass at this corner takes away the steady
+  // offset that stopped voices leave (each keeps sounding its last sample), 0.01 dB at 100 Hz.
+  static constexpr double kCouplingCornerHz = 5.0;
 
   GusCard(Machine& machine, std::uint16_t base);
   ~GusCard() override;
@@ -61,6 +64,8 @@ class GusCard : public AudioSource {
   std::uint8_t irqStatus() const;
   std::uint64_t framesDue(Nanos t) const;
   bool outputOn() const;
+  // One frame of one side through the output coupling with coefficient k.
+  double couple(int side, float in, double k);
 
   Machine& machine_;
   std::uint16_t base_;
@@ -83,6 +88,8 @@ class GusCard : public AudioSource {
   std::uint64_t framesDone_ = 0;
   std::uint64_t framesBefore_ = 0;
   float gate_ = 0.0f;  // output level 0..1, moving towards outputOn()
+  // The coupling's last input and output, left and right.
+  std::array<double, 2> couplingIn_{}, couplingOut_{};
   std::vector<float> left_, right_, frames_;
 };
 

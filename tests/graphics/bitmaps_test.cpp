@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "graphics/modex.h"
 #include "graphics_fixture.h"
@@ -36,12 +37,13 @@ class BitmapTest : public GraphicsTest {
 
   // Puts the bitmap on a cleared page 0 and returns the screen pixels it changed, checking that
   // each one shows the bitmap pixel that belongs there.
-  PixelSet Drawn(const std::function<void()>& put, int x, int y) {
+  PixelSet Drawn(const std::function<void()>& put, int x, int y, int width = 320,
+                 int height = 200) {
     ClearPlanes();
     put();
     PixelSet drawn;
-    for (int sy = 0; sy < 200; ++sy)
-      for (int sx = 0; sx < 320; ++sx) {
+    for (int sy = 0; sy < height; ++sy)
+      for (int sx = 0; sx < width; ++sx) {
         std::uint8_t v = Pixel(0, sx, sy);
         if (v == 0) continue;
         drawn.insert({sx, sy});
@@ -101,8 +103,9 @@ TEST_F(BitmapTest, ClippedPutsCutAtTheEdgesWithThePlaneWrap) {
       // Left edge at column 0: pixels left of 0 go, the plane wrap takes one more byte along.
       {"left x=-5", ClipX, -5, 3, 10, 2, 0, 319, 0, 199},
       {"left x=-36", ClipX, -36, 3, 10, 2, 0, 3, 0, 199},
-      {"left x=-37 hides all", ClipX, -37, 3, 10, 2, none, none, none, none},
-      {"left x=-39 hides all", ClipX, -39, 3, 10, 2, none, none, none, none},
+      // Only the blocks after the plane wrap reach column 0: their pixels are still drawn.
+      {"left x=-37 keeps 3", ClipX, -37, 3, 10, 2, 0, 319, 0, 199},
+      {"left x=-39 keeps 1", ClipX, -39, 3, 10, 2, 0, 319, 0, 199},
       {"left x=-40 hides all", ClipX, -40, 3, 10, 2, none, none, none, none},
       // Right edge at column 80.
       {"right x=316", ClipX, 316, 3, 2, 2, 0, 319, 0, 199},
@@ -116,8 +119,9 @@ TEST_F(BitmapTest, ClippedPutsCutAtTheEdgesWithThePlaneWrap) {
       {"top y=-9", ClipY, 40, -9, 2, 20, 0, 319, 10, 199},
       {"top y=-10 hides all", ClipY, 40, -10, 2, 20, none, none, none, none},
       {"bottom y=190 hides all", ClipY, 40, 190, 2, 20, none, none, none, none},
-      // Cut at the top, the bottom edge is not tested: rows 10 to 199 of a tall bitmap.
-      {"tall xy", PutBitmapClipXY, 8, 0, 2, 200, 0, 319, 10, 199},
+      // Cut at the top and still at the bottom: rows 10 to 189 of a tall bitmap.
+      {"tall xy", PutBitmapClipXY, 8, 0, 2, 200, 0, 319, 10, 189},
+      {"tall narrow xy", PutBitmapClipXY, 100, 0, 1, 200, 0, 319, 10, 189},
       {"corner xy", PutBitmapClipXY, -6, 5, 3, 10, 0, 319, 10, 189},
   };
   for (const ClipCase& c : cases) {
@@ -132,6 +136,73 @@ TEST_F(BitmapTest, ClippedPutsCutAtTheEdgesWithThePlaneWrap) {
         Drawn([&] { c.put(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), bm); },
               c.x, c.y);
     EXPECT_EQ(drawn, Expected(c.x, c.y, c.byteWidth, c.height, c.xFrom, c.xTo, c.yFrom, c.yTo));
+  }
+}
+
+// Every clipped put, opaque and transparent, over positions that cross one edge, both edges or
+// none of a clip rectangle smaller than some of the bitmaps: exactly the bitmap's pixels inside
+// the rectangle are drawn on the clipped axes.
+TEST_F(BitmapTest, ClippedPutsDrawExactlyThePixelsInsideTheClipRectangle) {
+  using Put = void (*)(std::int16_t, std::int16_t, const Bitmap&);
+  struct Variant {
+    const char* name;
+    Put put;
+    bool clipsX, clipsY;
+  };
+  const Variant variants[] = {
+      {"x", ClipX, true, false},
+      {"x transparent",
+       [](std::int16_t x, std::int16_t y, const Bitmap& b) {
+         PutBitmapClipXTransparent(x, static_cast<std::uint16_t>(y), b);
+       },
+       true, false},
+      {"y", ClipY, false, true},
+      {"y transparent",
+       [](std::int16_t x, std::int16_t y, const Bitmap& b) {
+         PutBitmapClipYTransparent(static_cast<std::uint16_t>(x), y, b);
+       },
+       false, true},
+      {"xy", PutBitmapClipXY, true, true},
+      {"xy transparent", PutBitmapClipXYTransparent, true, true},
+  };
+  // Pixel columns 20 to 47, rows 20 to 39.
+  const int left = 5, top = 20, right = 12, bottom = 40;
+  const std::pair<int, int> sizes[] = {{1, 1}, {2, 5}, {3, 4}, {9, 30}};
+  for (auto [byteWidth, height] : sizes) {
+    Bitmap bm = MakeBitmap(byteWidth, height);
+    for (const Variant& v : variants) {
+      const std::vector<int> xs = v.clipsX ? std::vector<int>{-37, -3, 0,  9,  11, 13, 14, 15, 17,
+                                                              18,  19, 21, 22, 35, 45, 46, 47, 48}
+                                           : std::vector<int>{30};
+      const std::vector<int> ys = v.clipsY
+                                      ? std::vector<int>{-31, -5, 10, 16, 17, 19, 21, 37, 39, 40}
+                                      : std::vector<int>{50};
+      for (int x : xs)
+        for (int y : ys) {
+          SCOPED_TRACE(testing::Message() << v.name << " " << byteWidth << "x" << height << " at ("
+                                          << x << ", " << y << ")");
+          SetClipRect(left, top, right, bottom);
+          PixelSet drawn =
+              Drawn([&] { v.put(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), bm); },
+                    x, y, 96, 96);
+          ASSERT_EQ(drawn, Expected(x, y, byteWidth, height, v.clipsX ? 4 * left : -1000,
+                                    v.clipsX ? 4 * right - 1 : 1000, v.clipsY ? top : -1000,
+                                    v.clipsY ? bottom - 1 : 1000));
+        }
+    }
+  }
+}
+
+// x div 4 = LeftClip - ByteWidth with x mod 4 > 0: the blocks before the plane wrap lie wholly
+// left of the rectangle, but those after it reach one column into it.
+TEST_F(BitmapTest, LeftCutOfAllButTheWrappedColumnStillDrawsThatColumn) {
+  SetClipRect(5, 0, 80, 200);
+  Bitmap bm = MakeBitmap(3, 4);
+  for (int x : {9, 10, 11}) {
+    SCOPED_TRACE(x);
+    PixelSet drawn = Drawn([&] { PutBitmapClipX(static_cast<std::int16_t>(x), 30, bm); }, x, 30);
+    EXPECT_EQ(drawn, Expected(x, 30, 3, 4, 20, 319, 0, 199));
+    EXPECT_EQ(drawn.size(), static_cast<std::size_t>(4 * (x - 8)));
   }
 }
 

@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "graphics/screen_state.h"
 #include "graphics_fixture.h"
 #include "runtime/console.h"
@@ -58,46 +61,45 @@ void EnterKnownState() {
   PhysicalStartY = 34;
 }
 
-TEST_F(ModeXTest, TooSmallIsRefusedAfterStepOneOnly) {
-  for (auto [w, h] : {std::pair{319, 200}, std::pair{320, 199}}) {
+// Every screen-state variable that SetModeX writes, for comparing before and after.
+std::vector<int> ScreenState() {
+  return {ActualPage,
+          VisualPage,
+          LastPage,
+          ActualPageOffset,
+          ScrnLogicalPixelWidth,
+          ScrnLogicalByteWidth,
+          ScrnLogicalHeight,
+          PhysicalStartPixelX,
+          PhysicalStartByteX,
+          PhysicalStartY,
+          MaxScrollX,
+          MaxScrollY,
+          RightClip,
+          LeftClip,
+          TopClip,
+          BottomClip,
+          Font8x8.Height,
+          Font8x14.Height,
+          CurrentFont.Height};
+}
+
+// A refusal leaves the state describing the mode on screen, which the program may keep using.
+TEST_F(ModeXTest, RefusedSizesChangeNeitherTheModeNorTheScreenState) {
+  const std::pair<int, int> refused[] = {{319, 200}, {320, 199}, {1024, 256}, {320, 820}};
+  for (auto [w, h] : refused) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
     EnterKnownState();
     machine.vga().planes().setPlaneByte(1, 5, 0x77);
+    const std::vector<int> before = ScreenState();
     StartTrace();
     EXPECT_EQ(SetModeX(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)), 0);
     EXPECT_TRUE(ports.empty());
     EXPECT_EQ(video.writes + video.wordWrites, 0u);
     EXPECT_EQ(PlaneByte(1, 5), 0x77);
-    EXPECT_EQ(LeftClip, 0);
-    EXPECT_EQ(TopClip, 0);
-    EXPECT_EQ(PhysicalStartPixelX, 0);
-    EXPECT_EQ(PhysicalStartByteX, 0);
-    EXPECT_EQ(PhysicalStartY, 0);
-    EXPECT_EQ(RightClip, 50);
+    EXPECT_EQ(ScreenState(), before);
     EXPECT_EQ(BottomClip, 60);
-    EXPECT_EQ(ScrnLogicalHeight, 400);
-    EXPECT_EQ(ScrnLogicalByteWidth, 160);
-    EXPECT_EQ(LastPage, 0);
-  }
-}
-
-TEST_F(ModeXTest, PageOver65535BytesIsRefusedWithPartialState) {
-  for (auto [w, h] : {std::pair{1024, 256}, std::pair{320, 820}}) {
-    EnterKnownState();
-    StartTrace();
-    EXPECT_EQ(SetModeX(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)), 0);
-    EXPECT_TRUE(ports.empty());
-    // Steps 1, 3 and 4 took effect.
-    EXPECT_EQ(LeftClip, 0);
-    EXPECT_EQ(TopClip, 0);
-    EXPECT_EQ(ScrnLogicalHeight, h);
-    EXPECT_EQ(BottomClip, h);
-    EXPECT_EQ(MaxScrollY, h - 200);
-    EXPECT_EQ(ScrnLogicalPixelWidth, w);
-    // The rest is as before.
-    EXPECT_EQ(ScrnLogicalByteWidth, 160);
-    EXPECT_EQ(RightClip, 50);
-    EXPECT_EQ(MaxScrollX, 320);
-    EXPECT_EQ(LastPage, 0);
+    EXPECT_EQ(PhysicalStartPixelX, 12);
   }
 }
 

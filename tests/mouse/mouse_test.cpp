@@ -231,6 +231,25 @@ TEST_F(MouseTest, HideCursorIsNotDisturbedByAnEventDuringItsRestore) {
   }
 }
 
+// An event that arrives while ShowCursor saves or draws: the image ends where the mouse is, over
+// the background that was saved there, so HideCursor leaves nothing behind.
+TEST_F(MouseTest, ShowCursorFollowsAnEventDuringItsSaveAndDraw) {
+  auto background = Planes();
+  for (pc::Nanos delay : {0, 5000, 20000, 40000}) {
+    SCOPED_TRACE(testing::Message() << "event after " << delay << " ns");
+    SetMousePos(100, 50);
+    machine.schedule(machine.now() + delay, [this](pc::Nanos) { machine.mouseInput(To(130, 70)); });
+    pc::Nanos start = machine.now();
+    ShowCursor();
+    ASSERT_GT(machine.now() - start, delay) << "the event came during ShowCursor";
+    EXPECT_EQ(MouseX, 130);
+    EXPECT_EQ(MouseY, 70);
+    EXPECT_EQ(Planes(), WithArrow(background, 0, 130, 70, 255));
+    HideCursor();
+    EXPECT_EQ(Planes(), background);
+  }
+}
+
 TEST_F(MouseTest, MouseDoneRemovesTheCursorAndSwitchesTheEventsOff) {
   auto background = Planes();
   ShowCursor();

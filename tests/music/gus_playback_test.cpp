@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "music/gus.h"
 #include "music/module.h"
@@ -110,6 +111,26 @@ TEST(GusPlayback, VolumeChangesRampWithoutSteps) {
   for (std::size_t i = left.size() - 4800; i < left.size(); ++i)
     tail = std::max(tail, std::abs(left[i]));
   EXPECT_LT(tail, peak * 0.01f) << "C00 silences the voice";
+}
+
+// A sample without loop that ends on a loud value: its voice stops and keeps sounding that
+// value, which the card's AC-coupled output must not pass on as an offset for the rest.
+TEST(GusPlayback, ASampleThatEndsLoudLeavesNoOffset) {
+  modfile::Module song = SineSong(64);
+  auto& s = song.samples[0];
+  s.data.resize(2000);
+  std::fill(s.data.begin() + 1000, s.data.end(), std::uint8_t{96});
+  s.loopStart = s.loopLength = 0;
+  song.setCell(0, 0, 0, C(428, 1));
+  std::vector<float> left = Play(song, 3.0);
+  ASSERT_GT(left.size(), 3 * 48000u - 100);
+  // The sample lasts a quarter of a second at period 428; the rest from 1 s on.
+  std::span<const float> rest = std::span(left).subspan(48000);
+  double mean = 0;
+  for (float v : rest) mean += v;
+  mean /= static_cast<double>(rest.size());
+  EXPECT_LT(20 * std::log10(std::abs(mean) + 1e-12), -60.0) << mean;
+  EXPECT_GT(*std::max_element(left.begin(), left.begin() + 9600), 0.05f) << "audible";
 }
 
 TEST(GusPlayback, DemoModuleSoundsThroughTheCard) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "music/gus_channel.h"
@@ -37,13 +38,33 @@ TEST(GusTables, MatchTheirDefinitions) {
   EXPECT_EQ(NoteIndexTable[428], 12);
   EXPECT_EQ(NoteIndexTable[809], 0);
   EXPECT_EQ(NoteIndexTable[856], 0);
-  EXPECT_EQ(PeriodTable[8][10], 504);
-  EXPECT_EQ(PeriodTable[13][17], 338);
   EXPECT_EQ(SineTable[1], 25);
   EXPECT_EQ(SineTable[16], 255);
   EXPECT_EQ(SineTable[31], 25);
   EXPECT_EQ(PanTable(6)[4], 9);
   EXPECT_EQ(PanTable(8)[7], 6);
+}
+
+// The period table as data against equal temperament: row f (finetune f, rows 8-15 for -8 to -1)
+// note n lies near 856 x 2^-((n + f / 8) / 12), each row falls note by note, and each note's
+// periods fall as the finetune rises. A slip in any one entry breaks one of the three.
+TEST(GusTables, PeriodTableFollowsTheTuning) {
+  constexpr double kCentsAllowed = 10;  // rounding to whole periods costs up to 9 near 113
+  auto finetuneOf = [](int row) { return row < 8 ? row : row - 16; };
+  for (int row = 0; row < 16; ++row)
+    for (int note = 0; note < 36; ++note) {
+      SCOPED_TRACE(testing::Message() << "finetune " << finetuneOf(row) << " note " << note);
+      const int period = PeriodTable[row][note];
+      const double ideal = 856.0 * std::exp2(-(note + finetuneOf(row) / 8.0) / 12.0);
+      EXPECT_LT(std::abs(1200.0 * std::log2(period / ideal)), kCentsAllowed) << period;
+      if (note > 0) {
+        EXPECT_LT(period, PeriodTable[row][note - 1]);
+      }
+      // The next finetune up: row 0 follows row 15, row 8 starts the column.
+      if (row != 7) {
+        EXPECT_LE(PeriodTable[(row + 1) % 16][note], period);
+      }
+    }
 }
 
 TEST(GusSequencer, SpeedSetsTicksPerRowAndFxxSetsSpeedOrTempo) {

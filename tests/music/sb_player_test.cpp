@@ -65,13 +65,13 @@ TEST(SbMixer, SampleWithoutLoopFallsSilentAtItsEndWithinTheTick) {
   modfile::Module song = RampSong(100, 0, 0);
   h.install(song);
   SbChannel c = OneToOne(song, 100);
-  TickBuffer.fill(kSilence);
+  MixSums.fill(kSilence);
   MixChannel(c, 441);
   for (int i = 0; i < 441; ++i)
-    EXPECT_EQ(TickBuffer[i], i < 100 ? kSilence + (i & 31) : kSilence) << i;
-  TickBuffer.fill(kSilence);
+    EXPECT_EQ(MixSums[i], i < 100 ? kSilence + (i & 31) : kSilence) << i;
+  MixSums.fill(kSilence);
   MixChannel(c, 441);
-  EXPECT_EQ(std::count(TickBuffer.begin(), TickBuffer.begin() + 441, kSilence), 441);
+  EXPECT_EQ(std::count(MixSums.begin(), MixSums.begin() + 441, kSilence), 441);
 }
 
 TEST(SbMixer, LoopOfStart100Length50RepeatsBytes100To149) {
@@ -79,11 +79,11 @@ TEST(SbMixer, LoopOfStart100Length50RepeatsBytes100To149) {
   modfile::Module song = RampSong(150, 100, 50);
   h.install(song);
   SbChannel c = OneToOne(song, 150);
-  TickBuffer.fill(kSilence);
+  MixSums.fill(kSilence);
   MixChannel(c, 441);
   for (int i = 0; i < 441; ++i) {
     int source = i < 150 ? i : 100 + (i - 150) % 50;
-    ASSERT_EQ(TickBuffer[i], kSilence + (source & 31)) << i;
+    ASSERT_EQ(MixSums[i], kSilence + (source & 31)) << i;
   }
   EXPECT_EQ(c.position, 100 + (441 - 150) % 50);
 }
@@ -95,10 +95,39 @@ TEST(SbMixer, PositionsFarBeyondTheLoopStayInsideTheSample) {
   SbChannel c = OneToOne(song, 150);
   c.position = 60000;  // a sample changed under a channel that was far into a longer one
   c.step = 0x2C0;
-  TickBuffer.fill(kSilence);
+  MixSums.fill(kSilence);
   MixChannel(c, 441);
   EXPECT_GE(c.position, 100);
   EXPECT_LT(c.position, 150);
+}
+
+// Channels playing a constant at full volume (7Fh adds 31, 80h adds -32): the sum is held at 0
+// and FFh instead of wrapping round, and what stays in range (every 4-channel sum) is exact.
+TEST(SbMixer, LoudChannelsSaturateTheOutputByte) {
+  struct Case {
+    int channels, high, low;  // channels playing 7Fh, then channels playing 80h
+    int expected;
+  };
+  const Case cases[] = {
+      {4, 4, 0, 0xFC}, {4, 0, 4, 0x00}, {4, 3, 1, 0xBD}, {6, 6, 0, 0xFF},
+      {6, 0, 6, 0x00}, {8, 8, 0, 0xFF}, {8, 0, 8, 0x00}, {8, 5, 3, 0xBB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.high << " x 7Fh, " << c.low << " x 80h");
+    SbHarness h;
+    modfile::Module song;
+    song.channels = c.channels;
+    song.addPattern();
+    for (int i = 0; i < 2; ++i) {
+      song.samples[i].data.assign(4096, i == 0 ? 0x7F : 0x80);
+      song.samples[i].loopLength = 4096;
+    }
+    for (int ch = 0; ch < c.high + c.low; ++ch) song.setCell(0, 0, ch, C(428, ch < c.high ? 1 : 2));
+    h.install(song);
+    h.output(6 * 441);  // the first row plays on the sixth tick
+    auto tick = h.output(441);
+    EXPECT_EQ(std::count(tick.begin(), tick.end(), c.expected), 441) << int{tick[0]};
+  }
 }
 
 TEST(SbSequencer, FirstSixTickBuffersAreSilent) {

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <numeric>
+#include <span>
+#include <vector>
 
 #include "pc/machine.h"
 #include "tests/pc/audio_analysis.h"
@@ -197,21 +200,58 @@ TEST(GusCard, VoiceStopsAtItsEndOrLoopsWithTheOvershoot) {
   EXPECT_FALSE(m.wavetableCard()->voice(2).control & 1) << "a looping voice keeps running";
 }
 
+// The voice itself, before the card's output coupling, which would take the held level away.
 TEST(GusCard, InterpolatesBetweenSamples) {
-  pc::Machine m;
-  Gus g{m};
-  g.init(14);
-  g.poke(500, 0);
-  g.poke(501, 64);
-  g.voice(0);
-  g.address(0x0A, 500, 128);  // a quarter of the way to 501
-  g.wordReg(0x09, 0xFFF0);
-  std::vector<float> out = audiotest::Capture(m, 50 * pc::kNanosPerMilli);
-  float mid = out[2 * 1200] + out[2 * 1200 + 1];
+  std::vector<std::uint8_t> memory(pc::kGusMemorySize, 0);
+  memory[501] = 64;
+  pc::GusVoice v;
+  v.position = 500 << 9 | 128;  // a quarter of the way to 501
+  v.volume = 4095;
+  std::vector<float> left(4, 0.0f), right(4, 0.0f);
+  pc::RenderGusVoice(v, memory.data(), left, right, true);
   // 64/128 * 1/4 at full volume, split by the centre pan.
   float pans = static_cast<float>(std::cos(7 / 15.0 * std::numbers::pi / 2) +
                                   std::sin(7 / 15.0 * std::numbers::pi / 2));
-  EXPECT_NEAR(mid, 0.125f * pans, 0.002f);
+  EXPECT_NEAR(left[3] + right[3], 0.125f * pans, 0.002f);
+}
+
+// A stopped voice keeps sounding its last sample; the AC-coupled output lets that steady level
+// die away instead of carrying it as an offset.
+TEST(GusCard, OutputCouplingTakesAwayAHeldLevel) {
+  pc::Machine m;
+  Gus g{m};
+  g.init(14);
+  for (std::uint32_t a = 0; a < 32; ++a) g.poke(a, 0x60);
+  g.play(0, 0, 16, 1024, false, 0xFFF0);  // plays 16 bytes, then holds the one at its end
+  std::vector<float> left = audiotest::Channel(audiotest::Capture(m, pc::kNanosPerSecond), 2, 0);
+  ASSERT_GT(left.size(), 48000u - 10);
+  EXPECT_GT(audiotest::Peak(std::span(left).first(480)), 0.3f) << "it sounds at first";
+  std::span<const float> rest = std::span(left).subspan(24000);
+  double mean = std::accumulate(rest.begin(), rest.end(), 0.0) / static_cast<double>(rest.size());
+  EXPECT_LT(20 * std::log10(std::fabs(mean) + 1e-12), -60.0) << mean;
+}
+
+// The coupling's corner lies far enough below the music: a 100 Hz tone keeps its level, measured
+// against a 1 kHz one that the high-pass leaves alone.
+TEST(GusCard, OutputCouplingKeepsA100HzToneLevel) {
+  auto level = [](int cycles) {
+    pc::Machine m;
+    Gus g{m};
+    g.init(14);  // 44100 frames a second: a 441-byte loop at one byte a frame is 100 Hz
+    double sum = 0;
+    for (int i = 0; i < 441; ++i) {
+      auto v = static_cast<std::int8_t>(
+          std::lround(100 * std::sin(2 * std::numbers::pi * cycles * i / 441)));
+      g.poke(0x1000 + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(v));
+      sum += v * v;
+    }
+    g.play(0, 0x1000, 0x1000 + 441, 1024, true, 0xF000);
+    std::vector<float> left = audiotest::Channel(audiotest::Capture(m, pc::kNanosPerSecond), 2, 0);
+    std::span<const float> steady = std::span(left).subspan(24000, 19200);  // whole cycles
+    return audiotest::Rms(steady) / std::sqrt(sum / 441);
+  };
+  double change = 20 * std::log10(level(1) / level(10));
+  EXPECT_LT(std::fabs(change), 0.1) << change << " dB";
 }
 
 TEST(GusCard, PanPlacesTheVoice) {
