@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "host/sound_option.h"
+#include "host/virtual_seconds.h"
 
 namespace host {
 
@@ -44,7 +45,18 @@ std::string Examples(const rt::ProgramInfo& program) {
       name, program.usage.empty() ? "" : " " + program.usage);
 }
 
+int StandardOutputWriters(const HostOptions& options) {
+  auto isDash = [](const std::string& name) { return name == "-"; };
+  return static_cast<int>(isDash(options.recordAudio)) + isDash(options.recordVideo) +
+         static_cast<int>(std::count_if(options.screenshots.begin(), options.screenshots.end(),
+                                        [&](const auto& r) { return isDash(r.path); }));
+}
+
 }  // namespace
+
+bool WritesStandardOutput(const HostOptions& options) {
+  return StandardOutputWriters(options) > 0;
+}
 
 std::optional<std::uint32_t> ParseClock(std::string_view text) {
   unsigned h = 0, m = 0, s = 0;
@@ -63,16 +75,14 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                               program.usage));
   app.footer(Examples(program));
 
-  std::string keys, script, clock, sound;
+  std::string keys, script, clock, sound, maxTime;
   std::vector<std::string> screenshots;
-  double maxTime = 0;
   bool fast = false;
   app.add_flag("--headless", out.headless, "Run without a window");
   app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)");
   app.add_option("--script", script, "Input script file: one key or mouse event per line");
   app.add_option("--max-time", maxTime,
-                 "End the run after this many seconds of virtual time (exit status 124)")
-      ->check(CLI::PositiveNumber);
+                 "End the run after this many seconds of virtual time (exit status 124)");
   app.add_option("--dir", out.dosDirectory, "Host folder that is the DOS current directory")
       ->check(CLI::ExistingDirectory);
   app.add_option("--clock", clock, "DOS time of day at start, HH:MM:SS (default 00:00:00)");
@@ -126,7 +136,11 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   }
   out.programArgs = std::move(rest);
 
-  if (app.count("--max-time")) out.maxTime = maxTime;
+  if (app.count("--max-time")) {
+    out.maxTime = ParseVirtualSeconds(maxTime);
+    if (!out.maxTime) return fail(fmt::format("--max-time: {}", NotVirtualSeconds(maxTime)));
+    if (*out.maxTime == 0) return fail("--max-time: the limit must be more than 0 s");
+  }
   if (fast && out.realtime) return fail("--fast and --realtime exclude each other");
   if (!clock.empty()) {
     out.clockSeconds = ParseClock(clock);
@@ -155,6 +169,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   }
   if (app.count("--record-audio") && out.recordAudio.empty())
     return fail("--record-audio: the file name is empty");
+  if (StandardOutputWriters(out) > 1)
+    return fail("only one recording or screenshot can go to standard output ('-')");
   try {
     if (!keys.empty()) {
       auto ev = ParseKeyList(keys);
