@@ -30,6 +30,8 @@ std::string Examples(const rt::ProgramInfo& program) {
       ".flac)\n"
       "  {0} --headless --keys 60:space --audio-rate 44100 --record-audio out.wav{1}\n"
       "      record at 44.1 kHz instead of 48 kHz\n"
+      "  {0} --headless --max-time 10 --record-video -{1} | ffmpeg -i - out.mp4\n"
+      "      the video on standard output, into another program\n"
       "  {0} --sound sb=220:5{1}\n"
       "      only a DMA card, at port 220h on interrupt line 5 (default: gus=240,sb=220:7)\n"
       "\nScript lines (TIME in seconds of virtual time; # starts a comment):\n"
@@ -39,9 +41,14 @@ std::string Examples(const rt::ProgramInfo& program) {
       "minus, tab, backspace, f1..f10, up, down, left, right, home, end, pgup, pgdn, ins, del.\n"
       "In the window: Ctrl+F9 ends the run (exit status 130), Ctrl+F10 releases the mouse,\n"
       "Alt+Enter toggles full screen.\n"
-      "Exit status: the program's own; 124 when --max-time ends the run; 130 when the user\n"
-      "ends it; 2 for bad options; 3 when a screenshot could not be written (and the\n"
-      "program itself returned 0).\n",
+      "Times are seconds of virtual time, 0 to 86400, decimals allowed. FILE '-' is standard\n"
+      "output (the program's text then goes to standard error); a device or FIFO is written\n"
+      "in place. SIGINT, SIGTERM, SIGHUP: the run stops in order, recordings are completed;\n"
+      "a second one ends it at once.\n"
+      "Exit status: 128 + the signal when one stopped the run (130 also when the user ends\n"
+      "it); else the program's own when not 0; else 3 when a recording or screenshot was not\n"
+      "written (also a screenshot timed after the end of the run); else 124 when --max-time\n"
+      "ended the run; 2 for bad options.\n",
       name, program.usage.empty() ? "" : " " + program.usage);
 }
 
