@@ -18,7 +18,8 @@ class StopSignals {
   static int received();
 };
 
-// At an interrupt point: throws pc::MachineStop{128 + signal} once a stop was asked for.
+// At an interrupt point: throws pc::MachineStop{128 + signal} once a stop was asked for (only
+// the once, so that the program's exit procedures then run to their end).
 void StopIfSignalled();
 
 }  // namespace host
