@@ -18,6 +18,7 @@ TEST(ProgramRun, ScriptedKeyEndsWithItsExitCode) {
   auto r = RunProgram(kProgram, {"--headless", "--keys", "0.5:7", "--", "ONE", "-x"});
   EXPECT_EQ(r.status, 7) << r.err;
   EXPECT_EQ(r.out, "Hello from the test program.\nParams: ONE -x\nPress a key: got '7'\n");
+  EXPECT_EQ(r.err, "") << "input that can end the run: no warning";
 }
 
 TEST(ProgramRun, ExtendedKeyReadsAsZeroThenScanCode) {

@@ -112,6 +112,16 @@ TEST_F(MkblittoRun, APlantedLinkBesideTheOutputIsNotFollowed) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
 }
 
+TEST_F(MkblittoRun, DashWritesTheFileToStandardOutputAlone) {
+  auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--output", "-"}, dir.string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const blitto::Picture pic = blitto::DrawPicture();
+  const Bytes planar = blitto::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
+  EXPECT_EQ(Bytes(run.out.begin(), run.out.end()),
+            blitto::DataFile(blitto::BitmapRecord(30, 100, planar), pic.palette));
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 TEST(MkblittoHelp, DescribesTheOutputOption) {
   auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--help"});
   EXPECT_EQ(run.status, 0);

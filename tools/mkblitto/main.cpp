@@ -29,8 +29,10 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> record =
         blitto::BitmapRecord(blitto::kWidth / 4, blitto::kHeight, planar);
     outfile::WriteWhole(output, blitto::DataFile(record, picture.palette));
-    fmt::print("{}: {}x{} picture, {} pixel bytes packed into a {}-byte record\n", output,
-               blitto::kWidth, blitto::kHeight, planar.size(), record.size());
+    // Standard output ("-") holds the file itself; the summary would spoil it.
+    if (output != outfile::OutputFile::kStandardOutput)
+      fmt::print("{}: {}x{} picture, {} pixel bytes packed into a {}-byte record\n", output,
+                 blitto::kWidth, blitto::kHeight, planar.size(), record.size());
   } catch (const blitto::DataError& e) {
     fmt::print(stderr, "mkblitto: {}\n", e.what());
     return 1;
