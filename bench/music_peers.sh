@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 
 modules=("$@")
 if ((${#modules[@]} == 0)); then
-  "$bin/modpack" --unpack build/assets/demo.cmod "$work/demo.mod" >/dev/null
+  "$bin/modpack" -k --unpack build/assets/demo.cmod "$work/demo.mod" >/dev/null
   modules=("$work/demo.mod" /usr/share/games/tecnoballz/musics/tecnoballz.mod
            /usr/share/games/freedroid/sound/starpaws.mod)
 fi
@@ -60,7 +60,7 @@ for mod in "${modules[@]}"; do
   name=$(basename "$mod" .mod)
   channels=$("$bin/modpack" --info "$mod" | awk '/channels:/ { print $2 }')
   [ "$mod" -ef "$work/$name.mod" ] || cp "$mod" "$work/$name.mod"
-  "$bin/modpack" --quick "$work/$name.mod" "$work/$name.cmod" >/dev/null
+  "$bin/modpack" -k --quick "$work/$name.mod" "$work/$name.cmod" >/dev/null
   echo "music_peers: $name" >&2
 
   # The peers play the song once; their length sets how long ours plays.

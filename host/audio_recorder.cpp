@@ -1,27 +1,48 @@
 #include "host/audio_recorder.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sndfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace host {
 
 namespace {
 
-std::string TempNameFor(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return dir + "." + base + ".XXXXXX";
+constexpr std::uint32_t kUnknownLength = 0xFFFFFFFF;
+constexpr int kBytesPerFrame = pc::AudioMixer::kOutputChannels * 2;
+
+void Put16(std::uint8_t* at, unsigned v) {
+  at[0] = static_cast<std::uint8_t>(v);
+  at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(std::uint8_t* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The canonical 44-byte header of 16-bit PCM.
+std::array<std::uint8_t, 44> WavHeader(int rate, std::uint32_t riffBytes, std::uint32_t dataBytes) {
+  std::array<std::uint8_t, 44> h{};
+  std::memcpy(&h[0], "RIFF", 4);
+  Put32(&h[4], riffBytes);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  Put32(&h[16], 16);
+  Put16(&h[20], 1);  // PCM
+  Put16(&h[22], pc::AudioMixer::kOutputChannels);
+  Put32(&h[24], static_cast<std::uint32_t>(rate));
+  Put32(&h[28], static_cast<std::uint32_t>(rate * kBytesPerFrame));
+  Put16(&h[32], kBytesPerFrame);
+  Put16(&h[34], 16);
+  std::memcpy(&h[36], "data", 4);
+  Put32(&h[40], dataBytes);
+  return h;
 }
 
 }  // namespace
@@ -34,31 +55,31 @@ bool AudioRecorder::IsFlacName(const std::string& path) {
   return ext == ".flac";
 }
 
-AudioRecorder::AudioRecorder(std::string path, int rate) : path_(std::move(path)) {
-  if (path_.empty() || path_.back() == '/')
-    throw RecordError(fmt::format("'{}' is not a file name", path_));
-  std::string tmpl = TempNameFor(path_);
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) throw RecordError(fmt::format("cannot create '{}': {}", path_, std::strerror(errno)));
-  temp_ = name.data();
-  // mkstemp makes the file private; the recording gets the usual permissions.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = pc::AudioMixer::kOutputChannels;
-  info.format = (IsFlacName(path_) ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-  if (!file_) {
-    std::string why = sf_strerror(nullptr);
-    close(fd);
-    discard();
-    throw RecordError(fmt::format("cannot write '{}': {}", path_, why));
+AudioRecorder::AudioRecorder(std::string path, int rate) : path_(std::move(path)), rate_(rate) {
+  try {
+    out_ = std::make_unique<outfile::OutputFile>(path_);
+  } catch (const outfile::Error& e) {
+    throw RecordError(fmt::format("cannot create '{}': {}", path_, e.reason()));
   }
+  if (IsFlacName(path_)) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = pc::AudioMixer::kOutputChannels;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    flac_ = sf_open_fd(out_->fd(), SFM_WRITE, &info, SF_FALSE);
+    if (!flac_) {
+      std::string why = sf_strerror(nullptr);
+      discard();
+      throw RecordError(fmt::format("cannot write '{}': {}", path_, why));
+    }
+    return;
+  }
+  // The sizes are rewritten at the end where the stream can go back (not in append mode,
+  // which would put them at the end instead).
+  int flags = ::fcntl(out_->fd(), F_GETFL);
+  if (out_->seekable() && flags >= 0 && !(flags & O_APPEND))
+    wavHeaderAt_ = ::lseek(out_->fd(), 0, SEEK_CUR);
+  writeWavHeader(kUnknownLength, kUnknownLength);
 }
 
 AudioRecorder::~AudioRecorder() {
@@ -66,14 +87,29 @@ AudioRecorder::~AudioRecorder() {
 }
 
 void AudioRecorder::discard() {
-  if (file_) sf_close(file_);
-  file_ = nullptr;
-  if (!temp_.empty()) std::remove(temp_.c_str());
-  temp_.clear();
+  if (flac_) sf_close(flac_);
+  flac_ = nullptr;
+  out_.reset();
+}
+
+void AudioRecorder::writeWavHeader(std::uint32_t riffBytes, std::uint32_t dataBytes) {
+  auto header = WavHeader(rate_, riffBytes, dataBytes);
+  if (std::fwrite(header.data(), 1, header.size(), out_->stream()) != header.size())
+    error_ = fmt::format("cannot write '{}': {}", path_, std::strerror(errno));
+}
+
+void AudioRecorder::rewriteWavHeader() {
+  if (wavHeaderAt_ < 0 || wavDataBytes_ > kUnknownLength - (44 - 8)) return;
+  auto data = static_cast<std::uint32_t>(wavDataBytes_);
+  auto header = WavHeader(rate_, data + 44 - 8, data);
+  if (std::fflush(out_->stream()) != 0 ||
+      ::pwrite(out_->fd(), header.data(), header.size(), wavHeaderAt_) !=
+          static_cast<ssize_t>(header.size()))
+    error_ = fmt::format("cannot write '{}': {}", path_, std::strerror(errno));
 }
 
 void AudioRecorder::writeAudio(std::span<const float> interleavedStereo) {
-  if (!file_ || !error_.empty()) return;
+  if (!out_ || !error_.empty()) return;
   // Our own rounding and clipping, so that the bytes depend on nothing but the samples.
   for (float sample : interleavedStereo) {
     float v = std::clamp(sample, -1.0f, 1.0f);
@@ -85,29 +121,44 @@ void AudioRecorder::writeAudio(std::span<const float> interleavedStereo) {
 
 void AudioRecorder::flush() {
   if (pcm_.empty() || !error_.empty()) return;
-  sf_count_t frames = static_cast<sf_count_t>(pcm_.size() / pc::AudioMixer::kOutputChannels);
-  if (sf_writef_short(file_, pcm_.data(), frames) != frames)
-    error_ = fmt::format("cannot write '{}': {}", path_, sf_strerror(file_));
+  if (flac_) {
+    sf_count_t frames = static_cast<sf_count_t>(pcm_.size() / pc::AudioMixer::kOutputChannels);
+    if (sf_writef_short(flac_, pcm_.data(), frames) != frames)
+      error_ = fmt::format("cannot write '{}': {}", path_, sf_strerror(flac_));
+  } else {
+    std::vector<std::uint8_t> bytes(pcm_.size() * 2);
+    for (std::size_t i = 0; i < pcm_.size(); ++i)
+      Put16(&bytes[2 * i], static_cast<std::uint16_t>(pcm_[i]));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out_->stream()) != bytes.size())
+      error_ = fmt::format("cannot write '{}': {}", path_, std::strerror(errno));
+    wavDataBytes_ += bytes.size();
+  }
   pcm_.clear();
 }
 
 void AudioRecorder::commit() {
   if (committed_) return;
-  if (!file_) throw RecordError(fmt::format("'{}' was not written", path_));
+  if (!out_) throw RecordError(fmt::format("'{}' was not written", path_));
   flush();
-  if (error_.empty()) {
-    sf_write_sync(file_);
-    if (sf_close(file_) != 0) error_ = fmt::format("cannot complete '{}'", path_);
-    file_ = nullptr;
+  bool wav = !flac_;
+  if (error_.empty() && flac_) {
+    sf_write_sync(flac_);
+    if (sf_close(flac_) != 0) error_ = fmt::format("cannot complete '{}'", path_);
+    flac_ = nullptr;
   }
-  if (error_.empty() && std::rename(temp_.c_str(), path_.c_str()) != 0)
-    error_ = fmt::format("cannot rename the recording to '{}': {}", path_, std::strerror(errno));
+  if (error_.empty() && wav) rewriteWavHeader();
+  if (error_.empty()) {
+    try {
+      out_->commit();
+    } catch (const outfile::Error& e) {
+      error_ = fmt::format("cannot write '{}': {}", path_, e.reason());
+    }
+  }
   if (!error_.empty()) {
     discard();
     throw RecordError(error_);
   }
   committed_ = true;
-  temp_.clear();
 }
 
 }  // namespace host

@@ -1,12 +1,18 @@
 #pragma once
 // --record-audio: the machine's sound into a file, stereo 16-bit, WAV or (for a name
-// ending in .flac) FLAC. The file is written under a temporary name next to the target and
-// renamed into place only when complete, so a failed run leaves no half-written file.
+// ending in .flac) FLAC, written through an outfile::OutputFile: a file appears under its name
+// only when complete; "-", a FIFO or a device get the sound as it comes. A WAV stream that
+// cannot seek back (a pipe) keeps 0xFFFFFFFF, "length unknown", as its RIFF and data sizes;
+// anywhere else the header gets the true sizes at the end. FLAC through a pipe leaves the
+// total length in its STREAMINFO at 0, "unknown", as the format allows.
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "outfile/output_file.h"
 #include "pc/audio_mixer.h"
 
 typedef struct sf_private_tag SNDFILE;
@@ -19,9 +25,9 @@ struct RecordError : std::runtime_error {
 
 class AudioRecorder : public pc::AudioSink {
  public:
-  // Creates the temporary file; throws RecordError naming the file and the problem.
+  // Opens the output; throws RecordError naming the file and the problem.
   explicit AudioRecorder(std::string path, int rate = pc::AudioMixer::kDefaultOutputRate);
-  // Without a successful commit the temporary file is removed.
+  // Without a successful commit a temporary file is removed.
   ~AudioRecorder() override;
   AudioRecorder(const AudioRecorder&) = delete;
   AudioRecorder& operator=(const AudioRecorder&) = delete;
@@ -35,12 +41,18 @@ class AudioRecorder : public pc::AudioSink {
  private:
   void discard();
   void flush();
+  void writeWavHeader(std::uint32_t riffBytes, std::uint32_t dataBytes);
+  // The true sizes, where the output can go back to them.
+  void rewriteWavHeader();
 
   static constexpr std::size_t kFlushSamples = 1 << 16;
 
   std::string path_;
-  std::string temp_;
-  SNDFILE* file_ = nullptr;
+  int rate_;
+  std::unique_ptr<outfile::OutputFile> out_;
+  SNDFILE* flac_ = nullptr;     // FLAC goes through libsndfile; WAV is written here
+  long long wavHeaderAt_ = -1;  // where the WAV header can be rewritten, -1: nowhere
+  std::uint64_t wavDataBytes_ = 0;
   std::vector<short> pcm_;  // converted, not yet written
   std::string error_;       // the first write error, reported by commit()
   bool committed_ = false;

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "host/stop_signals.h"
+
 namespace host {
 
 void ScheduleInput(pc::Machine& machine, const std::vector<ScriptEvent>& events) {
@@ -20,16 +22,16 @@ HeadlessFrontEnd::HeadlessFrontEnd(pc::Machine& machine, const HostOptions& opti
     : machine_(machine), wallStart_(std::chrono::steady_clock::now()) {
   ScheduleInput(machine_, options.input);
   if (options.maxTime) {
-    auto limit = static_cast<pc::Nanos>(*options.maxTime * pc::kNanosPerSecond);
-    machine_.schedule(limit, [this](pc::Nanos) {
+    machine_.schedule(*options.maxTime, [this](pc::Nanos) {
       timeLimitReached_ = true;
       throw pc::MachineStop{kTimeLimitStatus};
     });
   }
   bool realtime = pace && options.realtime;
-  if (pace && (realtime || machine_.audio().started())) {
+  if (pace) {
     machine_.setHostHook(2 * pc::kNanosPerMilli, [this, realtime](pc::Nanos now) {
-      machine_.audio().renderUpTo(now);
+      StopIfSignalled();
+      if (machine_.audio().started()) machine_.audio().renderUpTo(now);
       if (!realtime) return;
       auto due = wallStart_ + std::chrono::nanoseconds(now);
       if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);

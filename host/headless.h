@@ -4,6 +4,7 @@
 // time in step with the wall clock.
 #include <chrono>
 
+#include "host/exit_status.h"
 #include "host/options.h"
 #include "pc/machine.h"
 
@@ -11,7 +12,7 @@ namespace host {
 
 class HeadlessFrontEnd {
  public:
-  static constexpr int kTimeLimitStatus = 124;
+  static constexpr int kTimeLimitStatus = host::kTimeLimitStatus;
 
   // `pace`: this front end keeps --realtime itself (the interactive one does when it runs).
   HeadlessFrontEnd(pc::Machine& machine, const HostOptions& options, bool pace = true);

@@ -8,35 +8,11 @@
 #include <sstream>
 
 #include "host/key_names.h"
+#include "host/virtual_seconds.h"
 
 namespace host {
 
 namespace {
-
-// Seconds with optional decimals, to nanoseconds; no sign, no exponent, at most a day.
-bool ParseTime(std::string_view text, pc::Nanos& out) {
-  if (text.empty() || text.size() > 20) return false;
-  std::int64_t whole = 0, frac = 0, scale = pc::kNanosPerSecond;
-  std::size_t i = 0;
-  bool digits = false;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    whole = whole * 10 + (text[i] - '0');
-    digits = true;
-    if (whole > 86400) return false;
-  }
-  if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-      digits = true;
-      if (scale >= 10) {
-        scale /= 10;
-        frac += (text[i] - '0') * scale;
-      }
-    }
-  }
-  if (!digits || i != text.size()) return false;
-  out = whole * pc::kNanosPerSecond + frac;
-  return true;
-}
 
 bool ParseInt(std::string_view text, int& out) {
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -82,9 +58,9 @@ void ParseLine(std::string_view line, const std::string& where, std::vector<Scri
     if (!keyHash) words = Words(line.substr(0, hash));
   }
   if (words.empty()) return;
-  pc::Nanos t = 0;
-  if (!ParseTime(words[0], t))
-    throw ScriptError(fmt::format("{}: '{}' is not a time in seconds", where, words[0]));
+  std::optional<pc::Nanos> time = ParseVirtualSeconds(words[0]);
+  if (!time) throw ScriptError(fmt::format("{}: {}", where, NotVirtualSeconds(words[0])));
+  pc::Nanos t = *time;
   if (words.size() < 2)
     throw ScriptError(fmt::format("{}: nothing happens at {}", where, words[0]));
   std::string_view verb = words[1];
@@ -139,10 +115,9 @@ std::vector<ScriptEvent> ParseKeyList(std::string_view list) {
     auto colon = list.find(':', i);
     if (colon == std::string_view::npos)
       throw ScriptError(fmt::format("{}: expected TIME:KEY", where));
-    pc::Nanos t = 0;
-    if (!ParseTime(list.substr(i, colon - i), t))
-      throw ScriptError(
-          fmt::format("{}: '{}' is not a time in seconds", where, list.substr(i, colon - i)));
+    std::optional<pc::Nanos> t = ParseVirtualSeconds(list.substr(i, colon - i));
+    if (!t)
+      throw ScriptError(fmt::format("{}: {}", where, NotVirtualSeconds(list.substr(i, colon - i))));
     std::size_t keyStart = colon + 1;
     std::size_t comma = list.find(',', keyStart);
     // A lone ',' as the key: the comma right after the colon is the key itself.
@@ -150,7 +125,7 @@ std::vector<ScriptEvent> ParseKeyList(std::string_view list) {
     if (comma == std::string_view::npos) comma = list.size();
     std::string_view name = list.substr(keyStart, comma - keyStart);
     if (name.empty()) throw ScriptError(fmt::format("{}: no key after the time", where));
-    events.push_back(KeyEvent(t, name, where));
+    events.push_back(KeyEvent(*t, name, where));
     i = comma + 1;
     if (comma + 1 == list.size()) throw ScriptError(fmt::format("{}: trailing comma", where));
   }

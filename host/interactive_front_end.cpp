@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host/stop_signals.h"
+
 namespace host {
 
 InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options,
@@ -55,6 +57,7 @@ void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
 }
 
 void InteractiveFrontEnd::tick(pc::Nanos now) {
+  StopIfSignalled();
   if (terminal_) terminal_->poll(machine_);
   if (!window_ && !windowFailed_ && !machine_.vga().textMode()) openWindow();
   if (window_) {

@@ -4,17 +4,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 
 #include "host/audio_recorder.h"
+#include "host/exit_status.h"
 #include "host/frame_sinks.h"
 #include "host/front_end_choice.h"
 #include "host/headless.h"
 #include "host/interactive_front_end.h"
 #include "host/options.h"
 #include "host/screenshots.h"
+#include "host/stop_signals.h"
 #include "host/video_recorder.h"
 #include "pc/machine.h"
 
@@ -22,7 +25,18 @@ namespace host {
 
 namespace {
 
-constexpr int kScreenshotFailedStatus = 3;
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
 
 // Ticks of the BIOS clock (65536 timer input clocks each) at a time of day.
 std::uint32_t TicksAt(std::uint32_t seconds) {
@@ -43,8 +57,10 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   config.sound = options.sound;
   pc::Machine machine(config);
   machine.audio().setOutputRate(options.audioRate);
-  machine.setConsoleSink([](int handle, std::string_view text) {
-    std::FILE* out = handle == 2 ? stderr : stdout;
+  // A recording on standard output keeps it to itself; the program's text goes to stderr.
+  const bool stdoutTaken = WritesStandardOutput(options);
+  machine.setConsoleSink([stdoutTaken](int handle, std::string_view text) {
+    std::FILE* out = handle == 2 || stdoutTaken ? stderr : stdout;
     for (char c : text) {
       if (c != '\r') std::fputc(c, out);
     }
@@ -56,7 +72,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
       recorder = std::make_unique<AudioRecorder>(options.recordAudio, options.audioRate);
     } catch (const RecordError& e) {
       std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
-      return 2;
+      return kBadOptionsStatus;
     }
     machine.audio().addSink(recorder.get());
     machine.audio().start(machine.now());
@@ -70,7 +86,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
       video = std::make_unique<VideoRecorder>(options.recordVideo);
     } catch (const std::runtime_error& e) {
       std::fprintf(stderr, "%s: %s\n", program.name.c_str(), e.what());
-      return 2;
+      return kBadOptionsStatus;
     }
     frames.add([&video](const pc::Frame& frame) { video->addFrame(frame); });
   }
@@ -84,40 +100,56 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   }
   if (interactive && interactive->audio() && !machine.audio().started())
     machine.audio().start(machine.now());
+  if (choice.headless && options.input.empty() && !options.maxTime) {
+    std::fprintf(stderr,
+                 "%s: warning: headless with no --keys, --script or --max-time: the run ends "
+                 "only when the program ends by itself (Ctrl+C stops it)\n",
+                 program.name.c_str());
+  }
   auto wallStart = std::chrono::steady_clock::now();
 
-  rt::SessionOptions session;
-  session.programName = program.name;
-  session.params = options.programArgs;
-  int status = rt::Execute(machine, program, session);
-  std::fflush(stdout);
-  if (machine.audio().started()) machine.audio().finish(machine.now());
-  if (recorder) {
-    try {
-      recorder->commit();
-    } catch (const RecordError& e) {
-      std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
-      if (status == 0) status = 1;
+  RunEnd end;
+  {
+    // From here until every output is complete, a signal stops the run in order.
+    StopSignals stopSignals;
+    rt::SessionOptions session;
+    session.programName = program.name;
+    session.params = options.programArgs;
+    end.program = rt::Execute(machine, program, session);
+    std::fflush(stdout);
+    if (machine.audio().started()) machine.audio().finish(machine.now());
+    if (recorder) {
+      try {
+        recorder->commit();
+      } catch (const RecordError& e) {
+        std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
+        end.outputFailed = true;
+      }
     }
-  }
-  screenshots.atExit();
-  if (screenshots.failed() && status == 0) status = kScreenshotFailedStatus;
-  // Closes the window and gives the terminal back before anything more is printed.
-  interactive.reset();
-  if (video) {
-    try {
-      video->finish();
-    } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "%s: %s\n", program.name.c_str(), e.what());
-      if (status == 0) status = 1;
+    screenshots.atExit();
+    end.outputFailed = end.outputFailed || screenshots.failed();
+    // Closes the window and gives the terminal back before anything more is printed.
+    interactive.reset();
+    if (video) {
+      try {
+        video->finish();
+      } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s: %s\n", program.name.c_str(), e.what());
+        end.outputFailed = true;
+      }
     }
+    end.signal = StopSignals::received();
   }
 
-  if (frontEnd.timeLimitReached()) {
+  end.timeLimit = frontEnd.timeLimitReached();
+  if (end.signal != 0) {
+    std::fprintf(stderr, "%s: stopped by signal %d (%s)\n", program.name.c_str(), end.signal,
+                 SignalName(end.signal));
+  } else if (end.timeLimit) {
     std::fprintf(stderr, "%s: stopped at the time limit of %g s of virtual time\n",
-                 program.name.c_str(), *options.maxTime);
-    status = HeadlessFrontEnd::kTimeLimitStatus;
+                 program.name.c_str(), static_cast<double>(*options.maxTime) / pc::kNanosPerSecond);
   }
+  int status = ExitStatus(end);
   if (options.verbose) {
     double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

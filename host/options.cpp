@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "host/sound_option.h"
+#include "host/virtual_seconds.h"
 
 namespace host {
 
@@ -29,6 +30,8 @@ std::string Examples(const rt::ProgramInfo& program) {
       ".flac)\n"
       "  {0} --headless --keys 60:space --audio-rate 44100 --record-audio out.wav{1}\n"
       "      record at 44.1 kHz instead of 48 kHz\n"
+      "  {0} --headless --max-time 10 --record-video -{1} | ffmpeg -i - out.mp4\n"
+      "      the video on standard output, into another program\n"
       "  {0} --sound sb=220:5{1}\n"
       "      only a DMA card, at port 220h on interrupt line 5 (default: gus=240,sb=220:7)\n"
       "\nScript lines (TIME in seconds of virtual time; # starts a comment):\n"
@@ -38,13 +41,29 @@ std::string Examples(const rt::ProgramInfo& program) {
       "minus, tab, backspace, f1..f10, up, down, left, right, home, end, pgup, pgdn, ins, del.\n"
       "In the window: Ctrl+F9 ends the run (exit status 130), Ctrl+F10 releases the mouse,\n"
       "Alt+Enter toggles full screen.\n"
-      "Exit status: the program's own; 124 when --max-time ends the run; 130 when the user\n"
-      "ends it; 2 for bad options; 3 when a screenshot could not be written (and the\n"
-      "program itself returned 0).\n",
+      "Times are seconds of virtual time, 0 to 86400, decimals allowed. FILE '-' is standard\n"
+      "output (the program's text then goes to standard error); a device or FIFO is written\n"
+      "in place. SIGINT, SIGTERM, SIGHUP: the run stops in order, recordings are completed;\n"
+      "a second one ends it at once.\n"
+      "Exit status: 128 + the signal when one stopped the run (130 also when the user ends\n"
+      "it); else the program's own when not 0; else 3 when a recording or screenshot was not\n"
+      "written (also a screenshot timed after the end of the run); else 124 when --max-time\n"
+      "ended the run; 2 for bad options.\n",
       name, program.usage.empty() ? "" : " " + program.usage);
 }
 
+int StandardOutputWriters(const HostOptions& options) {
+  auto isDash = [](const std::string& name) { return name == "-"; };
+  return static_cast<int>(isDash(options.recordAudio)) + isDash(options.recordVideo) +
+         static_cast<int>(std::count_if(options.screenshots.begin(), options.screenshots.end(),
+                                        [&](const auto& r) { return isDash(r.path); }));
+}
+
 }  // namespace
+
+bool WritesStandardOutput(const HostOptions& options) {
+  return StandardOutputWriters(options) > 0;
+}
 
 std::optional<std::uint32_t> ParseClock(std::string_view text) {
   unsigned h = 0, m = 0, s = 0;
@@ -63,16 +82,14 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                               program.usage));
   app.footer(Examples(program));
 
-  std::string keys, script, clock, sound;
+  std::string keys, script, clock, sound, maxTime;
   std::vector<std::string> screenshots;
-  double maxTime = 0;
   bool fast = false;
   app.add_flag("--headless", out.headless, "Run without a window");
   app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)");
   app.add_option("--script", script, "Input script file: one key or mouse event per line");
   app.add_option("--max-time", maxTime,
-                 "End the run after this many seconds of virtual time (exit status 124)")
-      ->check(CLI::PositiveNumber);
+                 "End the run after this many seconds of virtual time (exit status 124)");
   app.add_option("--dir", out.dosDirectory, "Host folder that is the DOS current directory")
       ->check(CLI::ExistingDirectory);
   app.add_option("--clock", clock, "DOS time of day at start, HH:MM:SS (default 00:00:00)");
@@ -126,7 +143,11 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   }
   out.programArgs = std::move(rest);
 
-  if (app.count("--max-time")) out.maxTime = maxTime;
+  if (app.count("--max-time")) {
+    out.maxTime = ParseVirtualSeconds(maxTime);
+    if (!out.maxTime) return fail(fmt::format("--max-time: {}", NotVirtualSeconds(maxTime)));
+    if (*out.maxTime == 0) return fail("--max-time: the limit must be more than 0 s");
+  }
   if (fast && out.realtime) return fail("--fast and --realtime exclude each other");
   if (!clock.empty()) {
     out.clockSeconds = ParseClock(clock);
@@ -155,6 +176,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   }
   if (app.count("--record-audio") && out.recordAudio.empty())
     return fail("--record-audio: the file name is empty");
+  if (StandardOutputWriters(out) > 1)
+    return fail("only one recording or screenshot can go to standard output ('-')");
   try {
     if (!keys.empty()) {
       auto ev = ParseKeyList(keys);

@@ -14,7 +14,7 @@ namespace host {
 struct HostOptions {
   bool headless = false;
   std::vector<ScriptEvent> input;  // from --keys and --script, in time order
-  std::optional<double> maxTime;   // seconds of virtual time
+  std::optional<pc::Nanos> maxTime;  // --max-time, virtual time
   std::string dosDirectory = ".";
   std::optional<std::uint32_t> clockSeconds;  // --clock, seconds since midnight
   bool realtime = false;
@@ -38,6 +38,9 @@ struct ParseOutcome {
 // Prints help or one line naming the problem itself.
 ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::ProgramInfo& program,
                               HostOptions& out);
+
+// A recording or a screenshot goes to standard output ("-"); at most one may.
+bool WritesStandardOutput(const HostOptions& options);
 
 // "HH:MM:SS" to seconds since midnight.
 std::optional<std::uint32_t> ParseClock(std::string_view text);

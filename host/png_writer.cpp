@@ -2,14 +2,11 @@
 
 #include <fmt/format.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
+
+#include "outfile/output_file.h"
 
 namespace host {
 
@@ -54,43 +51,18 @@ void WritePng(const pc::Frame& frame, const std::string& path) {
       frame.rgb.size() != static_cast<std::size_t>(frame.width) * frame.height * 3) {
     throw PngError(fmt::format("cannot write '{}': the frame is empty", path));
   }
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) throw PngError(fmt::format("cannot write '{}': {}", path, std::strerror(errno)));
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    int e = errno;
-    close(fd);
-    std::remove(temp.c_str());
-    throw PngError(fmt::format("cannot write '{}': {}", path, std::strerror(e)));
-  }
   std::vector<png_bytep> rows(static_cast<std::size_t>(frame.height));
   for (int y = 0; y < frame.height; ++y) {
     rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(frame.pixel(0, y));
   }
-  std::string error;
-  bool ok = Encode(file, frame, rows.data(), &error);
-  if (std::fflush(file) != 0 || std::ferror(file)) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  // mkstemp makes the file private; a screenshot is an ordinary file.
-  if (ok) {
-    mode_t mask = umask(0);
-    umask(mask);
-    chmod(temp.c_str(), 0666 & ~mask);
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (!ok) {
-    std::remove(temp.c_str());
-    throw PngError(fmt::format("cannot write '{}': {}", path, error));
+  try {
+    outfile::OutputFile out(path);
+    std::string error;
+    if (!Encode(out.stream(), frame, rows.data(), &error))
+      throw PngError(fmt::format("cannot write '{}': {}", path, error));
+    out.commit();
+  } catch (const outfile::Error& e) {
+    throw PngError(fmt::format("cannot write '{}': {}", path, e.reason()));
   }
 }
 

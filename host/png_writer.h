@@ -1,7 +1,6 @@
 #pragma once
 // Saves a frame as an 8-bit RGB PNG, pixel for pixel, with the 4:3 display's pixel aspect in
-// the pHYs chunk. The file appears whole or not at all (written under a temporary name, then
-// renamed).
+// the pHYs chunk. Written through an outfile::OutputFile: a file appears whole or not at all.
 #include <stdexcept>
 #include <string>
 

@@ -3,11 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 
 #include "host/png_writer.h"
+#include "host/virtual_seconds.h"
 
 namespace host {
 
@@ -28,14 +27,9 @@ ScreenshotRequest ParseScreenshot(std::string_view text) {
   request.path = std::string(text.substr(colon + 1));
   if (request.path.empty()) throw ScreenshotError(fmt::format("'{}' names no file", text));
   if (time == "exit") return request;
-  double seconds = -1;
-  auto [end, ec] = std::from_chars(time.data(), time.data() + time.size(), seconds);
-  if (time.empty() || ec != std::errc() || end != time.data() + time.size() || seconds < 0 ||
-      !std::isfinite(seconds) || seconds > 1e6) {
-    throw ScreenshotError(
-        fmt::format("'{}': the time must be seconds of virtual time or 'exit'", text));
-  }
-  request.time = std::llround(seconds * static_cast<double>(pc::kNanosPerSecond));
+  request.time = ParseVirtualSeconds(time);
+  if (!request.time)
+    throw ScreenshotError(fmt::format("'{}': {} or 'exit'", text, NotVirtualSeconds(time)));
   return request;
 }
 
@@ -51,6 +45,7 @@ Screenshots::Screenshots(pc::Machine& machine, FrameSinks& frames,
         haveFrame_ = true;
       },
       false);
+  taken_.assign(requests_.size(), false);
   for (const ScreenshotRequest& r : requests_) {
     if (!r.time) {
       atExitWanted_ = true;
@@ -58,9 +53,10 @@ Screenshots::Screenshots(pc::Machine& machine, FrameSinks& frames,
     }
     machine_.schedule(std::max<pc::Nanos>(0, *r.time - kLead),
                       [this](pc::Nanos) { wantPictures(true); });
-    machine_.schedule(*r.time, [this, path = r.path](pc::Nanos) {
+    machine_.schedule(*r.time, [this, index = &r - requests_.data()](pc::Nanos) {
       machine_.vga().catchUp();
-      save(path);
+      taken_[static_cast<std::size_t>(index)] = true;
+      save(requests_[static_cast<std::size_t>(index)].path);
       if (!atExitWanted_ && !neededSoon(machine_.now())) wantPictures(false);
     });
   }
@@ -81,8 +77,20 @@ bool Screenshots::neededSoon(pc::Nanos after) const {
 
 void Screenshots::atExit() {
   machine_.vga().catchUp();
-  for (const ScreenshotRequest& r : requests_)
-    if (!r.time) save(r.path);
+  for (std::size_t i = 0; i < requests_.size(); ++i) {
+    const ScreenshotRequest& r = requests_[i];
+    if (!r.time) {
+      save(r.path);
+    } else if (!taken_[i]) {
+      // The run ended before its time came: asked for and not delivered is a failure.
+      std::fprintf(stderr,
+                   "%s: --screenshot: '%s' not taken: the run ended at %.3f s, before %g s\n",
+                   programName_.c_str(), r.path.c_str(),
+                   static_cast<double>(machine_.now()) / pc::kNanosPerSecond,
+                   static_cast<double>(*r.time) / pc::kNanosPerSecond);
+      failed_ = true;
+    }
+  }
 }
 
 void Screenshots::save(const std::string& path) {

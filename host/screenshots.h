@@ -33,7 +33,8 @@ class Screenshots {
  public:
   Screenshots(pc::Machine& machine, FrameSinks& frames, std::vector<ScreenshotRequest> requests,
               std::string programName);
-  // Writes the `exit:` screenshots; call when the program has ended.
+  // Writes the `exit:` screenshots, and counts timed ones whose time never came as failed;
+  // call when the program has ended.
   void atExit();
   bool failed() const { return failed_; }
   int written() const { return written_; }
@@ -47,6 +48,7 @@ class Screenshots {
   FrameSinks& frames_;
   FrameSinks::Id sink_ = 0;
   std::vector<ScreenshotRequest> requests_;
+  std::vector<bool> taken_;  // per request: its time came
   std::string programName_;
   pc::Frame last_;
   bool haveFrame_ = false;

@@ -1,12 +1,7 @@
 #include "host/video_recorder.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 namespace host {
@@ -27,42 +22,26 @@ std::uint8_t ChromaRed(int r, int g, int b) {
 }  // namespace
 
 VideoRecorder::VideoRecorder(std::string path) : path_(std::move(path)) {
-  std::string pattern = path_ + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0)
+  try {
+    out_ = std::make_unique<outfile::OutputFile>(path_);
+    // The VGA's frame rate exactly: 25.175 MHz dot clock, 800 × 449 dots a frame.
+    out_->write(
+        fmt::format("YUV4MPEG2 W{} H{} F25175000:359200 Ip A5:6 C420jpeg\n", kWidth, kHeight));
+  } catch (const outfile::Error& e) {
     throw std::runtime_error(
-        fmt::format("--record-video: cannot create '{}': {}", path_, std::strerror(errno)));
-  tempPath_ = name.data();
-  // mkstemp makes the file private; a recording gets the usual permissions.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    ::close(fd);
-    ::unlink(tempPath_.c_str());
-    throw std::runtime_error(fmt::format("--record-video: cannot write '{}'", path_));
+        fmt::format("--record-video: cannot create '{}': {}", path_, e.reason()));
   }
-  // The VGA's frame rate exactly: 25.175 MHz dot clock, 800 × 449 dots a frame.
-  std::fprintf(file_, "YUV4MPEG2 W%d H%d F25175000:359200 Ip A5:6 C420jpeg\n", kWidth, kHeight);
   planes_.resize(kWidth * kHeight * 3 / 2);
 }
 
-VideoRecorder::~VideoRecorder() {
-  if (file_) {
-    std::fclose(file_);
-    ::unlink(tempPath_.c_str());
-  }
-}
+VideoRecorder::~VideoRecorder() = default;
 
 void VideoRecorder::fail(const std::string& what) {
   if (error_.empty()) error_ = what;
 }
 
 void VideoRecorder::addFrame(const pc::Frame& frame) {
-  if (!file_ || !error_.empty() || frame.width <= 0 || frame.height <= 0) return;
+  if (!out_ || !error_.empty() || frame.width <= 0 || frame.height <= 0) return;
   std::uint8_t* y = planes_.data();
   std::uint8_t* u = y + kWidth * kHeight;
   std::uint8_t* v = u + kWidth * kHeight / 4;
@@ -86,26 +65,28 @@ void VideoRecorder::addFrame(const pc::Frame& frame) {
       v[c] = ChromaRed((sr + 2) / 4, (sg + 2) / 4, (sb + 2) / 4);
     }
   }
-  if (std::fputs("FRAME\n", file_) < 0 ||
-      std::fwrite(planes_.data(), 1, planes_.size(), file_) != planes_.size()) {
-    fail(std::strerror(errno));
+  try {
+    out_->write("FRAME\n");
+    out_->write(planes_);
+  } catch (const outfile::Error& e) {
+    fail(e.reason());
     return;
   }
   ++frames_;
 }
 
 void VideoRecorder::finish() {
-  if (!file_) return;
-  if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) fail(std::strerror(errno));
-  int closed = std::fclose(file_);
-  file_ = nullptr;
-  if (closed != 0) fail(std::strerror(errno));
-  if (error_.empty() && std::rename(tempPath_.c_str(), path_.c_str()) != 0)
-    fail(std::strerror(errno));
-  if (!error_.empty()) {
-    ::unlink(tempPath_.c_str());
-    throw std::runtime_error(fmt::format("--record-video: cannot write '{}': {}", path_, error_));
+  if (!out_) return;
+  if (error_.empty()) {
+    try {
+      out_->commit();
+    } catch (const outfile::Error& e) {
+      fail(e.reason());
+    }
   }
+  out_.reset();
+  if (!error_.empty())
+    throw std::runtime_error(fmt::format("--record-video: cannot write '{}': {}", path_, error_));
 }
 
 }  // namespace host

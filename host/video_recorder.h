@@ -1,13 +1,15 @@
 #pragma once
 // `--record-video`: every frame the VGA composes, as a Y4M stream (4:2:0, 640x400, the VGA's
 // 70.086 frames a second, 5:6 pixels so players show 4:3). 320x200 pictures are doubled
-// exactly, so each VGA pixel keeps its own colour. The file appears under its name only when
-// the recording is complete.
+// exactly, so each VGA pixel keeps its own colour. Written through an outfile::OutputFile: a
+// file appears under its name only when the recording is complete; "-", a FIFO or a device get
+// the frames as they come, each one whole.
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "outfile/output_file.h"
 #include "pc/frame.h"
 
 namespace host {
@@ -33,8 +35,7 @@ class VideoRecorder {
   void fail(const std::string& what);
 
   std::string path_;
-  std::string tempPath_;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<outfile::OutputFile> out_;
   std::string error_;
   std::uint64_t frames_ = 0;
   std::vector<std::uint8_t> planes_;

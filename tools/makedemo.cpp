@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "outfile/output_file.h"
 #include "tools/compressed_module.h"
 #include "tools/demo_song.h"
-#include "tools/host_files.h"
 #include "tools/mod_file.h"
 
 int main(int argc, char** argv) {
@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   try {
     std::vector<std::uint8_t> mod = modfile::Serialize(demo::Song());
-    hostfiles::WriteAtomically(output, cmod::Pack(mod));
-    if (!modOutput.empty()) hostfiles::WriteAtomically(modOutput, mod);
+    outfile::WriteWhole(output, cmod::Pack(mod));
+    if (!modOutput.empty()) outfile::WriteWhole(modOutput, mod);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "makedemo: %s\n", e.what());
     return 1;

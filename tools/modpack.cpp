@@ -1,12 +1,19 @@
 // modpack: turns a 4, 6 or 8 channel MOD file into a compressed module file and back, or lists
-// what a module holds.
+// what a module holds. Outputs follow gzip's habits: an existing file is not replaced without
+// -f, the input is never its own output, -c writes to standard output, and the input is removed
+// once the output is complete, unless -k keeps it.
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "outfile/output_file.h"
 #include "tools/compressed_module.h"
 #include "tools/host_files.h"
 #include "tools/mod_file.h"
@@ -22,7 +29,15 @@ struct Options {
   bool unpack = false;
   bool info = false;
   bool quick = false;
+  bool force = false;
+  bool toStdout = false;
+  bool keep = false;
   std::size_t offset = 0;
+};
+
+// What is wrong with writing the output; the message is printed after "modpack: ".
+struct Refusal : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // A .mod file, or the module inside a compressed module file.
@@ -38,8 +53,42 @@ std::string DefaultOutput(const std::string& input, const char* extension) {
   return fs::path(input).replace_extension(extension).string();
 }
 
+std::string OutputName(const Options& o, const char* extension) {
+  if (o.toStdout) return std::string(outfile::OutputFile::kStandardOutput);
+  return o.output.empty() ? DefaultOutput(o.input, extension) : o.output;
+}
+
+// Before the work: the output may not be the input (by any name), nor an existing file unless
+// forced, nor a terminal unless forced.
+void CheckOutput(const Options& o, const std::string& output) {
+  if (output == outfile::OutputFile::kStandardOutput) {
+    if (!o.force && ::isatty(STDOUT_FILENO))
+      throw Refusal("module data not written to a terminal (use -f to force)");
+    return;
+  }
+  struct stat in {
+  }, out{};
+  if (::stat(output.c_str(), &out) != 0) return;
+  if (::stat(o.input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    throw Refusal(fmt::format("{}: the output is the input file itself; nothing written", output));
+  if (S_ISREG(out.st_mode) && !o.force)
+    throw Refusal(fmt::format("{} already exists; not overwritten (use -f)", output));
+}
+
+// Writes the output; the input goes once the output is complete in a file of its own.
+void Deliver(const Options& o, const std::string& output, std::span<const std::uint8_t> bytes) {
+  outfile::OutputFile out(output);
+  out.write(bytes);
+  out.commit();
+  if (o.keep || out.inPlace()) return;
+  if (::unlink(o.input.c_str()) != 0)
+    throw Refusal(fmt::format("{}: cannot remove: {}", o.input, std::strerror(errno)));
+}
+
 int Pack(const Options& o) {
   std::vector<std::uint8_t> file = hostfiles::ReadAll(o.input);
+  std::string output = OutputName(o, ".cmod");
+  CheckOutput(o, output);
   modfile::Parsed parsed = modfile::Parse(file);
   if (parsed.missing > 0) {
     std::fprintf(stderr,
@@ -51,24 +100,26 @@ int Pack(const Options& o) {
   std::vector<std::uint8_t> packed = cmod::Pack(file, o.quick);
   if (cmod::Unpack(packed) != file)
     throw std::runtime_error("internal error: packed module does not unpack");
-  std::string output = o.output.empty() ? DefaultOutput(o.input, ".cmod") : o.output;
-  hostfiles::WriteAtomically(output, packed);
-  std::printf("%s: %zu bytes -> %s: %zu bytes\n", o.input.c_str(), file.size(), output.c_str(),
-              packed.size());
+  Deliver(o, output, packed);
+  if (!o.toStdout)
+    std::printf("%s: %zu bytes -> %s: %zu bytes\n", o.input.c_str(), file.size(), output.c_str(),
+                packed.size());
   return 0;
 }
 
 int Unpack(const Options& o) {
   std::vector<std::uint8_t> file = hostfiles::ReadAll(o.input);
+  std::string output = OutputName(o, ".mod");
+  CheckOutput(o, output);
   std::vector<std::uint8_t> expanded = cmod::Unpack(file, o.offset);
   modfile::Parsed parsed = modfile::Parse(expanded);
   if (parsed.missing > 0) {
     throw modfile::ParseError(fmt::format("the module is cut short by {} bytes", parsed.missing));
   }
   expanded.resize(parsed.moduleBytes);
-  std::string output = o.output.empty() ? DefaultOutput(o.input, ".mod") : o.output;
-  hostfiles::WriteAtomically(output, expanded);
-  std::printf("%s -> %s: %zu bytes\n", o.input.c_str(), output.c_str(), expanded.size());
+  Deliver(o, output, expanded);
+  if (!o.toStdout)
+    std::printf("%s -> %s: %zu bytes\n", o.input.c_str(), output.c_str(), expanded.size());
   return 0;
 }
 
@@ -92,26 +143,45 @@ int main(int argc, char** argv) {
       "modpack: packs a 4, 6 or 8 channel MOD file into a compressed module file "
       "(32-bit length + DCL stream), unpacks one, or lists what a module holds."};
   app.footer(
+      "The input is removed once the output is complete (not with -k or -c). An existing\n"
+      "output is not replaced without -f; the input is never its own output. OUTPUT '-' is\n"
+      "standard output, as with -c; a device or FIFO is written in place.\n"
+      "\n"
       "Examples:\n"
-      "  modpack song.mod                 writes song.cmod\n"
-      "  modpack song.mod out.cmod\n"
-      "  modpack --unpack song.cmod       writes song.mod\n"
+      "  modpack song.mod                 writes song.cmod, removes song.mod\n"
+      "  modpack -k song.mod out.cmod     writes out.cmod, keeps song.mod\n"
+      "  modpack --unpack song.cmod       writes song.mod (unless it exists; -f replaces it)\n"
+      "  modpack -c song.mod | wc -c      the compressed module on standard output\n"
       "  modpack --info song.cmod         title, channels, song length, orders, patterns, "
       "samples\n");
   app.add_option("input", o.input, "the file to read")->required();
-  app.add_option("output", o.output, "the file to write (default: input with .cmod or .mod)");
+  auto* output = app.add_option("output", o.output,
+                                "the file to write (default: input with .cmod or .mod; - for "
+                                "standard output)");
   auto* unpack =
       app.add_flag("-u,--unpack", o.unpack, "turn a compressed module back into a MOD file");
   auto* info = app.add_flag("-i,--info", o.info, "list the module (MOD file or compressed module)");
   unpack->excludes(info);
   app.add_flag("--quick", o.quick, "pack faster, into a somewhat larger file");
+  auto* toStdout =
+      app.add_flag("-c,--stdout", o.toStdout, "write to standard output; keep the input");
+  toStdout->excludes(output);
+  app.add_flag("-k,--keep", o.keep, "keep the input file");
+  app.add_flag("-f,--force", o.force,
+               "replace an existing output file; write module data to a terminal");
   app.add_option("--offset", o.offset, "byte position of the compressed module in the input")
       ->check(CLI::NonNegativeNumber);
   CLI11_PARSE(app, argc, argv);
+  if (o.output == outfile::OutputFile::kStandardOutput) o.toStdout = true;
+  if (o.toStdout) o.keep = true;
   try {
     if (o.info) return Info(o);
     if (o.unpack) return Unpack(o);
     return Pack(o);
+  } catch (const Refusal& e) {
+    std::fprintf(stderr, "modpack: %s\n", e.what());
+  } catch (const outfile::Error& e) {
+    std::fprintf(stderr, "modpack: %s\n", e.what());
   } catch (const hostfiles::FileError& e) {
     std::fprintf(stderr, "modpack: %s\n", e.what());
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "dcl/tool/commands.h"
 
+#include <fmt/core.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,14 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include <fmt/core.h>
-
 #include "dcl/explode.h"
-#include "dcl/tool/output_file.h"
 #include "dcl/tool/tool_error.h"
+#include "outfile/output_file.h"
 
 namespace dcl::tool {
 namespace {
+
+using outfile::OutputFile;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -102,7 +103,7 @@ void CompressFile(const std::string& path, const Settings& settings) {
   } else {
     OutputFile out(out_path);
     WriteOrThrow(out.stream(), packed.data(), packed.size(), out_path);
-    out.Commit(&st);
+    out.commit(&st);
     if (!settings.keep) RemoveInput(path);
   }
   if (settings.verbose) {
@@ -166,7 +167,7 @@ void DecompressFile(const std::string& path, const Settings& settings) {
     throw ToolError(fmt::format("{}: write error: {}", out_name, std::strerror(write_errno)));
   }
   if (out_file) {
-    out_file->Commit(&st);
+    out_file->commit(&st);
     if (!settings.keep) RemoveInput(path);
   } else if (out == stdout && std::fflush(stdout) != 0) {
     throw ToolError(fmt::format("stdout: write error: {}", std::strerror(errno)));

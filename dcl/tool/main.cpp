@@ -1,14 +1,15 @@
 // dcl: compresses and decompresses files in the DCL ("implode") format, like gzip does.
+#include <fmt/core.h>
+
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-#include <fmt/core.h>
-
 #include "dcl/format.h"
 #include "dcl/tool/commands.h"
 #include "dcl/tool/tool_error.h"
+#include "outfile/output_file.h"
 
 namespace {
 
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
       } else {
         dcl::tool::CompressFile(file, settings);
       }
+    } catch (const outfile::Error& e) {
+      std::fflush(stdout);
+      fmt::print(stderr, "dcl: {}\n", e.what());
+      exit_code = 1;
     } catch (const dcl::tool::ToolError& e) {
       std::fflush(stdout);
       fmt::print(stderr, "dcl: {}\n", e.what());

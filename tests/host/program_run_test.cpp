@@ -18,6 +18,7 @@ TEST(ProgramRun, ScriptedKeyEndsWithItsExitCode) {
   auto r = RunProgram(kProgram, {"--headless", "--keys", "0.5:7", "--", "ONE", "-x"});
   EXPECT_EQ(r.status, 7) << r.err;
   EXPECT_EQ(r.out, "Hello from the test program.\nParams: ONE -x\nPress a key: got '7'\n");
+  EXPECT_EQ(r.err, "") << "input that can end the run: no warning";
 }
 
 TEST(ProgramRun, ExtendedKeyReadsAsZeroThenScanCode) {
@@ -44,6 +45,38 @@ TEST(ProgramRun, TimeLimitEndsAWaitingProgram) {
   auto r = RunProgram(kProgram, {"--headless", "--max-time", "2.5"});
   EXPECT_EQ(r.status, 124);
   EXPECT_EQ(r.err, "TESTPROG: stopped at the time limit of 2.5 s of virtual time\n");
+}
+
+// An output that failed is reported as such, also when the time limit ended the run; a
+// screenshot whose time never came is one that failed.
+TEST(ProgramRun, OutputFailuresWinOverTheTimeLimit) {
+  const testsupport::TempDir dir("status");
+  std::filesystem::create_directory(dir.path() / "folder");
+  const std::string folder = dir.File("folder");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--max-time", "1"}, 124, "TESTPROG: stopped at the time limit of 1 s of virtual time"},
+      {{"--max-time", "1", "--screenshot", "0.5:" + folder}, 3, "'" + folder + "': is a folder"},
+      {{"--max-time", "1", "--screenshot", "2:" + dir.File("late.png")},
+       3,
+       "'" + dir.File("late.png") + "' not taken: the run ended at 1.000 s, before 2 s"},
+      {{"--keys", "0.5:0", "--screenshot", "2:" + dir.File("late.png")}, 3, "not taken"},
+      {{"--keys", "0.5:7", "--screenshot", "2:" + dir.File("late.png")}, 7, "not taken"},
+      {{"--keys", "0.5:0", "--screenshot", "0.25:" + dir.File("early.png")}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunProgram(kProgram, args);
+    EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "late.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "early.png"));
 }
 
 TEST(ProgramRun, HelpListsTheHostOptions) {
@@ -76,6 +109,15 @@ TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
       {{"--script", script}, script + ":2: 'mouse move' takes two whole numbers"},
       {{"--max-time", "-1"}, "--max-time"},
       {{"--max-time", "soon"}, "--max-time"},
+      {{"--max-time", "1e10"}, "--max-time: '1e10' is not a time in seconds (0 to 86400"},
+      {{"--max-time", "1e300"}, "--max-time: '1e300' is not a time in seconds"},
+      {{"--max-time", "nan"}, "--max-time: 'nan' is not a time in seconds"},
+      {{"--max-time", "inf"}, "--max-time: 'inf' is not a time in seconds"},
+      {{"--max-time", "86400.5"}, "--max-time: '86400.5' is not a time in seconds"},
+      {{"--max-time", "0"}, "--max-time: the limit must be more than 0 s"},
+      {{"--keys", "nan:a"}, "--keys: item 1: 'nan' is not a time in seconds (0 to 86400"},
+      {{"--screenshot", "1e7:a.png"}, "--screenshot: '1e7:a.png': '1e7' is not a time in seconds"},
+      {{"--screenshot", "100000:a.png"}, "'100000' is not a time in seconds (0 to 86400"},
       {{"--max-time"}, "--max-time"},
       {{"--clock", "25:00:00"}, "--clock: '25:00:00' is not a time HH:MM:SS"},
       {{"--clock", "12:00"}, "--clock: '12:00' is not a time HH:MM:SS"},

@@ -75,7 +75,7 @@ TEST(Corpus, EveryModulePacksLoadsAndPlaysOnBothCards) {
   for (const fs::path& path : files) {
     testsupport::TempDir dir;
     testsupport::RunResult packed = testsupport::RunProgram(
-        MODPACK_PATH, {"--quick", path.string(), (dir.path() / "MODULE.CMP").string()});
+        MODPACK_PATH, {"-k", "--quick", path.string(), (dir.path() / "MODULE.CMP").string()});
     if (packed.status != 0) {
       // Refused with one line naming the file and what is wrong.
       ++refused;

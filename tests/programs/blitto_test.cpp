@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dcl/implode.h"
+#include "outfile/output_file.h"
 #include "pc/vga_palettes.h"
 #include "png_image.h"
 #include "program_dir.h"
@@ -176,7 +177,7 @@ TEST_F(BlittoTest, DataFileVariantsGiveTheirDefinedOutcome) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(Dir() / "BLITTO.DAT");
-    if (c.file) blitto::WriteWhole(Dir() / "BLITTO.DAT", *c.file);
+    if (c.file) outfile::WriteWhole((Dir() / "BLITTO.DAT").string(), *c.file);
     auto run = testsupport::RunProgram(
         BLITTO_PATH, {"--headless", "--dir", Dir().string(), "--keys",
                       "0.5:space,1:space,1.5:space,4:space,4.5:space,5:space", "--screenshot",

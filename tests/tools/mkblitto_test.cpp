@@ -96,6 +96,32 @@ TEST_F(MkblittoRun, NamesTheFileItCannotWriteAndLeavesNoTemporary) {
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
+// A name planted beside the output (the old fixed temporary name, as a link to another file) is
+// neither followed nor used: the temporary file's name is unique and made exclusively.
+TEST_F(MkblittoRun, APlantedLinkBesideTheOutputIsNotFollowed) {
+  const fs::path victim = dir / "victim.txt";
+  std::ofstream(victim) << "keep me";
+  for (const char* planted : {"BLITTO.DAT.tmp", "BLITTO.DAT.XXXXXX"})
+    fs::create_symlink(victim, dir / planted);
+  auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--output", (dir / "BLITTO.DAT").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+  EXPECT_FALSE(fs::is_symlink(dir / "BLITTO.DAT"));
+  EXPECT_EQ(fs::file_size(dir / "BLITTO.DAT"), blitto::kPaletteOffset + blitto::kPaletteSize);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+}
+
+TEST_F(MkblittoRun, DashWritesTheFileToStandardOutputAlone) {
+  auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--output", "-"}, dir.string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const blitto::Picture pic = blitto::DrawPicture();
+  const Bytes planar = blitto::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
+  EXPECT_EQ(Bytes(run.out.begin(), run.out.end()),
+            blitto::DataFile(blitto::BitmapRecord(30, 100, planar), pic.palette));
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 TEST(MkblittoHelp, DescribesTheOutputOption) {
   auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--help"});
   EXPECT_EQ(run.status, 0);

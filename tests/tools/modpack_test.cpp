@@ -1,11 +1,16 @@
 // modpack run as a user runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "outfile/output_file.h"
 #include "support/run_program.h"
+#include "tools/compressed_module.h"
 #include "tools/host_files.h"
 #include "tools/mod_file.h"
 
@@ -26,7 +31,7 @@ class Modpack : public ::testing::Test {
   ~Modpack() override { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   void write(const char* name, const std::vector<std::uint8_t>& bytes) const {
-    hostfiles::WriteAtomically(path(name), bytes);
+    outfile::WriteWhole(path(name), bytes);
   }
 
   fs::path dir_;
@@ -70,7 +75,7 @@ TEST_F(Modpack, PacksAndUnpacksToTheSameModule) {
 
 TEST_F(Modpack, InfoListsTheModule) {
   write("SONG.MOD", modfile::Serialize(SixChannelSong()));
-  ASSERT_EQ(RunProgram(kModpack, {path("SONG.MOD"), path("SONG.CMP")}).status, 0);
+  ASSERT_EQ(RunProgram(kModpack, {"-k", path("SONG.MOD"), path("SONG.CMP")}).status, 0);
   for (const char* name : {"SONG.MOD", "SONG.CMP"}) {
     auto r = RunProgram(kModpack, {"--info", path(name)});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -129,6 +134,143 @@ TEST_F(Modpack, ShortLastSampleIsPaddedWithSilence) {
   auto back = hostfiles::ReadAll(path("CUT.mod"));
   ASSERT_EQ(back.size(), mod.size());
   EXPECT_TRUE(std::all_of(back.end() - 100, back.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+// gzip's habits: nothing existing is replaced without -f, the input is never its own output
+// (by any name), -c writes to standard output, and the input goes unless -k keeps it.
+TEST_F(Modpack, ReplacesNothingWithoutBeingToldAndNeverItsInput) {
+  const auto mod = modfile::Serialize(SixChannelSong());
+  const auto packed = cmod::Pack(mod, false);
+  const std::vector<std::uint8_t> edited = {'e', 'd', 'i', 't', 'e', 'd'};
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // INPUT and OUTPUT are replaced by their paths
+    int status;
+    std::string message;
+    bool inputKept;
+    std::vector<std::uint8_t> output;  // what OUTPUT holds afterwards
+  };
+  const Case cases[] = {
+      {"a new output", {"INPUT", "OUTPUT"}, 0, "", false, packed},
+      {"-k keeps the input", {"-k", "INPUT", "OUTPUT"}, 0, "", true, packed},
+      {"an existing output",
+       {"INPUT", "OUTPUT", "EXISTS"},
+       1,
+       "already exists; not overwritten (use -f)",
+       true,
+       edited},
+      {"-f replaces it", {"-f", "INPUT", "OUTPUT", "EXISTS"}, 0, "", false, packed},
+      {"the input as output",
+       {"-f", "INPUT", "INPUT"},
+       1,
+       "the output is the input file itself",
+       true,
+       {}},
+      {"the input through a link",
+       {"-f", "INPUT", "LINK"},
+       1,
+       "the output is the input file itself",
+       true,
+       {}},
+      {"the input by another path",
+       {"-f", "INPUT", "OTHERPATH"},
+       1,
+       "the output is the input file itself",
+       true,
+       {}},
+      {"an edited .mod is not unpacked over",
+       {"-u", "CMOD"},
+       1,
+       "already exists; not overwritten (use -f)",
+       true,
+       {}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    write("song.mod", mod);
+    write("song.cmod", packed);
+    fs::create_symlink("song.mod", dir_ / "link.mod");
+    std::vector<std::string> args;
+    bool exists = false;
+    for (const std::string& a : c.args) {
+      if (a == "INPUT")
+        args.push_back(path("song.mod"));
+      else if (a == "OUTPUT")
+        args.push_back(path("out.cmod"));
+      else if (a == "LINK")
+        args.push_back(path("link.mod"));
+      else if (a == "OTHERPATH")
+        args.push_back((dir_ / "." / "song.mod").string());
+      else if (a == "CMOD")
+        args.push_back(path("song.cmod"));
+      else if (a == "EXISTS")
+        exists = true;
+      else
+        args.push_back(a);
+    }
+    if (exists) write("out.cmod", edited);
+    if (c.args[0] == "-u") write("song.mod", edited);
+    auto r = RunProgram(kModpack, args);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    if (c.args[0] == "-u") {
+      EXPECT_EQ(hostfiles::ReadAll(path("song.mod")), edited) << c.what;
+      EXPECT_TRUE(fs::exists(path("song.cmod"))) << c.what;
+      continue;
+    }
+    EXPECT_EQ(fs::exists(path("song.mod")), c.inputKept) << c.what;
+    if (c.inputKept && c.status != 0) {
+      EXPECT_EQ(hostfiles::ReadAll(path("song.mod")), mod) << c.what << ": the input is intact";
+    }
+    if (!c.output.empty()) {
+      EXPECT_EQ(hostfiles::ReadAll(path("out.cmod")), c.output) << c.what;
+    }
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      EXPECT_NE(e.path().filename().string()[0], '.') << c.what << ": " << e.path();
+    }
+  }
+}
+
+TEST_F(Modpack, DashOrDashCWritesStandardOutput) {
+  const auto mod = modfile::Serialize(SixChannelSong());
+  write("song.mod", mod);
+  for (std::vector<std::string> args : {std::vector<std::string>{"-c", path("song.mod")},
+                                        std::vector<std::string>{path("song.mod"), "-"}}) {
+    auto r = RunProgram(kModpack, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::vector<std::uint8_t>(r.out.begin(), r.out.end()), cmod::Pack(mod, false));
+    EXPECT_TRUE(fs::exists(path("song.mod"))) << "standard output keeps the input";
+  }
+  auto unpacked = RunProgram(kModpack, {"-c", "-u", path("song.mod")});  // a .mod is no .cmod
+  EXPECT_EQ(unpacked.status, 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// Devices and FIFOs are written in place, links to files have their target replaced, and files
+// get their permissions from the umask.
+TEST_F(Modpack, OutputsFollowThePlaceTheyName) {
+  const auto mod = modfile::Serialize(SixChannelSong());
+  write("song.mod", mod);
+  if (::mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make a device node (needs CAP_MKNOD)";
+  auto r = RunProgram(kModpack, {path("song.mod"), path("null")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(path("null").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is still there";
+  EXPECT_TRUE(fs::exists(path("song.mod"))) << "written to a device: the input stays";
+
+  write("target.cmod", {1, 2, 3});
+  fs::create_symlink("target.cmod", dir_ / "link.cmod");
+  mode_t old = ::umask(077);
+  r = RunProgram(kModpack, {"-k", "-f", path("song.mod"), path("link.cmod")});
+  ::umask(old);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.cmod"));
+  EXPECT_EQ(hostfiles::ReadAll(path("target.cmod")), cmod::Pack(mod, false));
+  ASSERT_EQ(::stat(path("target.cmod").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "permissions from the umask";
 }
 
 }  // namespace

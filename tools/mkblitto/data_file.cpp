@@ -1,9 +1,6 @@
 #include "tools/mkblitto/data_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "dcl/implode.h"
@@ -37,23 +34,6 @@ std::vector<std::uint8_t> DataFile(std::span<const std::uint8_t> bitmapRecord,
   std::copy(bitmapRecord.begin(), bitmapRecord.end(), file.begin() + kBitmapOffset);
   std::copy(palette.begin(), palette.end(), file.begin() + kPaletteOffset);
   return file;
-}
-
-void WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  auto fail = [&](const std::string& what) {
-    std::string message = path.string() + ": " + what + ": " + std::strerror(errno);
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw DataError(message);
-  };
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) fail("cannot create " + temp.filename().string());
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) fail("cannot write");
-  if (std::rename(temp.c_str(), path.c_str()) != 0) fail("cannot rename the finished file");
 }
 
 }  // namespace blitto

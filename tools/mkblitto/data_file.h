@@ -2,7 +2,6 @@
 // BLITTO.DAT: the compressed bitmap record at offset 0 and the palette record at offset 5476.
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -24,8 +23,5 @@ std::vector<std::uint8_t> BitmapRecord(int byteWidth, int height,
 // The whole file; throws DataError when the bitmap record does not end before the palette.
 std::vector<std::uint8_t> DataFile(std::span<const std::uint8_t> bitmapRecord,
                                    const std::array<std::uint8_t, kPaletteSize>& palette);
-// Written under a temporary name in the same folder, then renamed: never half a file. Throws
-// DataError naming the file and the problem.
-void WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace blitto

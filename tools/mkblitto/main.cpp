@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "outfile/output_file.h"
 #include "tools/mkblitto/data_file.h"
 #include "tools/mkblitto/picture.h"
 
@@ -27,10 +28,15 @@ int main(int argc, char** argv) {
         blitto::ToPlanar(picture.pixels, blitto::kWidth, blitto::kHeight);
     std::vector<std::uint8_t> record =
         blitto::BitmapRecord(blitto::kWidth / 4, blitto::kHeight, planar);
-    blitto::WriteWhole(output, blitto::DataFile(record, picture.palette));
-    fmt::print("{}: {}x{} picture, {} pixel bytes packed into a {}-byte record\n", output,
-               blitto::kWidth, blitto::kHeight, planar.size(), record.size());
+    outfile::WriteWhole(output, blitto::DataFile(record, picture.palette));
+    // Standard output ("-") holds the file itself; the summary would spoil it.
+    if (output != outfile::OutputFile::kStandardOutput)
+      fmt::print("{}: {}x{} picture, {} pixel bytes packed into a {}-byte record\n", output,
+                 blitto::kWidth, blitto::kHeight, planar.size(), record.size());
   } catch (const blitto::DataError& e) {
+    fmt::print(stderr, "mkblitto: {}\n", e.what());
+    return 1;
+  } catch (const outfile::Error& e) {
     fmt::print(stderr, "mkblitto: {}\n", e.what());
     return 1;
   }

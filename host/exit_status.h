@@ -1,0 +1,21 @@
+#pragma once
+// The exit status of a run, from what ended it and what went wrong on the way. The README's
+// table of exit statuses says the same.
+namespace host {
+
+inline constexpr int kBadOptionsStatus = 2;
+inline constexpr int kOutputFailedStatus = 3;
+inline constexpr int kTimeLimitStatus = 124;
+
+struct RunEnd {
+  int program = 0;            // what the run returned: the program's exit code, or a stop's
+  int signal = 0;             // the signal that stopped the run, 0 for none
+  bool timeLimit = false;     // --max-time ended it
+  bool outputFailed = false;  // a recording or a screenshot was not written
+};
+
+// A signal: 128 + its number. The time limit: 124, unless an output failed (3). Otherwise
+// the program's own status when it is not 0, else 3 when an output failed, else 0.
+int ExitStatus(const RunEnd& end);
+
+}  // namespace host

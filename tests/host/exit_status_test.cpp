@@ -1,0 +1,33 @@
+// The exit status of a run: what ended it, and outputs that failed on the way.
+#include "host/exit_status.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+TEST(ExitStatus, SignalThenTimeLimitAndOutputsThenTheProgram) {
+  struct Case {
+    host::RunEnd end;
+    int status;
+  };
+  const Case cases[] = {
+      {{.program = 0}, 0},
+      {{.program = 7}, 7},
+      {{.program = 203, .outputFailed = true}, 203},
+      {{.program = 0, .outputFailed = true}, 3},
+      {{.program = 124, .timeLimit = true}, 124},
+      {{.program = 124, .timeLimit = true, .outputFailed = true}, 3},
+      {{.program = 130}, 130},  // the user closed the window
+      {{.program = 130, .signal = SIGINT}, 130},
+      {{.program = 143, .signal = SIGTERM, .outputFailed = true}, 143},
+      {{.program = 129, .signal = SIGHUP, .timeLimit = true}, 129},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::ExitStatus(c.end), c.status) << c.end.program << " " << c.end.signal << " "
+                                                 << c.end.timeLimit << " " << c.end.outputFailed;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// Where an output file's bytes go, and that nothing half-written is ever left behind.
+#include "outfile/output_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct stat Stat(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// Sets the umask for one test and puts the old one back.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+void Write(const std::string& name, const std::string& text) {
+  outfile::OutputFile out(name);
+  out.write(text);
+  out.commit();
+}
+
+TEST(OutputFile, NewNamesAndRegularFilesGetATemporaryFileRenamedIntoPlace) {
+  testsupport::TempDir dir("outfile");
+  Umask mask(027);
+  const std::string fresh = dir.File("fresh.bin");
+  const std::string old = dir.Write("old.bin", "the old contents, longer than the new");
+  ::chmod(old.c_str(), 0600);
+  ino_t oldInode = Stat(old).st_ino;
+  for (const std::string& name : {fresh, old}) {
+    outfile::OutputFile out(name);
+    EXPECT_FALSE(out.inPlace());
+    EXPECT_TRUE(out.seekable());
+    out.write(std::string("new"));
+    // Beside what is there: the temporary file.
+    EXPECT_EQ(Entries(dir.path()).size(), name == fresh ? 2u : 3u);
+    out.commit();
+    EXPECT_EQ(Read(name), "new");
+    EXPECT_EQ(Stat(name).st_mode & 07777, 0640u) << name << ": permissions from the umask";
+  }
+  EXPECT_NE(Stat(old).st_ino, oldInode) << "replaced, not written over";
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"fresh.bin", "old.bin"}));
+}
+
+TEST(OutputFile, ALinkToARegularFileHasItsTargetReplacedAndStaysALink) {
+  testsupport::TempDir dir("outfile");
+  fs::create_directory(dir.path() / "real");
+  const std::string target = dir.Write("real/target.bin", "old");
+  fs::create_symlink("real/target.bin", dir.path() / "link.bin");
+  Write(dir.File("link.bin"), "through the link");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.bin"));
+  EXPECT_EQ(fs::read_symlink(dir.path() / "link.bin"), "real/target.bin");
+  EXPECT_EQ(Read(target), "through the link");
+  EXPECT_EQ(Entries(dir.path() / "real"), (std::vector<std::string>{"target.bin"}));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"link.bin", "real"}));
+}
+
+TEST(OutputFile, DevicesFifosAndLinksToThemAreWrittenInPlace) {
+  testsupport::TempDir dir("outfile");
+  const std::string device = dir.File("null");
+  const std::string fifo = dir.File("fifo");
+  const std::string linkToFifo = dir.File("fifo.link");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make a device node here (needs CAP_MKNOD)";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  fs::create_symlink("fifo", linkToFifo);
+
+  Write(device, "into the null device");
+  EXPECT_TRUE(S_ISCHR(Stat(device).st_mode)) << "still the device";
+
+  for (const std::string& name : {fifo, linkToFifo}) {
+    std::string received;
+    std::thread reader([&] { received = Read(fifo); });
+    {
+      outfile::OutputFile out(name);
+      EXPECT_TRUE(out.inPlace());
+      EXPECT_FALSE(out.seekable());
+      out.write(std::string(100000, 'x'));
+      out.commit();
+    }
+    reader.join();
+    EXPECT_EQ(received, std::string(100000, 'x')) << name;
+  }
+  EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
+  EXPECT_TRUE(fs::is_symlink(linkToFifo));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"fifo", "fifo.link", "null"}));
+}
+
+TEST(OutputFile, DashIsStandardOutput) {
+  testsupport::TempDir dir("outfile");
+  const std::string captured = dir.File("stdout.txt");
+  std::fflush(stdout);
+  int saved = ::dup(STDOUT_FILENO);
+  int fd = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, STDOUT_FILENO);
+  ::close(fd);
+  {
+    outfile::OutputFile out("-");
+    EXPECT_TRUE(out.inPlace());
+    out.write(std::string("to standard output"));
+    out.commit();
+  }
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_EQ(Read(captured), "to standard output");
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"stdout.txt"}));
+}
+
+TEST(OutputFile, PlacesThatCannotBeWrittenAreRefusedByName) {
+  testsupport::TempDir dir("outfile");
+  fs::create_symlink("nowhere", dir.path() / "dangling");
+  fs::create_directory(dir.path() / "folder");
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir.File("dangling"), "a symbolic link to nothing; not followed"},
+      {dir.File("folder"), "is a folder"},
+      {dir.File("missing/x.bin"), "No such file or directory"},
+      {"", "the file name is empty"},
+  };
+  for (const Case& c : cases) {
+    try {
+      outfile::OutputFile out(c.name);
+      ADD_FAILURE() << c.name << " was opened";
+    } catch (const outfile::Error& e) {
+      EXPECT_EQ(e.name(), c.name);
+      EXPECT_EQ(e.reason(), c.reason) << c.name;
+      EXPECT_EQ(std::string(e.what()), c.name + ": " + c.reason);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere")) << "the dangling link was not followed";
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"dangling", "folder"}));
+}
+
+TEST(OutputFile, NothingIsLeftWithoutACommitOrAfterAFailedOne) {
+  testsupport::TempDir dir("outfile");
+  const std::string name = dir.File("out.bin");
+  {
+    outfile::OutputFile out(name);
+    out.write(std::string("half"));
+  }
+  {
+    outfile::OutputFile out(name);
+    out.write(std::string("half"));
+    out.discard();
+    EXPECT_THROW(out.commit(), outfile::Error);
+  }
+  EXPECT_TRUE(Entries(dir.path()).empty());
+
+  // A full device fails on the way or at the end; the error names the file.
+  const std::string full = dir.File("full");
+  if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make a device node here (needs CAP_MKNOD)";
+  outfile::OutputFile out(full);
+  try {
+    out.write(std::string(100000, 'x'));
+    out.commit();
+    ADD_FAILURE() << "a full device took everything";
+  } catch (const outfile::Error& e) {
+    EXPECT_EQ(e.name(), full);
+    EXPECT_NE(e.reason().find("No space left on device"), std::string::npos) << e.what();
+  }
+}
+
+TEST(OutputFile, TwoWritersOfOneNameGetTwoTemporaryFiles) {
+  testsupport::TempDir dir("outfile");
+  const std::string name = dir.File("same.bin");
+  outfile::OutputFile first(name);
+  outfile::OutputFile second(name);
+  std::vector<std::string> temps = Entries(dir.path());
+  ASSERT_EQ(temps.size(), 2u);
+  for (const std::string& t : temps) EXPECT_EQ(t.rfind(".same.bin.", 0), 0u) << t;
+  first.write(std::string("first"));
+  second.write(std::string("second"));
+  first.commit();
+  second.commit();
+  EXPECT_EQ(Read(name), "second");
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"same.bin"}));
+}
+
+// A program that has no handler of its own is ended by the signal as usual, and its temporary
+// files go with it.
+TEST(OutputFile, SignalsRemoveTemporaryFiles) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    testsupport::TempDir dir("outfile");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      outfile::OutputFile a(dir.File("a.bin"));
+      outfile::OutputFile b(dir.File("b.bin"));
+      a.write(std::string("unfinished"));
+      std::raise(sig);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ": " << status;
+    EXPECT_TRUE(Entries(dir.path()).empty()) << "signal " << sig;
+  }
+}
+
+}  // namespace
