@@ -1,14 +1,37 @@
 #include "host/audio_device.h"
 
+#include <dlfcn.h>
+
 #include <vector>
 
 namespace host {
 
 namespace {
+
 constexpr int kBytesPerFrame = pc::AudioMixer::kOutputChannels * static_cast<int>(sizeof(float));
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The ALSA library writes its own lines to standard error whenever SDL finds no card; the
+// failure already comes back to us as SDL's error. SDL loads the library by name at run time,
+// so the handler is set on that same instance, which is kept loaded for it.
+void SilenceAlsaLogging() {
+  static const bool done = [] {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return true;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(IgnoreAlsaError);
+    return true;
+  }();
+  (void)done;
 }
 
+}  // namespace
+
 std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error, int rate) {
+  SilenceAlsaLogging();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;

@@ -12,8 +12,9 @@ InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions
   audio_ = AudioDevice::Open(error, machine_.audio().outputRate());
   if (audio_) {
     machine_.audio().addSink(audio_.get());
-  } else if (options_.verbose) {
-    std::fprintf(stderr, "%s: no sound output: %s\n", title_.c_str(), error.c_str());
+  } else {
+    std::fprintf(stderr, "%s: no sound device (%s); running without sound\n", title_.c_str(),
+                 error.c_str());
   }
   pacer_.start(machine_.now());
   machine_.setHostHook(kHookInterval, [this](pc::Nanos now) { tick(now); });
@@ -36,8 +37,7 @@ void InteractiveFrontEnd::openWindow() {
   window_ = WindowFrontEnd::Open(machine_, {title_, options_.scale, options_.aspect}, error);
   if (!window_) {
     windowFailed_ = true;
-    if (options_.verbose)
-      std::fprintf(stderr, "%s: no window (%s): running headless\n", title_.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: no window (%s); running without one\n", title_.c_str(), error.c_str());
     return;
   }
   // The window starts where the wall clock is now; the run so far went at its own pace.

@@ -1,7 +1,11 @@
 #include "host/window_front_end.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 #include "host/sdl_keymap.h"
 
@@ -24,17 +28,52 @@ int FittingScale(bool aspect) {
   return std::max(1, s);
 }
 
+// Without a display SDL falls back to drivers that draw into memory only: the run would go on
+// with nothing to see. Those are left out unless SDL_VIDEODRIVER names them.
+bool ChooseVideoDrivers(std::string& error) {
+  if (std::getenv("SDL_VIDEODRIVER")) return true;
+  // Without a runtime folder the Wayland library cannot connect and says so on standard error.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool waylandReachable = std::getenv("XDG_RUNTIME_DIR") || (wayland && wayland[0] == '/');
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (name == "wayland" && !waylandReachable) continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  if (drivers.empty()) {
+    error = "this SDL has no video driver that shows a window";
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  return true;
+}
+
+bool InitVideo(std::string& error) {
+  if (!ChooseVideoDrivers(error)) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = fmt::format("no display: {}", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool WindowFrontEnd::DisplayAvailable(std::string& error) {
+  if (!InitVideo(error)) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(pc::Machine& machine, WindowSettings settings,
                                                      std::string& error) {
   // The first click into an unfocused window is the program's too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
-    return nullptr;
-  }
+  if (!InitVideo(error)) return nullptr;
   std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd(machine, std::move(settings)));
   if (!w->create(error)) return nullptr;
   return w;

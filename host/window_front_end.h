@@ -22,6 +22,9 @@ class WindowFrontEnd {
  public:
   static constexpr int kUserStopStatus = 130;
 
+  // Whether a window could be shown: a display that an SDL video driver reaches (drivers that
+  // draw into memory only do not count). `error` says why not.
+  static bool DisplayAvailable(std::string& error);
   // Opens the window; nullptr with `error` set when no display can be opened.
   static std::unique_ptr<WindowFrontEnd> Open(pc::Machine& machine, WindowSettings settings,
                                               std::string& error);

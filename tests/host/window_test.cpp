@@ -9,61 +9,25 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <optional>
 #include <thread>
+
+#include "child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using hosttest::Slurp;
+using hosttest::Spawn;
+using hosttest::WaitFor;
 
 const std::string kProgram = GFXPROG_PATH;
-
-// Starts argv[0] (searched in PATH) with extra environment, standard input from /dev/null
-// and its output into files; returns its pid.
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& out = "/dev/null", const std::string& err = "/dev/null") {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // The desktop bus library SDL opens keeps blocks to the end of the process; in sanitizer
-    // builds that would count as a leak of the window path. Memory errors are still caught.
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
-    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::freopen("/dev/null", "r", stdin);
-    std::freopen(out.c_str(), "w", stdout);
-    std::freopen(err.c_str(), "w", stderr);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// Exit status, or nothing when it did not end in time (it is then killed).
-std::optional<int> WaitFor(pid_t pid, std::chrono::seconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(50ms);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return std::nullopt;
-}
 
 int RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const std::string& out = "/dev/null") {
   return WaitFor(Spawn(argv, env, out), 30s).value_or(-1);
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 struct Image {
