@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "host/sdl_keymap.h"
@@ -20,10 +22,11 @@ int BaseHeight(bool aspect) {
   return aspect ? kBaseHeight * 6 / 5 : kBaseHeight;
 }
 
-// The largest whole scale whose window fits the screen (leaving room for the frame).
-int FittingScale(bool aspect) {
+// The largest whole scale whose window fits the screen (leaving room for the frame); nothing
+// when the screen's size is unknown.
+std::optional<int> FittingScale(bool aspect) {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return std::nullopt;
   int s = std::min((usable.w - 16) / kBaseWidth, (usable.h - 48) / BaseHeight(aspect));
   return std::max(1, s);
 }
@@ -80,7 +83,14 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(pc::Machine& machine, Windo
 }
 
 bool WindowFrontEnd::create(std::string& error) {
-  int scale = settings_.scale > 0 ? settings_.scale : FittingScale(settings_.aspect);
+  std::optional<int> fitting = FittingScale(settings_.aspect);
+  int scale = settings_.scale > 0 ? settings_.scale : fitting.value_or(2);
+  if (fitting && scale > *fitting) {
+    // A window larger than the screen would open partly off it, its middle out of reach.
+    std::fprintf(stderr, "%s: --scale %d does not fit the screen; using %d\n",
+                 settings_.title.c_str(), scale, *fitting);
+    scale = *fitting;
+  }
   window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED,
                              SDL_WINDOWPOS_CENTERED, kBaseWidth * scale,
                              BaseHeight(settings_.aspect) * scale, SDL_WINDOW_RESIZABLE);

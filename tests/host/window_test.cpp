@@ -167,6 +167,21 @@ TEST_F(WindowTest, ShowsThePictureScaledAfterAScriptedKey) {
   }
 }
 
+TEST_F(WindowTest, AScaleTooLargeForTheScreenIsCappedWithANote) {
+  // The virtual screen is 1024x768: 3 is the largest scale that fits, with room for a frame.
+  std::string err = Path("err.txt");
+  pid_t pid = Spawn({kProgram, "--scale", "8", "--keys", "0.3:f", "--max-time", "5"}, Env(),
+                    "/dev/null", err);
+  auto img = GrabUntil(BarsOnTopGreenBelow);
+  ASSERT_TRUE(img.has_value()) << "no window";
+  EXPECT_EQ(img->width, 960);
+  EXPECT_EQ(img->height, 600);
+  EXPECT_EQ(WaitFor(pid, 30s), 124);
+  EXPECT_EQ(Slurp(err),
+            "GFXPROG: --scale 8 does not fit the screen; using 3\n"
+            "GFXPROG: stopped at the time limit of 5 s of virtual time\n");
+}
+
 TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
   pid_t pid = Spawn({kProgram, "--scale", "2", "--max-time", "60"}, Env());
   auto bars = GrabUntil([](const Image& img) { return img.at(80, 300) == kBars[0]; });
