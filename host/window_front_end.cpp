@@ -73,7 +73,7 @@ bool WindowFrontEnd::DisplayAvailable(std::string& error) {
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(pc::Machine& machine, WindowSettings settings,
                                                      std::string& error) {
-  // The first click into an unfocused window is the program's too.
+  // The first click into an unfocused window counts too (it may be the one that takes the mouse).
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (!InitVideo(error)) return nullptr;
@@ -151,9 +151,24 @@ void WindowFrontEnd::present() {
   dst.x = (outW - dst.w) / 2;
   dst.y = (outH - dst.h) / 2;
   drawScale_ = dst.w / static_cast<double>(kBaseWidth);
+  picture_ = dst;
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
+}
+
+void WindowFrontEnd::moveToPointer(int x, int y) {
+  if (!texture_ || picture_.w <= 0 || picture_.h <= 0) return;
+  // Window coordinates to the renderer's pixels (they differ on high-density screens).
+  int windowW = 0, windowH = 0, outW = 0, outH = 0;
+  SDL_GetWindowSize(window_, &windowW, &windowH);
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  if (windowW <= 0 || windowH <= 0) return;
+  double px = static_cast<double>(x) * outW / windowW - picture_.x;
+  double py = static_cast<double>(y) * outH / windowH - picture_.y;
+  int vx = std::clamp(static_cast<int>(px * textureWidth_ / picture_.w), 0, textureWidth_ - 1);
+  int vy = std::clamp(static_cast<int>(py * textureHeight_ / picture_.h), 0, textureHeight_ - 1);
+  machine_.mouseInput({pc::MouseInput::Kind::MoveTo, vx, vy, 0});
 }
 
 void WindowFrontEnd::setCaptured(bool captured) {
@@ -208,7 +223,21 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
                                                           : -1;
       if (button < 0) break;
       bool press = e.type == SDL_MOUSEBUTTONDOWN;
-      if (press && !captured_ && machine_.mouse().handlerInstalled()) setCaptured(true);
+      const unsigned bit = 1u << button;
+      if (press && !captured_ && machine_.mouse().handlerInstalled()) {
+        setCaptured(true);
+        if (captured_) {
+          // The click that takes the mouse is the host's: the arrow jumps to where it was, and
+          // neither the press nor its release reaches the program.
+          moveToPointer(e.button.x, e.button.y);
+          hostButtons_ |= bit;
+          break;
+        }
+      }
+      if (!press && (hostButtons_ & bit)) {
+        hostButtons_ &= ~bit;
+        break;
+      }
       pc::MouseInput in;
       in.kind = press ? pc::MouseInput::Kind::Press : pc::MouseInput::Kind::Release;
       in.button = button;

@@ -49,6 +49,8 @@ class WindowFrontEnd {
   void handle(const SDL_Event& event);
   void handleKey(const SDL_KeyboardEvent& key);
   void setCaptured(bool captured);
+  // Puts the program's mouse on the VGA pixel under window point (x, y).
+  void moveToPointer(int x, int y);
   void present();
   // Window pixels per VGA pixel across, as last drawn.
   double pixelScale() const { return drawScale_ > 0 ? drawScale_ : 1.0; }
@@ -61,10 +63,12 @@ class WindowFrontEnd {
   int textureWidth_ = 0, textureHeight_ = 0;
   bool textFrame_ = false;
   double drawScale_ = 0;
+  SDL_Rect picture_{};  // where the picture was last drawn, in renderer pixels
   bool minimised_ = false;
   bool captured_ = false;
   std::uint64_t framesShown_ = 0;
   double mickeyX_ = 0, mickeyY_ = 0;  // host motion not yet sent as whole mickeys
+  unsigned hostButtons_ = 0;          // buttons whose press took the mouse: releases kept too
 };
 
 }  // namespace host

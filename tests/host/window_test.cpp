@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -183,16 +184,32 @@ TEST_F(WindowTest, AScaleTooLargeForTheScreenIsCappedWithANote) {
 }
 
 TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
-  pid_t pid = Spawn({kProgram, "--scale", "2", "--max-time", "60"}, Env());
+  std::string out = Path("out.txt");
+  pid_t pid = Spawn({kProgram, "--scale", "2", "--max-time", "60"}, Env(), out);
   auto bars = GrabUntil([](const Image& img) { return img.at(80, 300) == kBars[0]; });
   ASSERT_TRUE(bars.has_value()) << "no window";
   ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
   ASSERT_EQ(Xdotool({"key", "f"}), 0);
   EXPECT_TRUE(GrabUntil(BarsOnTopGreenBelow).has_value()) << "the f key did not arrive";
+  // The first click takes the mouse and puts the program's mouse under the pointer: window
+  // (100, 100) at scale 2 is VGA pixel (50, 50), which the driver reports as (100, 50) in mode
+  // 13h. It does not reach the program, which a click would end.
   ASSERT_EQ(Xdotool({"search", "--name", "GFXPROG", "mousemove", "--window", "%1", "100", "100",
                      "click", "1"}),
             0);
-  EXPECT_EQ(WaitFor(pid, 30s), 7) << "the click did not reach the program's mouse handler";
+  ASSERT_EQ(Xdotool({"key", "p"}), 0);
+  // From then on the mouse follows the host's: 40 by 20 screen pixels are 20 by 10 mickeys.
+  ASSERT_EQ(Xdotool({"mousemove_relative", "--sync", "40", "20"}), 0);
+  ASSERT_EQ(Xdotool({"key", "p"}), 0);
+  ASSERT_EQ(Xdotool({"click", "1"}), 0);
+  EXPECT_EQ(WaitFor(pid, 30s), 7) << "the second click did not reach the program's handler";
+  std::string printed = Slurp(out);
+  auto second = printed.find('\n') + 1;
+  ASSERT_EQ(printed.substr(0, second), "mouse 100 50\n") << printed;
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(printed.c_str() + second, "mouse %d %d", &x, &y), 2) << printed;
+  EXPECT_GT(x, 100) << printed;
+  EXPECT_GT(y, 50) << printed;
 }
 
 TEST_F(WindowTest, CtrlF9EndsTheRunWith130) {
