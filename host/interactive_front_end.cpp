@@ -8,13 +8,16 @@ InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions
                                          std::string title, bool terminalKeys, FrameSinks& frames)
     : machine_(machine), options_(options), title_(std::move(title)), frames_(frames) {
   if (terminalKeys) terminal_ = TerminalFrontEnd::Open();
-  std::string error;
-  audio_ = AudioDevice::Open(error, machine_.audio().outputRate());
-  if (audio_) {
-    machine_.audio().addSink(audio_.get());
-  } else {
-    std::fprintf(stderr, "%s: no sound device (%s); running without sound\n", title_.c_str(),
-                 error.c_str());
+  // As fast as possible, the sound could not keep up with the wall clock: it is left out.
+  if (!options_.fast) {
+    std::string error;
+    audio_ = AudioDevice::Open(error, machine_.audio().outputRate());
+    if (audio_) {
+      machine_.audio().addSink(audio_.get());
+    } else {
+      std::fprintf(stderr, "%s: no sound device (%s); running without sound\n", title_.c_str(),
+                   error.c_str());
+    }
   }
   pacer_.start(machine_.now());
   machine_.setHostHook(kHookInterval, [this](pc::Nanos now) { tick(now); });
@@ -37,7 +40,8 @@ void InteractiveFrontEnd::openWindow() {
   window_ = WindowFrontEnd::Open(machine_, {title_, options_.scale, options_.aspect}, error);
   if (!window_) {
     windowFailed_ = true;
-    std::fprintf(stderr, "%s: no window (%s); running without one\n", title_.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: no window (%s); running without one\n", title_.c_str(),
+                 error.c_str());
     return;
   }
   // The window starts where the wall clock is now; the run so far went at its own pace.
@@ -46,10 +50,16 @@ void InteractiveFrontEnd::openWindow() {
 }
 
 void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
-  // Catching up after a stall: the frames in between are not worth showing one by one.
   auto wall = RealTimePacer::Clock::now();
-  bool behind = pacer_.lag(machine_.now()) > 30 * pc::kNanosPerMilli;
-  if (behind && wall - lastPresent_ < std::chrono::milliseconds(100)) return;
+  if (!realtime()) {
+    // Running fast, frames come quicker than a screen shows them: the newest is shown at the
+    // screen's pace.
+    if (wall - lastPresent_ < kFastPresentInterval) return;
+  } else {
+    // Catching up after a stall: the frames in between are not worth showing one by one.
+    bool behind = pacer_.lag(machine_.now()) > 30 * pc::kNanosPerMilli;
+    if (behind && wall - lastPresent_ < std::chrono::milliseconds(100)) return;
+  }
   lastPresent_ = wall;
   window_->show(frame);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The front end a person uses: the terminal while the program is in text mode, the window once
 // it enters a graphics mode, sound on the host's audio device, virtual time following the wall
-// clock. Everything here happens in the machine's host hook, at interrupt points, and never as
-// an event, so the program sees the same machine as in a headless run with the same input.
+// clock (with --fast: no sound, as fast as the host can). Everything here happens in the machine's
+// host hook, at interrupt points, and never as an event, so the program sees the same machine as in
+// a headless run with the same input.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,8 @@ class InteractiveFrontEnd {
  public:
   // How often (virtual time) the host looks at its input and the clock.
   static constexpr pc::Nanos kHookInterval = pc::kNanosPerMilli;
+  // Running fast, at most this often a frame is shown.
+  static constexpr std::chrono::milliseconds kFastPresentInterval{14};
 
   InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options, std::string title,
                       bool terminalKeys, FrameSinks& frames);
@@ -34,7 +38,10 @@ class InteractiveFrontEnd {
   void tick(pc::Nanos now);
   void openWindow();
   void showFrame(const pc::Frame& frame);
-  bool realtime() const { return options_.realtime || terminal_ || window_; }
+  // Someone is watching, typing or listening, unless --fast says otherwise.
+  bool realtime() const {
+    return !options_.fast && (options_.realtime || terminal_ || window_ || audio_);
+  }
 
   pc::Machine& machine_;
   const HostOptions& options_;

@@ -66,7 +66,6 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   std::string keys, script, clock, sound;
   std::vector<std::string> screenshots;
   double maxTime = 0;
-  bool fast = false;
   app.add_flag("--headless", out.headless, "Run without a window");
   app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)");
   app.add_option("--script", script, "Input script file: one key or mouse event per line");
@@ -77,7 +76,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       ->check(CLI::ExistingDirectory);
   app.add_option("--clock", clock, "DOS time of day at start, HH:MM:SS (default 00:00:00)");
   app.add_flag("--realtime", out.realtime, "Keep virtual time in step with the wall clock");
-  app.add_flag("--fast", fast, "Run as fast as the host can (the default without a window)");
+  app.add_flag("--fast", out.fast,
+               "Run as fast as the host can, in a window too (the default without a window)");
   app.add_flag("--verbose", out.verbose,
                "Report timing (and sound underruns in a window) on standard error");
   app.add_option("--screenshot", screenshots,
@@ -127,7 +127,7 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   out.programArgs = std::move(rest);
 
   if (app.count("--max-time")) out.maxTime = maxTime;
-  if (fast && out.realtime) return fail("--fast and --realtime exclude each other");
+  if (out.fast && out.realtime) return fail("--fast and --realtime exclude each other");
   if (!clock.empty()) {
     out.clockSeconds = ParseClock(clock);
     if (!out.clockSeconds) return fail(fmt::format("--clock: '{}' is not a time HH:MM:SS", clock));

@@ -103,4 +103,15 @@ TEST(InteractiveRun, WithoutASoundDeviceOneLineOfOursAndNoneOfTheSoundLibrarys) 
   EXPECT_NE(lines[0].find("); running without sound"), std::string::npos) << o.err;
 }
 
+TEST(InteractiveRun, FastInATerminalRunsAsFastAsItCan) {
+  testsupport::TempDir dir("interactive_run");
+  // script(1) gives the program a terminal of its own, as a shell does. Twenty seconds of
+  // virtual time: in step with the wall clock the run would outlast the wait.
+  std::string command = "'" + kTextProgram + "' --fast --max-time 20";
+  std::string out = dir.File("out.txt");
+  pid_t pid = Spawn({"script", "-qec", command, "/dev/null"}, {"SDL_AUDIODRIVER=dummy"}, out);
+  EXPECT_EQ(WaitFor(pid, 10s), 124) << Slurp(out);
+  EXPECT_NE(Slurp(out).find("stopped at the time limit of 20 s"), std::string::npos) << Slurp(out);
+}
+
 }  // namespace

@@ -212,6 +212,21 @@ TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
   EXPECT_GT(y, 50) << printed;
 }
 
+TEST_F(WindowTest, FastRunsAsFastAsItCanWithTheWindowShowingAndNoSound) {
+  std::string err = Path("err.txt");
+  // A minute of virtual time: in step with the wall clock it would outlast the wait.
+  pid_t pid = Spawn({kProgram, "--fast", "--verbose", "--scale", "1", "--max-time", "60"}, Env(),
+                    "/dev/null", err);
+  EXPECT_EQ(WaitFor(pid, 30s), 124) << Slurp(err);
+  std::string report = Slurp(err);
+  unsigned long long shown = 0;
+  auto at = report.find("GFXPROG: window: ");
+  ASSERT_NE(at, std::string::npos) << report;
+  ASSERT_EQ(std::sscanf(report.c_str() + at, "GFXPROG: window: %llu frames shown", &shown), 1);
+  EXPECT_GT(shown, 0u) << report;
+  EXPECT_EQ(report.find("sound"), std::string::npos) << "an audio device was opened: " << report;
+}
+
 TEST_F(WindowTest, CtrlF9EndsTheRunWith130) {
   pid_t pid = Spawn({kProgram, "--scale", "1", "--max-time", "60"}, Env());
   ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }));
