@@ -69,7 +69,7 @@ void AudioDevice::queueSilence(int frames) {
 }
 
 void AudioDevice::writeAudio(std::span<const float> samples) {
-  if (samples.empty()) return;
+  if (samples.empty() || skipping_) return;
   if (!started_) {
     queueSilence(latencyFrames_);
     SDL_PauseAudioDevice(device_, 0);
@@ -90,6 +90,15 @@ void AudioDevice::writeAudio(std::span<const float> samples) {
 
 void AudioDevice::setPaused(bool paused) {
   if (started_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+void AudioDevice::setSkipping(bool skipping) {
+  skipping_ = skipping;
+  if (skipping && started_) {
+    SDL_PauseAudioDevice(device_, 1);
+    SDL_ClearQueuedAudio(device_);
+    started_ = false;
+  }
 }
 
 }  // namespace host

@@ -18,9 +18,10 @@ FrontEndChoice ChooseFrontEnd(const HostOptions& options, bool stdinIsTerminal) 
 std::string CheckRequiredWindow(const FrontEndChoice& choice, const std::string& programName) {
   std::string error;
   if (choice.windowOption.empty() || WindowFrontEnd::DisplayAvailable(error)) return {};
-  return fmt::format("{}: {} asks for a window, but none can be shown ({}); --headless runs "
-                     "without one",
-                     programName, choice.windowOption, error);
+  return fmt::format(
+      "{}: {} asks for a window, but none can be shown ({}); --headless runs "
+      "without one",
+      programName, choice.windowOption, error);
 }
 
 }  // namespace host

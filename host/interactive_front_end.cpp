@@ -25,6 +25,9 @@ InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions
 
 InteractiveFrontEnd::~InteractiveFrontEnd() {
   machine_.setHostHook(0, nullptr);
+  if (captures_) {
+    for (const std::string& message : captures_->finish()) say(message);
+  }
   if (window_ && options_.verbose)
     std::fprintf(stderr, "%s: window: %llu frames shown\n", title_.c_str(),
                  static_cast<unsigned long long>(window_->framesShown()));
@@ -47,6 +50,55 @@ void InteractiveFrontEnd::openWindow() {
   // The window starts where the wall clock is now; the run so far went at its own pace.
   pacer_.start(machine_.now());
   frames_.add([this](const pc::Frame& frame) { showFrame(frame); });
+  captures_ = std::make_unique<HotkeyCaptures>(machine_, frames_, title_);
+}
+
+void InteractiveFrontEnd::say(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
+  if (window_) window_->setStatus(message);
+}
+
+void InteractiveFrontEnd::act(const std::vector<Hotkey>& hotkeys, pc::Nanos now) {
+  for (Hotkey hotkey : hotkeys) {
+    switch (hotkey) {
+      case Hotkey::kScreenshot:
+        say(captures_->screenshot());
+        break;
+      case Hotkey::kRecordSound:
+        say(captures_->toggleSoundRecording(now));
+        break;
+      case Hotkey::kRecordVideo:
+        say(captures_->toggleVideoRecording());
+        break;
+      case Hotkey::kPause:
+        paused_ = !paused_;
+        say(paused_ ? "paused (Alt+Pause resumes)" : "resumed");
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void InteractiveFrontEnd::standStill(pc::Nanos now) {
+  if (audio_) audio_->setPaused(true);
+  pacer_.pause();
+  while (window_->minimised() || paused_) {
+    act(window_->poll(100), now);
+    if (terminal_) terminal_->poll(machine_);
+  }
+  pacer_.resume();
+  if (audio_) audio_->setPaused(false);
+}
+
+void InteractiveFrontEnd::followFastForward(pc::Nanos now) {
+  bool held = window_->fastForwardHeld();
+  if (held == fastForward_) return;
+  fastForward_ = held;
+  // The sound cannot keep up: it is left out, and starts afresh at normal speed.
+  if (audio_) audio_->setSkipping(held);
+  if (!held) pacer_.start(now);
+  say(held ? "fast forward (while Alt+F12 is held)" : "normal speed");
 }
 
 void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
@@ -68,15 +120,9 @@ void InteractiveFrontEnd::tick(pc::Nanos now) {
   if (terminal_) terminal_->poll(machine_);
   if (!window_ && !windowFailed_ && !machine_.vga().textMode()) openWindow();
   if (window_) {
-    window_->poll();
-    if (window_->minimised()) {
-      // Minimised: the run stands still, and so does the sound.
-      if (audio_) audio_->setPaused(true);
-      pacer_.pause();
-      window_->waitWhileMinimised();
-      pacer_.resume();
-      if (audio_) audio_->setPaused(false);
-    }
+    act(window_->poll(), now);
+    if (window_->minimised() || paused_) standStill(now);
+    followFastForward(now);
   }
   if (machine_.audio().started()) machine_.audio().renderUpTo(now);
   if (realtime()) pacer_.pace(now);

@@ -7,9 +7,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/audio_device.h"
 #include "host/frame_sinks.h"
+#include "host/hotkey_captures.h"
+#include "host/hotkeys.h"
 #include "host/options.h"
 #include "host/real_time_pacer.h"
 #include "host/terminal_front_end.h"
@@ -38,9 +41,15 @@ class InteractiveFrontEnd {
   void tick(pc::Nanos now);
   void openWindow();
   void showFrame(const pc::Frame& frame);
-  // Someone is watching, typing or listening, unless --fast says otherwise.
+  void act(const std::vector<Hotkey>& hotkeys, pc::Nanos now);
+  // Minimised or paused: the run stands still, and so does the sound.
+  void standStill(pc::Nanos now);
+  void followFastForward(pc::Nanos now);
+  // One line on standard error and in the window's title.
+  void say(const std::string& message);
+  // Someone is watching, typing or listening, unless --fast or fast forward says otherwise.
   bool realtime() const {
-    return !options_.fast && (options_.realtime || terminal_ || window_ || audio_);
+    return !options_.fast && !fastForward_ && (options_.realtime || terminal_ || window_ || audio_);
   }
 
   pc::Machine& machine_;
@@ -51,6 +60,9 @@ class InteractiveFrontEnd {
   std::unique_ptr<WindowFrontEnd> window_;
   bool windowFailed_ = false;
   std::unique_ptr<AudioDevice> audio_;
+  std::unique_ptr<HotkeyCaptures> captures_;
+  bool paused_ = false;
+  bool fastForward_ = false;
   RealTimePacer pacer_;
   RealTimePacer::Clock::time_point lastPresent_{};
 };

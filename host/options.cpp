@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/hotkeys.h"
 #include "host/sound_option.h"
 
 namespace host {
@@ -36,12 +37,11 @@ std::string Examples(const rt::ProgramInfo& program) {
       "  2 mouse move 160 100    2 mouse mickeys 8 -4    2.1 mouse press left\n"
       "Key names: a letter, a digit or one printable character, space, enter, esc, plus,\n"
       "minus, tab, backspace, f1..f10, up, down, left, right, home, end, pgup, pgdn, ins, del.\n"
-      "In the window: Ctrl+F9 ends the run (exit status 130), Ctrl+F10 releases the mouse,\n"
-      "Alt+Enter toggles full screen.\n"
+      "In the window (the program never sees these keys):\n{2}"
       "Exit status: the program's own; 124 when --max-time ends the run; 130 when the user\n"
       "ends it; 2 for bad options; 3 when a screenshot could not be written (and the\n"
       "program itself returned 0).\n",
-      name, program.usage.empty() ? "" : " " + program.usage);
+      name, program.usage.empty() ? "" : " " + program.usage, HotkeyHelp());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "host/sdl_keymap.h"
 
@@ -176,7 +177,17 @@ void WindowFrontEnd::setCaptured(bool captured) {
   if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) != 0 && captured) return;
   captured_ = captured;
   mickeyX_ = mickeyY_ = 0;
+  updateTitle();
+}
+
+void WindowFrontEnd::setStatus(std::string status) {
+  status_ = std::move(status);
+  updateTitle();
+}
+
+void WindowFrontEnd::updateTitle() {
   std::string title = settings_.title;
+  if (!status_.empty()) title += " - " + status_;
   if (captured_) title += " - mouse captured, Ctrl+F10 releases it";
   SDL_SetWindowTitle(window_, title.c_str());
 }
@@ -184,16 +195,26 @@ void WindowFrontEnd::setCaptured(bool captured) {
 void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
   const Uint16 mod = key.keysym.mod;
   const SDL_Scancode code = key.keysym.scancode;
-  const bool ctrl = (mod & KMOD_CTRL) != 0;
-  if (ctrl && code == SDL_SCANCODE_F9) throw pc::MachineStop{kUserStopStatus};
-  if (ctrl && code == SDL_SCANCODE_F10) {
-    setCaptured(false);
-    return;
-  }
-  if ((mod & KMOD_ALT) && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
-    if (key.repeat) return;
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (std::optional<Hotkey> hotkey = HotkeyFor(code, mod)) {
+    switch (*hotkey) {
+      case Hotkey::kEndRun:
+        throw pc::MachineStop{kUserStopStatus};
+      case Hotkey::kReleaseMouse:
+        setCaptured(false);
+        break;
+      case Hotkey::kFullScreen: {
+        if (key.repeat) break;
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        break;
+      }
+      case Hotkey::kFastForward:
+        fastForwardHeld_ = true;
+        break;
+      default:
+        if (!key.repeat) hotkeys_.push_back(*hotkey);
+        break;
+    }
     return;
   }
   if (auto stroke = BiosKeyFor(code, mod)) machine_.keyboard().push(*stroke);
@@ -206,6 +227,8 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw pc::MachineStop{kUserStopStatus};
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
+      // The release of a held key may go to another window.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) fastForwardHeld_ = false;
       if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
         minimised_ = false;
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -214,6 +237,9 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       handleKey(e.key);
+      break;
+    case SDL_KEYUP:
+      if (e.key.keysym.scancode == kFastForwardKey) fastForwardHeld_ = false;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -261,19 +287,14 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
   }
 }
 
-void WindowFrontEnd::poll() {
+std::vector<Hotkey> WindowFrontEnd::poll(int waitMs) {
   // A program that stopped listening to the mouse gives it back.
   if (captured_ && !machine_.mouse().handlerInstalled()) setCaptured(false);
   SDL_Event e;
+  if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) handle(e);
   while (SDL_PollEvent(&e)) handle(e);
-}
-
-void WindowFrontEnd::waitWhileMinimised() {
-  SDL_Event e;
-  while (minimised_) {
-    if (SDL_WaitEventTimeout(&e, 100)) handle(e);
-    if (minimised_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) minimised_ = false;
-  }
+  if (minimised_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) minimised_ = false;
+  return std::exchange(hotkeys_, {});
 }
 
 }  // namespace host

@@ -128,6 +128,35 @@ class WindowTest : public ::testing::Test {
     return RunTool(argv, {"DISPLAY=" + display_});
   }
 
+  // Waits until the file holds `text` (standard error is written as it comes).
+  bool WaitForText(const std::string& path, const std::string& text,
+                   std::chrono::seconds limit = 20s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Slurp(path).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  bool TitleIs(const std::string& title) {
+    return Xdotool({"search", "--name", "^" + title + "$"}) == 0;
+  }
+
+  // The one file in the test's folder whose name ends in `extension`.
+  std::string OnlyFile(const std::string& extension) const {
+    std::string found;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      if (name.size() > extension.size() &&
+          name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+        if (!found.empty()) return "more than one";
+        found = name;
+      }
+    }
+    return found;
+  }
+
   static inline pid_t xvfb_ = -1;
   static inline std::string display_;
   fs::path dir_;
@@ -225,6 +254,77 @@ TEST_F(WindowTest, FastRunsAsFastAsItCanWithTheWindowShowingAndNoSound) {
   ASSERT_EQ(std::sscanf(report.c_str() + at, "GFXPROG: window: %llu frames shown", &shown), 1);
   EXPECT_GT(shown, 0u) << report;
   EXPECT_EQ(report.find("sound"), std::string::npos) << "an audio device was opened: " << report;
+}
+
+TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
+  std::string out = Path("out.txt"), err = Path("err.txt");
+  pid_t pid = Spawn({kProgram, "--scale", "1", "--max-time", "60"}, Env(), out, err, dir_.string());
+  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }));
+  ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
+  struct Step {
+    std::string key, message;
+  };
+  const Step steps[] = {
+      {"ctrl+F5", "GFXPROG: screenshot saved as GFXPROG-"},
+      {"ctrl+F6", "GFXPROG: recording sound to GFXPROG-"},
+      {"ctrl+F6", "GFXPROG: sound saved as GFXPROG-"},
+      {"ctrl+F7", "GFXPROG: recording video to GFXPROG-"},
+      {"ctrl+F7", "GFXPROG: video saved as GFXPROG-"},
+  };
+  for (const Step& step : steps) {
+    ASSERT_EQ(Xdotool({"key", step.key}), 0);
+    ASSERT_TRUE(WaitForText(err, step.message)) << step.key << ": " << Slurp(err);
+    // Some of the run between the start and the end of each recording.
+    std::this_thread::sleep_for(300ms);
+  }
+  std::string video = OnlyFile(".y4m");
+  EXPECT_TRUE(TitleIs("GFXPROG - video saved as " + video)) << video;
+  ASSERT_EQ(Xdotool({"key", "q"}), 0);
+  EXPECT_EQ(WaitFor(pid, 30s), 5) << "the hotkeys reached the program: " << Slurp(err);
+
+  // The picture as the VGA made it: 320x200 (the PNG's header holds the size).
+  std::string png = Slurp(Path(OnlyFile(".png")));
+  ASSERT_GT(png.size(), 24u) << OnlyFile(".png");
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto be32 = [&png](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) |
+           (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 320u);
+  EXPECT_EQ(be32(20), 200u);
+  std::string wav = Slurp(Path(OnlyFile(".wav")));
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_GT(wav.size(), 44u + 4u * 4800u) << "a tenth of a second of sound at least";
+  std::string y4m = Slurp(Path(video));
+  EXPECT_EQ(y4m.rfind("YUV4MPEG2 W640 H400", 0), 0u);
+  EXPECT_NE(y4m.find("FRAME"), std::string::npos);
+}
+
+TEST_F(WindowTest, PauseHoldsTheRunAndFastForwardHurriesIt) {
+  std::string err = Path("err.txt");
+  pid_t paused = Spawn({kProgram, "--scale", "1", "--max-time", "3"}, Env(), "/dev/null", err);
+  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }));
+  ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
+  ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
+  ASSERT_TRUE(WaitForText(err, "GFXPROG: paused (Alt+Pause resumes)\n")) << Slurp(err);
+  EXPECT_TRUE(TitleIs("GFXPROG - paused \\(Alt\\+Pause resumes\\)"));
+  // Longer than the whole run would take in step with the wall clock.
+  std::this_thread::sleep_for(5s);
+  EXPECT_EQ(::waitpid(paused, nullptr, WNOHANG), 0) << "the run went on while paused";
+  ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
+  EXPECT_EQ(WaitFor(paused, 30s), 124);
+  EXPECT_NE(Slurp(err).find("GFXPROG: resumed\n"), std::string::npos) << Slurp(err);
+
+  // Two minutes of virtual time while Alt+F12 is held: far quicker than the wall clock.
+  pid_t hurried = Spawn({kProgram, "--scale", "1", "--max-time", "120"}, Env(), "/dev/null", err);
+  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }));
+  ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
+  ASSERT_EQ(Xdotool({"keydown", "alt+F12"}), 0);
+  EXPECT_EQ(WaitFor(hurried, 60s), 124);
+  Xdotool({"keyup", "alt+F12"});
+  EXPECT_NE(Slurp(err).find("GFXPROG: fast forward (while Alt+F12 is held)\n"), std::string::npos)
+      << Slurp(err);
 }
 
 TEST_F(WindowTest, CtrlF9EndsTheRunWith130) {
