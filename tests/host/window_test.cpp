@@ -301,10 +301,11 @@ TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
   EXPECT_NE(y4m.find("FRAME"), std::string::npos);
 }
 
-TEST_F(WindowTest, PauseHoldsTheRunAndFastForwardHurriesIt) {
+TEST_F(WindowTest, PauseHoldsTheRun) {
   std::string err = Path("err.txt");
   pid_t paused = Spawn({kProgram, "--scale", "1", "--max-time", "3"}, Env(), "/dev/null", err);
-  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }));
+  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }))
+      << Slurp(err);
   ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
   ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
   ASSERT_TRUE(WaitForText(err, "GFXPROG: paused (Alt+Pause resumes)\n")) << Slurp(err);
@@ -315,10 +316,14 @@ TEST_F(WindowTest, PauseHoldsTheRunAndFastForwardHurriesIt) {
   ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
   EXPECT_EQ(WaitFor(paused, 30s), 124);
   EXPECT_NE(Slurp(err).find("GFXPROG: resumed\n"), std::string::npos) << Slurp(err);
+}
 
+TEST_F(WindowTest, FastForwardHurriesTheRunWhileHeld) {
+  std::string err = Path("err.txt");
   // Two minutes of virtual time while Alt+F12 is held: far quicker than the wall clock.
   pid_t hurried = Spawn({kProgram, "--scale", "1", "--max-time", "120"}, Env(), "/dev/null", err);
-  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }));
+  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }))
+      << Slurp(err);
   ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
   ASSERT_EQ(Xdotool({"keydown", "alt+F12"}), 0);
   EXPECT_EQ(WaitFor(hurried, 60s), 124);
