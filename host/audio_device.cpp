@@ -1,14 +1,37 @@
 #include "host/audio_device.h"
 
+#include <dlfcn.h>
+
 #include <vector>
 
 namespace host {
 
 namespace {
+
 constexpr int kBytesPerFrame = pc::AudioMixer::kOutputChannels * static_cast<int>(sizeof(float));
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The ALSA library writes its own lines to standard error whenever SDL finds no card; the
+// failure already comes back to us as SDL's error. SDL loads the library by name at run time,
+// so the handler is set on that same instance, which is kept loaded for it.
+void SilenceAlsaLogging() {
+  static const bool done = [] {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return true;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(IgnoreAlsaError);
+    return true;
+  }();
+  (void)done;
 }
 
+}  // namespace
+
 std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error, int rate) {
+  SilenceAlsaLogging();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;
@@ -46,7 +69,7 @@ void AudioDevice::queueSilence(int frames) {
 }
 
 void AudioDevice::writeAudio(std::span<const float> samples) {
-  if (samples.empty()) return;
+  if (samples.empty() || skipping_) return;
   if (!started_) {
     queueSilence(latencyFrames_);
     SDL_PauseAudioDevice(device_, 0);
@@ -67,6 +90,15 @@ void AudioDevice::writeAudio(std::span<const float> samples) {
 
 void AudioDevice::setPaused(bool paused) {
   if (started_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+void AudioDevice::setSkipping(bool skipping) {
+  skipping_ = skipping;
+  if (skipping && started_) {
+    SDL_PauseAudioDevice(device_, 1);
+    SDL_ClearQueuedAudio(device_);
+    started_ = false;
+  }
 }
 
 }  // namespace host

@@ -25,6 +25,9 @@ class AudioDevice final : public pc::AudioSink {
 
   void writeAudio(std::span<const float> interleavedStereo) override;
   void setPaused(bool paused);
+  // While skipping (fast forward), what the machine plays is dropped and the device is quiet;
+  // afterwards it starts again as it did at first.
+  void setSkipping(bool skipping);
   int underruns() const { return underruns_; }
   std::uint64_t framesQueued() const { return framesQueued_; }
 
@@ -37,6 +40,7 @@ class AudioDevice final : public pc::AudioSink {
   int latencyFrames_;    // queue kept ahead of the device
   int maxQueuedFrames_;  // a queue grown beyond this (after a host stall) is cut back
   bool started_ = false;
+  bool skipping_ = false;
   int underruns_ = 0;
   std::uint64_t framesQueued_ = 0;
 };

@@ -10,12 +10,16 @@ InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions
                                          std::string title, bool terminalKeys, FrameSinks& frames)
     : machine_(machine), options_(options), title_(std::move(title)), frames_(frames) {
   if (terminalKeys) terminal_ = TerminalFrontEnd::Open();
-  std::string error;
-  audio_ = AudioDevice::Open(error, machine_.audio().outputRate());
-  if (audio_) {
-    machine_.audio().addSink(audio_.get());
-  } else if (options_.verbose) {
-    std::fprintf(stderr, "%s: no sound output: %s\n", title_.c_str(), error.c_str());
+  // As fast as possible, the sound could not keep up with the wall clock: it is left out.
+  if (!options_.fast) {
+    std::string error;
+    audio_ = AudioDevice::Open(error, machine_.audio().outputRate());
+    if (audio_) {
+      machine_.audio().addSink(audio_.get());
+    } else {
+      std::fprintf(stderr, "%s: no sound device (%s); running without sound\n", title_.c_str(),
+                   error.c_str());
+    }
   }
   pacer_.start(machine_.now());
   machine_.setHostHook(kHookInterval, [this](pc::Nanos now) { tick(now); });
@@ -23,6 +27,9 @@ InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions
 
 InteractiveFrontEnd::~InteractiveFrontEnd() {
   machine_.setHostHook(0, nullptr);
+  if (captures_) {
+    for (const std::string& message : captures_->finish()) say(message);
+  }
   if (window_ && options_.verbose)
     std::fprintf(stderr, "%s: window: %llu frames shown\n", title_.c_str(),
                  static_cast<unsigned long long>(window_->framesShown()));
@@ -38,20 +45,75 @@ void InteractiveFrontEnd::openWindow() {
   window_ = WindowFrontEnd::Open(machine_, {title_, options_.scale, options_.aspect}, error);
   if (!window_) {
     windowFailed_ = true;
-    if (options_.verbose)
-      std::fprintf(stderr, "%s: no window (%s): running headless\n", title_.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: no window (%s); running without one\n", title_.c_str(),
+                 error.c_str());
     return;
   }
   // The window starts where the wall clock is now; the run so far went at its own pace.
   pacer_.start(machine_.now());
   frames_.add([this](const pc::Frame& frame) { showFrame(frame); });
+  captures_ = std::make_unique<HotkeyCaptures>(machine_, frames_, title_);
+}
+
+void InteractiveFrontEnd::say(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
+  if (window_) window_->setStatus(message);
+}
+
+void InteractiveFrontEnd::act(const std::vector<Hotkey>& hotkeys, pc::Nanos now) {
+  for (Hotkey hotkey : hotkeys) {
+    switch (hotkey) {
+      case Hotkey::kScreenshot:
+        say(captures_->screenshot());
+        break;
+      case Hotkey::kRecordSound:
+        say(captures_->toggleSoundRecording(now));
+        break;
+      case Hotkey::kRecordVideo:
+        say(captures_->toggleVideoRecording());
+        break;
+      case Hotkey::kPause:
+        paused_ = !paused_;
+        say(paused_ ? "paused (Alt+Pause resumes)" : "resumed");
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void InteractiveFrontEnd::standStill(pc::Nanos now) {
+  if (audio_) audio_->setPaused(true);
+  pacer_.pause();
+  while (window_->minimised() || paused_) {
+    act(window_->poll(100), now);
+    if (terminal_) terminal_->poll(machine_);
+  }
+  pacer_.resume();
+  if (audio_) audio_->setPaused(false);
+}
+
+void InteractiveFrontEnd::followFastForward(pc::Nanos now) {
+  bool held = window_->fastForwardHeld();
+  if (held == fastForward_) return;
+  fastForward_ = held;
+  // The sound cannot keep up: it is left out, and starts afresh at normal speed.
+  if (audio_) audio_->setSkipping(held);
+  if (!held) pacer_.start(now);
+  say(held ? "fast forward (while Alt+F12 is held)" : "normal speed");
 }
 
 void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
-  // Catching up after a stall: the frames in between are not worth showing one by one.
   auto wall = RealTimePacer::Clock::now();
-  bool behind = pacer_.lag(machine_.now()) > 30 * pc::kNanosPerMilli;
-  if (behind && wall - lastPresent_ < std::chrono::milliseconds(100)) return;
+  if (!realtime()) {
+    // Running fast, frames come quicker than a screen shows them: the newest is shown at the
+    // screen's pace.
+    if (wall - lastPresent_ < kFastPresentInterval) return;
+  } else {
+    // Catching up after a stall: the frames in between are not worth showing one by one.
+    bool behind = pacer_.lag(machine_.now()) > 30 * pc::kNanosPerMilli;
+    if (behind && wall - lastPresent_ < std::chrono::milliseconds(100)) return;
+  }
   lastPresent_ = wall;
   window_->show(frame);
 }
@@ -61,15 +123,9 @@ void InteractiveFrontEnd::tick(pc::Nanos now) {
   if (terminal_) terminal_->poll(machine_);
   if (!window_ && !windowFailed_ && !machine_.vga().textMode()) openWindow();
   if (window_) {
-    window_->poll();
-    if (window_->minimised()) {
-      // Minimised: the run stands still, and so does the sound.
-      if (audio_) audio_->setPaused(true);
-      pacer_.pause();
-      window_->waitWhileMinimised();
-      pacer_.resume();
-      if (audio_) audio_->setPaused(false);
-    }
+    act(window_->poll(), now);
+    if (window_->minimised() || paused_) standStill(now);
+    followFastForward(now);
   }
   if (machine_.audio().started()) machine_.audio().renderUpTo(now);
   if (realtime()) pacer_.pace(now);

@@ -1,13 +1,18 @@
 #pragma once
 // The front end a person uses: the terminal while the program is in text mode, the window once
 // it enters a graphics mode, sound on the host's audio device, virtual time following the wall
-// clock. Everything here happens in the machine's host hook, at interrupt points, and never as
-// an event, so the program sees the same machine as in a headless run with the same input.
+// clock (with --fast: no sound, as fast as the host can). Everything here happens in the machine's
+// host hook, at interrupt points, and never as an event, so the program sees the same machine as in
+// a headless run with the same input.
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/audio_device.h"
 #include "host/frame_sinks.h"
+#include "host/hotkey_captures.h"
+#include "host/hotkeys.h"
 #include "host/options.h"
 #include "host/real_time_pacer.h"
 #include "host/terminal_front_end.h"
@@ -20,6 +25,8 @@ class InteractiveFrontEnd {
  public:
   // How often (virtual time) the host looks at its input and the clock.
   static constexpr pc::Nanos kHookInterval = pc::kNanosPerMilli;
+  // Running fast, at most this often a frame is shown.
+  static constexpr std::chrono::milliseconds kFastPresentInterval{14};
 
   InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options, std::string title,
                       bool terminalKeys, FrameSinks& frames);
@@ -34,7 +41,16 @@ class InteractiveFrontEnd {
   void tick(pc::Nanos now);
   void openWindow();
   void showFrame(const pc::Frame& frame);
-  bool realtime() const { return options_.realtime || terminal_ || window_; }
+  void act(const std::vector<Hotkey>& hotkeys, pc::Nanos now);
+  // Minimised or paused: the run stands still, and so does the sound.
+  void standStill(pc::Nanos now);
+  void followFastForward(pc::Nanos now);
+  // One line on standard error and in the window's title.
+  void say(const std::string& message);
+  // Someone is watching, typing or listening, unless --fast or fast forward says otherwise.
+  bool realtime() const {
+    return !options_.fast && !fastForward_ && (options_.realtime || terminal_ || window_ || audio_);
+  }
 
   pc::Machine& machine_;
   const HostOptions& options_;
@@ -44,6 +60,9 @@ class InteractiveFrontEnd {
   std::unique_ptr<WindowFrontEnd> window_;
   bool windowFailed_ = false;
   std::unique_ptr<AudioDevice> audio_;
+  std::unique_ptr<HotkeyCaptures> captures_;
+  bool paused_ = false;
+  bool fastForward_ = false;
   RealTimePacer pacer_;
   RealTimePacer::Clock::time_point lastPresent_{};
 };

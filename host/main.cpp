@@ -49,6 +49,11 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   HostOptions options;
   ParseOutcome parsed = ParseHostOptions(argc, argv, program, options);
   if (!parsed.run) return parsed.status;
+  FrontEndChoice choice = ChooseFrontEnd(options, ::isatty(STDIN_FILENO) != 0);
+  if (std::string error = CheckRequiredWindow(choice, program.name); !error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
 
   pc::MachineConfig config;
   config.dosDirectory = options.dosDirectory;
@@ -91,7 +96,6 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
     frames.add([&video](const pc::Frame& frame) { video->addFrame(frame); });
   }
 
-  FrontEndChoice choice = ChooseFrontEnd(options, ::isatty(STDIN_FILENO) != 0);
   HeadlessFrontEnd frontEnd(machine, options, choice.headless);
   std::unique_ptr<InteractiveFrontEnd> interactive;
   if (!choice.headless) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/hotkeys.h"
 #include "host/sound_option.h"
 #include "host/virtual_seconds.h"
 
@@ -39,17 +40,25 @@ std::string Examples(const rt::ProgramInfo& program) {
       "  2 mouse move 160 100    2 mouse mickeys 8 -4    2.1 mouse press left\n"
       "Key names: a letter, a digit or one printable character, space, enter, esc, plus,\n"
       "minus, tab, backspace, f1..f10, up, down, left, right, home, end, pgup, pgdn, ins, del.\n"
-      "In the window: Ctrl+F9 ends the run (exit status 130), Ctrl+F10 releases the mouse,\n"
-      "Alt+Enter toggles full screen.\n"
-      "Times are seconds of virtual time, 0 to 86400, decimals allowed. FILE '-' is standard\n"
-      "output (the program's text then goes to standard error); a device or FIFO is written\n"
-      "in place. SIGINT, SIGTERM, SIGHUP: the run stops in order, recordings are completed;\n"
-      "a second one ends it at once.\n"
-      "Exit status: 128 + the signal when one stopped the run (130 also when the user ends\n"
-      "it); else the program's own when not 0; else 3 when a recording or screenshot was not\n"
-      "written (also a screenshot timed after the end of the run); else 124 when --max-time\n"
-      "ended the run; 2 for bad options.\n",
-      name, program.usage.empty() ? "" : " " + program.usage);
+      "In the window (the program never sees these keys):
+{2}"
+      "Times are seconds of virtual time, 0 to 86400, decimals allowed. FILE '-' is standard
+"
+      "output (the program's text then goes to standard error); a device or FIFO is written
+"
+      "in place. SIGINT, SIGTERM, SIGHUP: the run stops in order, recordings are completed;
+"
+      "a second one ends it at once.
+"
+      "Exit status: 128 + the signal when one stopped the run (130 also when the user ends
+"
+      "it); else the program's own when not 0; else 3 when a recording or screenshot was not
+"
+      "written (also a screenshot timed after the end of the run); else 124 when --max-time
+"
+      "ended the run; 2 for bad options.
+",
+      name, program.usage.empty() ? "" : " " + program.usage, HotkeyHelp());
 }
 
 int StandardOutputWriters(const HostOptions& options) {
@@ -84,7 +93,6 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
 
   std::string keys, script, clock, sound, maxTime;
   std::vector<std::string> screenshots;
-  bool fast = false;
   app.add_flag("--headless", out.headless, "Run without a window");
   app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)");
   app.add_option("--script", script, "Input script file: one key or mouse event per line");
@@ -94,7 +102,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       ->check(CLI::ExistingDirectory);
   app.add_option("--clock", clock, "DOS time of day at start, HH:MM:SS (default 00:00:00)");
   app.add_flag("--realtime", out.realtime, "Keep virtual time in step with the wall clock");
-  app.add_flag("--fast", fast, "Run as fast as the host can (the default without a window)");
+  app.add_flag("--fast", out.fast,
+               "Run as fast as the host can, in a window too (the default without a window)");
   app.add_flag("--verbose", out.verbose,
                "Report timing (and sound underruns in a window) on standard error");
   app.add_option("--screenshot", screenshots,
@@ -148,7 +157,7 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
     if (!out.maxTime) return fail(fmt::format("--max-time: {}", NotVirtualSeconds(maxTime)));
     if (*out.maxTime == 0) return fail("--max-time: the limit must be more than 0 s");
   }
-  if (fast && out.realtime) return fail("--fast and --realtime exclude each other");
+  if (out.fast && out.realtime) return fail("--fast and --realtime exclude each other");
   if (!clock.empty()) {
     out.clockSeconds = ParseClock(clock);
     if (!out.clockSeconds) return fail(fmt::format("--clock: '{}' is not a time HH:MM:SS", clock));

@@ -18,6 +18,7 @@ struct HostOptions {
   std::string dosDirectory = ".";
   std::optional<std::uint32_t> clockSeconds;  // --clock, seconds since midnight
   bool realtime = false;
+  bool fast = false;  // --fast: no wall-clock pacing and no audio device, even in a window
   bool verbose = false;
   std::vector<ScreenshotRequest> screenshots;  // --screenshot TIME:FILE.png, in given order
   bool noMouse = false;

@@ -1,7 +1,14 @@
 #include "host/window_front_end.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "host/sdl_keymap.h"
 
@@ -16,32 +23,75 @@ int BaseHeight(bool aspect) {
   return aspect ? kBaseHeight * 6 / 5 : kBaseHeight;
 }
 
-// The largest whole scale whose window fits the screen (leaving room for the frame).
-int FittingScale(bool aspect) {
+// The largest whole scale whose window fits the screen (leaving room for the frame); nothing
+// when the screen's size is unknown.
+std::optional<int> FittingScale(bool aspect) {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return std::nullopt;
   int s = std::min((usable.w - 16) / kBaseWidth, (usable.h - 48) / BaseHeight(aspect));
   return std::max(1, s);
 }
 
+// Without a display SDL falls back to drivers that draw into memory only: the run would go on
+// with nothing to see. Those are left out unless SDL_VIDEODRIVER names them.
+bool ChooseVideoDrivers(std::string& error) {
+  if (std::getenv("SDL_VIDEODRIVER")) return true;
+  // Without a runtime folder the Wayland library cannot connect and says so on standard error.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool waylandReachable = std::getenv("XDG_RUNTIME_DIR") || (wayland && wayland[0] == '/');
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (name == "wayland" && !waylandReachable) continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  if (drivers.empty()) {
+    error = "this SDL has no video driver that shows a window";
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  return true;
+}
+
+bool InitVideo(std::string& error) {
+  if (!ChooseVideoDrivers(error)) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = fmt::format("no display: {}", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool WindowFrontEnd::DisplayAvailable(std::string& error) {
+  if (!InitVideo(error)) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(pc::Machine& machine, WindowSettings settings,
                                                      std::string& error) {
-  // The first click into an unfocused window is the program's too.
+  // The first click into an unfocused window counts too (it may be the one that takes the mouse).
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
-    return nullptr;
-  }
+  if (!InitVideo(error)) return nullptr;
   std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd(machine, std::move(settings)));
   if (!w->create(error)) return nullptr;
   return w;
 }
 
 bool WindowFrontEnd::create(std::string& error) {
-  int scale = settings_.scale > 0 ? settings_.scale : FittingScale(settings_.aspect);
+  std::optional<int> fitting = FittingScale(settings_.aspect);
+  int scale = settings_.scale > 0 ? settings_.scale : fitting.value_or(2);
+  if (fitting && scale > *fitting) {
+    // A window larger than the screen would open partly off it, its middle out of reach.
+    std::fprintf(stderr, "%s: --scale %d does not fit the screen; using %d\n",
+                 settings_.title.c_str(), scale, *fitting);
+    scale = *fitting;
+  }
   window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED,
                              SDL_WINDOWPOS_CENTERED, kBaseWidth * scale,
                              BaseHeight(settings_.aspect) * scale, SDL_WINDOW_RESIZABLE);
@@ -102,9 +152,24 @@ void WindowFrontEnd::present() {
   dst.x = (outW - dst.w) / 2;
   dst.y = (outH - dst.h) / 2;
   drawScale_ = dst.w / static_cast<double>(kBaseWidth);
+  picture_ = dst;
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
+}
+
+void WindowFrontEnd::moveToPointer(int x, int y) {
+  if (!texture_ || picture_.w <= 0 || picture_.h <= 0) return;
+  // Window coordinates to the renderer's pixels (they differ on high-density screens).
+  int windowW = 0, windowH = 0, outW = 0, outH = 0;
+  SDL_GetWindowSize(window_, &windowW, &windowH);
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  if (windowW <= 0 || windowH <= 0) return;
+  double px = static_cast<double>(x) * outW / windowW - picture_.x;
+  double py = static_cast<double>(y) * outH / windowH - picture_.y;
+  int vx = std::clamp(static_cast<int>(px * textureWidth_ / picture_.w), 0, textureWidth_ - 1);
+  int vy = std::clamp(static_cast<int>(py * textureHeight_ / picture_.h), 0, textureHeight_ - 1);
+  machine_.mouseInput({pc::MouseInput::Kind::MoveTo, vx, vy, 0});
 }
 
 void WindowFrontEnd::setCaptured(bool captured) {
@@ -112,7 +177,17 @@ void WindowFrontEnd::setCaptured(bool captured) {
   if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) != 0 && captured) return;
   captured_ = captured;
   mickeyX_ = mickeyY_ = 0;
+  updateTitle();
+}
+
+void WindowFrontEnd::setStatus(std::string status) {
+  status_ = std::move(status);
+  updateTitle();
+}
+
+void WindowFrontEnd::updateTitle() {
   std::string title = settings_.title;
+  if (!status_.empty()) title += " - " + status_;
   if (captured_) title += " - mouse captured, Ctrl+F10 releases it";
   SDL_SetWindowTitle(window_, title.c_str());
 }
@@ -120,16 +195,26 @@ void WindowFrontEnd::setCaptured(bool captured) {
 void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
   const Uint16 mod = key.keysym.mod;
   const SDL_Scancode code = key.keysym.scancode;
-  const bool ctrl = (mod & KMOD_CTRL) != 0;
-  if (ctrl && code == SDL_SCANCODE_F9) throw pc::MachineStop{kUserStopStatus};
-  if (ctrl && code == SDL_SCANCODE_F10) {
-    setCaptured(false);
-    return;
-  }
-  if ((mod & KMOD_ALT) && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
-    if (key.repeat) return;
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (std::optional<Hotkey> hotkey = HotkeyFor(code, mod)) {
+    switch (*hotkey) {
+      case Hotkey::kEndRun:
+        throw pc::MachineStop{kUserStopStatus};
+      case Hotkey::kReleaseMouse:
+        setCaptured(false);
+        break;
+      case Hotkey::kFullScreen: {
+        if (key.repeat) break;
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        break;
+      }
+      case Hotkey::kFastForward:
+        fastForwardHeld_ = true;
+        break;
+      default:
+        if (!key.repeat) hotkeys_.push_back(*hotkey);
+        break;
+    }
     return;
   }
   if (auto stroke = BiosKeyFor(code, mod)) machine_.keyboard().push(*stroke);
@@ -142,6 +227,8 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw pc::MachineStop{kUserStopStatus};
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
+      // The release of a held key may go to another window.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) fastForwardHeld_ = false;
       if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
         minimised_ = false;
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -151,6 +238,9 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
       handleKey(e.key);
       break;
+    case SDL_KEYUP:
+      if (e.key.keysym.scancode == kFastForwardKey) fastForwardHeld_ = false;
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       int button = e.button.button == SDL_BUTTON_LEFT     ? pc::MouseInput::kLeft
@@ -159,7 +249,21 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
                                                           : -1;
       if (button < 0) break;
       bool press = e.type == SDL_MOUSEBUTTONDOWN;
-      if (press && !captured_ && machine_.mouse().handlerInstalled()) setCaptured(true);
+      const unsigned bit = 1u << button;
+      if (press && !captured_ && machine_.mouse().handlerInstalled()) {
+        setCaptured(true);
+        if (captured_) {
+          // The click that takes the mouse is the host's: the arrow jumps to where it was, and
+          // neither the press nor its release reaches the program.
+          moveToPointer(e.button.x, e.button.y);
+          hostButtons_ |= bit;
+          break;
+        }
+      }
+      if (!press && (hostButtons_ & bit)) {
+        hostButtons_ &= ~bit;
+        break;
+      }
       pc::MouseInput in;
       in.kind = press ? pc::MouseInput::Kind::Press : pc::MouseInput::Kind::Release;
       in.button = button;
@@ -183,19 +287,14 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
   }
 }
 
-void WindowFrontEnd::poll() {
+std::vector<Hotkey> WindowFrontEnd::poll(int waitMs) {
   // A program that stopped listening to the mouse gives it back.
   if (captured_ && !machine_.mouse().handlerInstalled()) setCaptured(false);
   SDL_Event e;
+  if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) handle(e);
   while (SDL_PollEvent(&e)) handle(e);
-}
-
-void WindowFrontEnd::waitWhileMinimised() {
-  SDL_Event e;
-  while (minimised_) {
-    if (SDL_WaitEventTimeout(&e, 100)) handle(e);
-    if (minimised_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) minimised_ = false;
-  }
+  if (minimised_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) minimised_ = false;
+  return std::exchange(hotkeys_, {});
 }
 
 }  // namespace host

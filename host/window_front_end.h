@@ -1,12 +1,14 @@
 #pragma once
 // The window (SDL): shows the frames the VGA composes, integer-scaled, optionally at 4:3; turns
-// host keys and the mouse into BIOS keys and mouse driver input. Input is handed to the machine
-// only from poll(), which runs at interrupt points.
+// host keys and the mouse into BIOS keys and mouse driver input, except the hotkeys
+// (hotkeys.h). Input is handed to the machine only from poll(), which runs at interrupt points.
 #include <SDL.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/hotkeys.h"
 #include "pc/frame.h"
 #include "pc/machine.h"
 
@@ -22,6 +24,9 @@ class WindowFrontEnd {
  public:
   static constexpr int kUserStopStatus = 130;
 
+  // Whether a window could be shown: a display that an SDL video driver reaches (drivers that
+  // draw into memory only do not count). `error` says why not.
+  static bool DisplayAvailable(std::string& error);
   // Opens the window; nullptr with `error` set when no display can be opened.
   static std::unique_ptr<WindowFrontEnd> Open(pc::Machine& machine, WindowSettings settings,
                                               std::string& error);
@@ -30,13 +35,15 @@ class WindowFrontEnd {
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
 
   void show(const pc::Frame& frame);
-  // Takes the host's events: keys and mouse go to the machine; Ctrl+F9 or closing the window
-  // throws pc::MachineStop{130}.
-  void poll();
+  // Takes the host's events, first waiting up to `waitMs` for one: keys and mouse go to the
+  // machine; Ctrl+F9 or closing the window throws pc::MachineStop{130}. Returns the hotkeys
+  // that are the caller's to act on (recordings, pause; fast forward is fastForwardHeld()).
+  std::vector<Hotkey> poll(int waitMs = 0);
   bool minimised() const { return minimised_; }
-  // Blocks until the window is shown again (or closed: then throws as poll does).
-  void waitWhileMinimised();
+  bool fastForwardHeld() const { return fastForwardHeld_; }
   bool mouseCaptured() const { return captured_; }
+  // Shown in the title after the program's name, until the next one.
+  void setStatus(std::string status);
   std::uint64_t framesShown() const { return framesShown_; }
 
  private:
@@ -46,6 +53,9 @@ class WindowFrontEnd {
   void handle(const SDL_Event& event);
   void handleKey(const SDL_KeyboardEvent& key);
   void setCaptured(bool captured);
+  void updateTitle();
+  // Puts the program's mouse on the VGA pixel under window point (x, y).
+  void moveToPointer(int x, int y);
   void present();
   // Window pixels per VGA pixel across, as last drawn.
   double pixelScale() const { return drawScale_ > 0 ? drawScale_ : 1.0; }
@@ -58,10 +68,15 @@ class WindowFrontEnd {
   int textureWidth_ = 0, textureHeight_ = 0;
   bool textFrame_ = false;
   double drawScale_ = 0;
+  SDL_Rect picture_{};  // where the picture was last drawn, in renderer pixels
   bool minimised_ = false;
   bool captured_ = false;
+  bool fastForwardHeld_ = false;
+  std::string status_;
+  std::vector<Hotkey> hotkeys_;  // taken since the last poll
   std::uint64_t framesShown_ = 0;
   double mickeyX_ = 0, mickeyY_ = 0;  // host motion not yet sent as whole mickeys
+  unsigned hostButtons_ = 0;          // buttons whose press took the mouse: releases kept too
 };
 
 }  // namespace host

@@ -1,6 +1,6 @@
 // A small graphics program for the front-end tests: mode 13h with four colour bars; 'f' fills
-// the lower half green; a left click (seen by its mouse event handler) ends it with status 7,
-// 'q' with status 5, both back in text mode.
+// the lower half green; 'p' prints the mouse driver's position; a left click (seen by its mouse
+// event handler) ends it with status 7, 'q' with status 5, both back in text mode.
 #include "host/main.h"
 #include "runtime/console.h"
 #include "runtime/cpu.h"
@@ -27,6 +27,13 @@ void Fill(int x0, int y0, int x1, int y1, std::uint8_t colour) {
   }
 }
 
+void PrintMousePosition() {
+  rt::Registers regs;
+  regs.ax = 3;
+  rt::Intr(0x33, regs);
+  rt::WriteLn("mouse " + rt::IntToStr(regs.cx) + " " + rt::IntToStr(regs.dx));
+}
+
 bool InstallMouseHandler() {
   rt::Registers regs;
   regs.ax = 0;
@@ -49,11 +56,14 @@ void Body() {
   for (int i = 0; i < 4; ++i) Fill(i * 80, 0, i * 80 + 80, 200, bars[i]);
   int code = -1;
   while (code < 0) {
-    if (gClicked) code = 7;
+    // Keys first: one typed just before a click is still answered.
     if (rt::KeyPressed()) {
       char c = rt::ReadKey();
       if (c == 'f') Fill(0, 100, 320, 200, 2);
+      if (c == 'p') PrintMousePosition();
       if (c == 'q') code = 5;
+    } else if (gClicked) {
+      code = 7;
     }
   }
   rt::Registers regs;

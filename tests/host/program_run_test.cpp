@@ -83,7 +83,8 @@ TEST(ProgramRun, HelpListsTheHostOptions) {
   auto r = RunProgram(kProgram, {"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* opt : {"--headless", "--keys", "--script", "--max-time", "--dir", "--clock",
-                          "--realtime", "--fast", "--verbose", "Examples:"}) {
+                          "--realtime", "--fast", "--verbose", "Examples:", "Ctrl+F5", "Ctrl+F6",
+                          "Ctrl+F7", "Alt+Pause", "Alt+F12", "Ctrl+F9"}) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   }
 }

@@ -7,63 +7,28 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <optional>
 #include <thread>
+
+#include "child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using hosttest::Slurp;
+using hosttest::Spawn;
+using hosttest::WaitFor;
 
 const std::string kProgram = GFXPROG_PATH;
-
-// Starts argv[0] (searched in PATH) with extra environment, standard input from /dev/null
-// and its output into files; returns its pid.
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& out = "/dev/null", const std::string& err = "/dev/null") {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // The desktop bus library SDL opens keeps blocks to the end of the process; in sanitizer
-    // builds that would count as a leak of the window path. Memory errors are still caught.
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
-    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::freopen("/dev/null", "r", stdin);
-    std::freopen(out.c_str(), "w", stdout);
-    std::freopen(err.c_str(), "w", stderr);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// Exit status, or nothing when it did not end in time (it is then killed).
-std::optional<int> WaitFor(pid_t pid, std::chrono::seconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(50ms);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return std::nullopt;
-}
 
 int RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const std::string& out = "/dev/null") {
   return WaitFor(Spawn(argv, env, out), 30s).value_or(-1);
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 struct Image {
@@ -163,6 +128,35 @@ class WindowTest : public ::testing::Test {
     return RunTool(argv, {"DISPLAY=" + display_});
   }
 
+  // Waits until the file holds `text` (standard error is written as it comes).
+  bool WaitForText(const std::string& path, const std::string& text,
+                   std::chrono::seconds limit = 20s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Slurp(path).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  bool TitleIs(const std::string& title) {
+    return Xdotool({"search", "--name", "^" + title + "$"}) == 0;
+  }
+
+  // The one file in the test's folder whose name ends in `extension`.
+  std::string OnlyFile(const std::string& extension) const {
+    std::string found;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      if (name.size() > extension.size() &&
+          name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+        if (!found.empty()) return "more than one";
+        found = name;
+      }
+    }
+    return found;
+  }
+
   static inline pid_t xvfb_ = -1;
   static inline std::string display_;
   fs::path dir_;
@@ -203,17 +197,139 @@ TEST_F(WindowTest, ShowsThePictureScaledAfterAScriptedKey) {
   }
 }
 
+TEST_F(WindowTest, AScaleTooLargeForTheScreenIsCappedWithANote) {
+  // The virtual screen is 1024x768: 3 is the largest scale that fits, with room for a frame.
+  std::string err = Path("err.txt");
+  pid_t pid = Spawn({kProgram, "--scale", "8", "--keys", "0.3:f", "--max-time", "5"}, Env(),
+                    "/dev/null", err);
+  auto img = GrabUntil(BarsOnTopGreenBelow);
+  ASSERT_TRUE(img.has_value()) << "no window";
+  EXPECT_EQ(img->width, 960);
+  EXPECT_EQ(img->height, 600);
+  EXPECT_EQ(WaitFor(pid, 30s), 124);
+  EXPECT_EQ(Slurp(err),
+            "GFXPROG: --scale 8 does not fit the screen; using 3\n"
+            "GFXPROG: stopped at the time limit of 5 s of virtual time\n");
+}
+
 TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
-  pid_t pid = Spawn({kProgram, "--scale", "2", "--max-time", "60"}, Env());
+  std::string out = Path("out.txt");
+  pid_t pid = Spawn({kProgram, "--scale", "2", "--max-time", "60"}, Env(), out);
   auto bars = GrabUntil([](const Image& img) { return img.at(80, 300) == kBars[0]; });
   ASSERT_TRUE(bars.has_value()) << "no window";
   ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
   ASSERT_EQ(Xdotool({"key", "f"}), 0);
   EXPECT_TRUE(GrabUntil(BarsOnTopGreenBelow).has_value()) << "the f key did not arrive";
+  // The first click takes the mouse and puts the program's mouse under the pointer: window
+  // (100, 100) at scale 2 is VGA pixel (50, 50), which the driver reports as (100, 50) in mode
+  // 13h. It does not reach the program, which a click would end.
   ASSERT_EQ(Xdotool({"search", "--name", "GFXPROG", "mousemove", "--window", "%1", "100", "100",
                      "click", "1"}),
             0);
-  EXPECT_EQ(WaitFor(pid, 30s), 7) << "the click did not reach the program's mouse handler";
+  ASSERT_EQ(Xdotool({"key", "p"}), 0);
+  // From then on the mouse follows the host's: 40 by 20 screen pixels are 20 by 10 mickeys.
+  ASSERT_EQ(Xdotool({"mousemove_relative", "--sync", "40", "20"}), 0);
+  ASSERT_EQ(Xdotool({"key", "p"}), 0);
+  ASSERT_EQ(Xdotool({"click", "1"}), 0);
+  EXPECT_EQ(WaitFor(pid, 30s), 7) << "the second click did not reach the program's handler";
+  std::string printed = Slurp(out);
+  auto second = printed.find('\n') + 1;
+  ASSERT_EQ(printed.substr(0, second), "mouse 100 50\n") << printed;
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(printed.c_str() + second, "mouse %d %d", &x, &y), 2) << printed;
+  EXPECT_GT(x, 100) << printed;
+  EXPECT_GT(y, 50) << printed;
+}
+
+TEST_F(WindowTest, FastRunsAsFastAsItCanWithTheWindowShowingAndNoSound) {
+  std::string err = Path("err.txt");
+  // A minute of virtual time: in step with the wall clock it would outlast the wait.
+  pid_t pid = Spawn({kProgram, "--fast", "--verbose", "--scale", "1", "--max-time", "60"}, Env(),
+                    "/dev/null", err);
+  EXPECT_EQ(WaitFor(pid, 30s), 124) << Slurp(err);
+  std::string report = Slurp(err);
+  unsigned long long shown = 0;
+  auto at = report.find("GFXPROG: window: ");
+  ASSERT_NE(at, std::string::npos) << report;
+  ASSERT_EQ(std::sscanf(report.c_str() + at, "GFXPROG: window: %llu frames shown", &shown), 1);
+  EXPECT_GT(shown, 0u) << report;
+  EXPECT_EQ(report.find("sound"), std::string::npos) << "an audio device was opened: " << report;
+}
+
+TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
+  std::string out = Path("out.txt"), err = Path("err.txt");
+  pid_t pid = Spawn({kProgram, "--scale", "1", "--max-time", "60"}, Env(), out, err, dir_.string());
+  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }));
+  ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
+  struct Step {
+    std::string key, message;
+  };
+  const Step steps[] = {
+      {"ctrl+F5", "GFXPROG: screenshot saved as GFXPROG-"},
+      {"ctrl+F6", "GFXPROG: recording sound to GFXPROG-"},
+      {"ctrl+F6", "GFXPROG: sound saved as GFXPROG-"},
+      {"ctrl+F7", "GFXPROG: recording video to GFXPROG-"},
+      {"ctrl+F7", "GFXPROG: video saved as GFXPROG-"},
+  };
+  for (const Step& step : steps) {
+    ASSERT_EQ(Xdotool({"key", step.key}), 0);
+    ASSERT_TRUE(WaitForText(err, step.message)) << step.key << ": " << Slurp(err);
+    // Some of the run between the start and the end of each recording.
+    std::this_thread::sleep_for(300ms);
+  }
+  std::string video = OnlyFile(".y4m");
+  EXPECT_TRUE(TitleIs("GFXPROG - video saved as " + video)) << video;
+  ASSERT_EQ(Xdotool({"key", "q"}), 0);
+  EXPECT_EQ(WaitFor(pid, 30s), 5) << "the hotkeys reached the program: " << Slurp(err);
+
+  // The picture as the VGA made it: 320x200 (the PNG's header holds the size).
+  std::string png = Slurp(Path(OnlyFile(".png")));
+  ASSERT_GT(png.size(), 24u) << OnlyFile(".png");
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto be32 = [&png](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) |
+           (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 320u);
+  EXPECT_EQ(be32(20), 200u);
+  std::string wav = Slurp(Path(OnlyFile(".wav")));
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_GT(wav.size(), 44u + 4u * 4800u) << "a tenth of a second of sound at least";
+  std::string y4m = Slurp(Path(video));
+  EXPECT_EQ(y4m.rfind("YUV4MPEG2 W640 H400", 0), 0u);
+  EXPECT_NE(y4m.find("FRAME"), std::string::npos);
+}
+
+TEST_F(WindowTest, PauseHoldsTheRun) {
+  std::string err = Path("err.txt");
+  pid_t paused = Spawn({kProgram, "--scale", "1", "--max-time", "3"}, Env(), "/dev/null", err);
+  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }))
+      << Slurp(err);
+  ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
+  ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
+  ASSERT_TRUE(WaitForText(err, "GFXPROG: paused (Alt+Pause resumes)\n")) << Slurp(err);
+  EXPECT_TRUE(TitleIs("GFXPROG - paused \\(Alt\\+Pause resumes\\)"));
+  // Longer than the whole run would take in step with the wall clock.
+  std::this_thread::sleep_for(5s);
+  EXPECT_EQ(::waitpid(paused, nullptr, WNOHANG), 0) << "the run went on while paused";
+  ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
+  EXPECT_EQ(WaitFor(paused, 30s), 124);
+  EXPECT_NE(Slurp(err).find("GFXPROG: resumed\n"), std::string::npos) << Slurp(err);
+}
+
+TEST_F(WindowTest, FastForwardHurriesTheRunWhileHeld) {
+  std::string err = Path("err.txt");
+  // Two minutes of virtual time while Alt+F12 is held: far quicker than the wall clock.
+  pid_t hurried = Spawn({kProgram, "--scale", "1", "--max-time", "120"}, Env(), "/dev/null", err);
+  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }))
+      << Slurp(err);
+  ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
+  ASSERT_EQ(Xdotool({"keydown", "alt+F12"}), 0);
+  EXPECT_EQ(WaitFor(hurried, 60s), 124);
+  Xdotool({"keyup", "alt+F12"});
+  EXPECT_NE(Slurp(err).find("GFXPROG: fast forward (while Alt+F12 is held)\n"), std::string::npos)
+      << Slurp(err);
 }
 
 TEST_F(WindowTest, CtrlF9EndsTheRunWith130) {

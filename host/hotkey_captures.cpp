@@ -1,0 +1,102 @@
+#include "host/hotkey_captures.h"
+
+#include <fmt/format.h>
+
+#include <ctime>
+#include <stdexcept>
+
+#include "host/capture_names.h"
+#include "host/png_writer.h"
+
+namespace host {
+
+HotkeyCaptures::HotkeyCaptures(pc::Machine& machine, FrameSinks& frames, std::string programName)
+    : machine_(machine), frames_(frames), programName_(std::move(programName)) {
+  sink_ = frames_.add([this](const pc::Frame& frame) {
+    last_ = frame;
+    haveFrame_ = true;
+    if (video_) video_->addFrame(frame);
+  });
+}
+
+HotkeyCaptures::~HotkeyCaptures() {
+  frames_.setWanted(sink_, false);
+  if (sound_) machine_.audio().removeSink(sound_.get());
+}
+
+std::string HotkeyCaptures::screenshot() {
+  if (!haveFrame_) return "screenshot: no picture yet";
+  std::string path = CaptureName(programName_, "png", std::time(nullptr));
+  try {
+    WritePng(last_, path);
+  } catch (const PngError& e) {
+    return fmt::format("screenshot not saved: {}", e.what());
+  }
+  return fmt::format("screenshot saved as {}", path);
+}
+
+std::string HotkeyCaptures::toggleSoundRecording(pc::Nanos now) {
+  if (sound_) {
+    // Output started only for this recording ends with it, faded out like any other.
+    if (startedSound_) machine_.audio().finish(now);
+    startedSound_ = false;
+    return stopSound();
+  }
+  std::string path = CaptureName(programName_, "wav", std::time(nullptr));
+  try {
+    sound_ = std::make_unique<AudioRecorder>(path, machine_.audio().outputRate());
+  } catch (const RecordError& e) {
+    return fmt::format("sound recording not started: {}", e.what());
+  }
+  soundPath_ = path;
+  machine_.audio().addSink(sound_.get());
+  if (!machine_.audio().started()) {
+    machine_.audio().start(now);
+    startedSound_ = true;
+  }
+  return fmt::format("recording sound to {} (Ctrl+F6 stops)", path);
+}
+
+std::string HotkeyCaptures::stopSound() {
+  machine_.audio().removeSink(sound_.get());
+  std::string message = fmt::format("sound saved as {}", soundPath_);
+  try {
+    sound_->commit();
+  } catch (const RecordError& e) {
+    message = fmt::format("sound recording failed: {}", e.what());
+  }
+  sound_.reset();
+  return message;
+}
+
+std::string HotkeyCaptures::toggleVideoRecording() {
+  if (video_) return stopVideo();
+  std::string path = CaptureName(programName_, "y4m", std::time(nullptr));
+  try {
+    video_ = std::make_unique<VideoRecorder>(path);
+  } catch (const std::runtime_error& e) {
+    return fmt::format("video recording not started: {}", e.what());
+  }
+  videoPath_ = path;
+  return fmt::format("recording video to {} (Ctrl+F7 stops)", path);
+}
+
+std::string HotkeyCaptures::stopVideo() {
+  std::string message = fmt::format("video saved as {}", videoPath_);
+  try {
+    video_->finish();
+  } catch (const std::runtime_error& e) {
+    message = fmt::format("video recording failed: {}", e.what());
+  }
+  video_.reset();
+  return message;
+}
+
+std::vector<std::string> HotkeyCaptures::finish() {
+  std::vector<std::string> messages;
+  if (sound_) messages.push_back(stopSound());
+  if (video_) messages.push_back(stopVideo());
+  return messages;
+}
+
+}  // namespace host

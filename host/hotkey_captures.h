@@ -1,0 +1,48 @@
+#pragma once
+// What the window's hotkeys save: the picture on screen as a PNG, and recordings of the sound
+// (WAV) and of every frame (Y4M) started and stopped at will, under names with the time of day
+// (capture_names.h) in the current folder. Each action gives back its one-line message.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/audio_recorder.h"
+#include "host/frame_sinks.h"
+#include "host/video_recorder.h"
+#include "pc/frame.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class HotkeyCaptures {
+ public:
+  HotkeyCaptures(pc::Machine& machine, FrameSinks& frames, std::string programName);
+  // Recordings still running are dropped: call finish() to keep them.
+  ~HotkeyCaptures();
+  HotkeyCaptures(const HotkeyCaptures&) = delete;
+  HotkeyCaptures& operator=(const HotkeyCaptures&) = delete;
+
+  std::string screenshot();
+  std::string toggleSoundRecording(pc::Nanos now);
+  std::string toggleVideoRecording();
+  // Completes the recordings still running, once the machine's sound has ended; their messages.
+  std::vector<std::string> finish();
+
+ private:
+  std::string stopSound();
+  std::string stopVideo();
+
+  pc::Machine& machine_;
+  FrameSinks& frames_;
+  FrameSinks::Id sink_ = 0;
+  std::string programName_;
+  pc::Frame last_;
+  bool haveFrame_ = false;
+  std::unique_ptr<AudioRecorder> sound_;
+  std::string soundPath_;
+  bool startedSound_ = false;  // the machine's sound output was started for the recording
+  std::unique_ptr<VideoRecorder> video_;
+  std::string videoPath_;
+};
+
+}  // namespace host

@@ -1,0 +1,117 @@
+// Runs without --headless where there is no display and no sound device: each missing piece of
+// the host is one line of ours on standard error, and the run goes on without it (or stops at
+// once when the user asked for that piece).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "child_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using hosttest::Slurp;
+using hosttest::Spawn;
+using hosttest::WaitFor;
+
+const std::string kTextProgram = TESTPROG_PATH;
+const std::string kGraphicsProgram = GFXPROG_PATH;
+
+// No X server, no Wayland socket, no video driver forced; the sound goes to SDL's dummy device.
+const std::vector<std::string> kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                          "SDL_AUDIODRIVER=dummy"};
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const testsupport::TempDir& dir) {
+  std::string out = dir.File("out.txt"), err = dir.File("err.txt");
+  Outcome o;
+  o.status = WaitFor(Spawn(argv, env, out, err), 60s).value_or(-1);
+  o.out = Slurp(out);
+  o.err = Slurp(err);
+  return o;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(InteractiveRun, WithoutADisplayAGraphicsProgramSaysSoAndGoesOnWithoutAWindow) {
+  testsupport::TempDir dir("interactive_run");
+  Outcome o = RunChild({kGraphicsProgram, "--verbose", "--keys", "0.5:q"}, kNoDisplay, dir);
+  EXPECT_EQ(o.status, 5) << o.err;
+  auto lines = Lines(o.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("GFXPROG: no window (no display: ", 0), 0u) << o.err;
+  EXPECT_NE(lines[0].find("); running without one"), std::string::npos) << o.err;
+  // The rest is --verbose's report, and nothing from the libraries underneath.
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind("GFXPROG: ", 0), 0u) << line;
+  EXPECT_EQ(o.err.find("frames shown"), std::string::npos) << "an invisible window: " << o.err;
+}
+
+TEST(InteractiveRun, WindowOptionsWithoutADisplayStopBeforeTheRun) {
+  testsupport::TempDir dir("interactive_run");
+  struct Case {
+    std::vector<std::string> options;
+    std::string named;
+  };
+  const Case cases[] = {{{"--scale", "2"}, "--scale"}, {{"--aspect"}, "--aspect"}};
+  for (const Case& c : cases) {
+    std::string video = dir.File("run.y4m");
+    std::vector<std::string> argv{kGraphicsProgram, "--keys", "0.5:q", "--record-video", video};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    Outcome o = RunChild(argv, kNoDisplay, dir);
+    EXPECT_EQ(o.status, 2) << c.named << ": " << o.err;
+    EXPECT_EQ(o.err.rfind("GFXPROG: " + c.named + " asks for a window, but none can be shown (", 0),
+              0u)
+        << o.err;
+    EXPECT_EQ(Lines(o.err).size(), 1u) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(video)) << "the run started";
+  }
+  // With --headless the window options are simply unused.
+  Outcome headless = RunChild({kGraphicsProgram, "--headless", "--scale", "2", "--keys", "0.5:q"},
+                              kNoDisplay, dir);
+  EXPECT_EQ(headless.status, 5) << headless.err;
+  EXPECT_EQ(headless.err, "");
+}
+
+TEST(InteractiveRun, WithoutASoundDeviceOneLineOfOursAndNoneOfTheSoundLibrarys) {
+  testsupport::TempDir dir("interactive_run");
+  // An ALSA configuration that defines no device at all: the library's own complaint and SDL's
+  // failure, on any machine.
+  std::string config = dir.Write("asound.conf", "");
+  Outcome o = RunChild({kTextProgram, "--keys", "0.5:4"},
+                       {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + config}, dir);
+  EXPECT_EQ(o.status, 4) << o.err;
+  auto lines = Lines(o.err);
+  ASSERT_EQ(lines.size(), 1u) << o.err;
+  EXPECT_EQ(lines[0].rfind("TESTPROG: no sound device (", 0), 0u) << o.err;
+  EXPECT_NE(lines[0].find("); running without sound"), std::string::npos) << o.err;
+}
+
+TEST(InteractiveRun, FastInATerminalRunsAsFastAsItCan) {
+  testsupport::TempDir dir("interactive_run");
+  // script(1) gives the program a terminal of its own, as a shell does. Twenty seconds of
+  // virtual time: in step with the wall clock the run would outlast the wait.
+  std::string command = "'" + kTextProgram + "' --fast --max-time 20";
+  std::string out = dir.File("out.txt");
+  pid_t pid = Spawn({"script", "-qec", command, "/dev/null"}, {"SDL_AUDIODRIVER=dummy"}, out);
+  EXPECT_EQ(WaitFor(pid, 10s), 124) << Slurp(out);
+  EXPECT_NE(Slurp(out).find("stopped at the time limit of 20 s"), std::string::npos) << Slurp(out);
+}
+
+}  // namespace
