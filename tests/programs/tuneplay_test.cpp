@@ -87,7 +87,7 @@ TEST_F(Tuneplay, NoCardEndsWithCode1AndLeavesTheClock) {
 TEST_F(Tuneplay, MissingFileIsAnErrorWithoutTheCardLine) {
   musictest::FakeSb card(machine_, {.base = 0x240, .irq = 5});
   Outcome r = run({"NOSUCH.MOD"});
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, kBanner + "Error loading file.\n");
   EXPECT_EQ(r.divisorAfter, kBiosDivisor);
 }
