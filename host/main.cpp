@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "host/audio_recorder.h"
+#include "host/console_output.h"
 #include "host/frame_sinks.h"
 #include "host/front_end_choice.h"
 #include "host/headless.h"
@@ -43,12 +44,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   config.sound = options.sound;
   pc::Machine machine(config);
   machine.audio().setOutputRate(options.audioRate);
-  machine.setConsoleSink([](int handle, std::string_view text) {
-    std::FILE* out = handle == 2 ? stderr : stdout;
-    for (char c : text) {
-      if (c != '\r') std::fputc(c, out);
-    }
-  });
+  ConnectConsole(machine);
 
   std::unique_ptr<AudioRecorder> recorder;
   if (!options.recordAudio.empty()) {
