@@ -4,31 +4,35 @@
 
 namespace host {
 
-void ScheduleInput(pc::Machine& machine, const std::vector<ScriptEvent>& events) {
+std::vector<pc::Registration> ScheduleInput(pc::Machine& machine,
+                                            const std::vector<ScriptEvent>& events) {
+  std::vector<pc::Registration> scheduled;
+  scheduled.reserve(events.size());
   for (const ScriptEvent& e : events) {
-    machine.schedule(e.time, [&machine, e](pc::Nanos) {
+    scheduled.push_back(machine.schedule(e.time, [&machine, e](pc::Nanos) {
       if (e.isKey) {
         machine.keyboard().push(e.key);
       } else {
         machine.mouseInput(e.mouse);
       }
-    });
+    }));
   }
+  return scheduled;
 }
 
 HeadlessFrontEnd::HeadlessFrontEnd(pc::Machine& machine, const HostOptions& options, bool pace)
     : machine_(machine), wallStart_(std::chrono::steady_clock::now()) {
-  ScheduleInput(machine_, options.input);
+  events_ = ScheduleInput(machine_, options.input);
   if (options.maxTime) {
     auto limit = static_cast<pc::Nanos>(*options.maxTime * pc::kNanosPerSecond);
-    machine_.schedule(limit, [this](pc::Nanos) {
+    events_.push_back(machine_.schedule(limit, [this](pc::Nanos) {
       timeLimitReached_ = true;
       throw pc::MachineStop{kTimeLimitStatus};
-    });
+    }));
   }
   bool realtime = pace && options.realtime;
   if (pace && (realtime || machine_.audio().started())) {
-    machine_.setHostHook(2 * pc::kNanosPerMilli, [this, realtime](pc::Nanos now) {
+    hook_ = machine_.setHostHook(2 * pc::kNanosPerMilli, [this, realtime](pc::Nanos now) {
       machine_.audio().renderUpTo(now);
       if (!realtime) return;
       auto due = wallStart_ + std::chrono::nanoseconds(now);

@@ -11,21 +11,22 @@ InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions
   std::string error;
   audio_ = AudioDevice::Open(error, machine_.audio().outputRate());
   if (audio_) {
-    machine_.audio().addSink(audio_.get());
+    audioSink_ = machine_.audio().addSink(audio_.get());
   } else if (options_.verbose) {
     std::fprintf(stderr, "%s: no sound output: %s\n", title_.c_str(), error.c_str());
   }
   pacer_.start(machine_.now());
-  machine_.setHostHook(kHookInterval, [this](pc::Nanos now) { tick(now); });
+  hook_ = machine_.setHostHook(kHookInterval, [this](pc::Nanos now) { tick(now); });
 }
 
 InteractiveFrontEnd::~InteractiveFrontEnd() {
-  machine_.setHostHook(0, nullptr);
+  hook_.release();
+  frameSink_.release();
   if (window_ && options_.verbose)
     std::fprintf(stderr, "%s: window: %llu frames shown\n", title_.c_str(),
                  static_cast<unsigned long long>(window_->framesShown()));
   if (audio_) {
-    machine_.audio().removeSink(audio_.get());
+    audioSink_.release();
     if (options_.verbose)
       std::fprintf(stderr, "%s: sound: %d underrun(s)\n", title_.c_str(), audio_->underruns());
   }
@@ -42,7 +43,7 @@ void InteractiveFrontEnd::openWindow() {
   }
   // The window starts where the wall clock is now; the run so far went at its own pace.
   pacer_.start(machine_.now());
-  frames_.add([this](const pc::Frame& frame) { showFrame(frame); });
+  frameSink_ = frames_.add([this](const pc::Frame& frame) { showFrame(frame); });
 }
 
 void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {

@@ -46,6 +46,10 @@ class InteractiveFrontEnd {
   std::unique_ptr<AudioDevice> audio_;
   RealTimePacer pacer_;
   RealTimePacer::Clock::time_point lastPresent_{};
+  // Last, so that they go first: nothing calls in once the parts above are gone.
+  pc::Registration audioSink_;
+  pc::Registration frameSink_;
+  pc::Registration hook_;
 };
 
 }  // namespace host

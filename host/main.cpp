@@ -47,6 +47,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   ConnectConsole(machine);
 
   std::unique_ptr<AudioRecorder> recorder;
+  pc::Registration recorderSink;
   if (!options.recordAudio.empty()) {
     try {
       recorder = std::make_unique<AudioRecorder>(options.recordAudio, options.audioRate);
@@ -54,13 +55,14 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
       std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
       return 2;
     }
-    machine.audio().addSink(recorder.get());
+    recorderSink = machine.audio().addSink(recorder.get());
     machine.audio().start(machine.now());
   }
 
   FrameSinks frames(machine.vga());
   Screenshots screenshots(machine, frames, options.screenshots, program.name);
   std::unique_ptr<VideoRecorder> video;
+  pc::Registration videoFrames;
   if (!options.recordVideo.empty()) {
     try {
       video = std::make_unique<VideoRecorder>(options.recordVideo);
@@ -68,7 +70,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
       std::fprintf(stderr, "%s: %s\n", program.name.c_str(), e.what());
       return 2;
     }
-    frames.add([&video](const pc::Frame& frame) { video->addFrame(frame); });
+    videoFrames = frames.add([&video](const pc::Frame& frame) { video->addFrame(frame); });
   }
 
   FrontEndChoice choice = ChooseFrontEnd(options, ::isatty(STDIN_FILENO) != 0);

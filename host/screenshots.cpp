@@ -56,13 +56,13 @@ Screenshots::Screenshots(pc::Machine& machine, FrameSinks& frames,
       atExitWanted_ = true;
       continue;
     }
-    machine_.schedule(std::max<pc::Nanos>(0, *r.time - kLead),
-                      [this](pc::Nanos) { wantPictures(true); });
-    machine_.schedule(*r.time, [this, path = r.path](pc::Nanos) {
+    events_.push_back(machine_.schedule(std::max<pc::Nanos>(0, *r.time - kLead),
+                                        [this](pc::Nanos) { wantPictures(true); }));
+    events_.push_back(machine_.schedule(*r.time, [this, path = r.path](pc::Nanos) {
       machine_.vga().catchUp();
       save(path);
       if (!atExitWanted_ && !neededSoon(machine_.now())) wantPictures(false);
-    });
+    }));
   }
   if (atExitWanted_) wantPictures(true);
 }

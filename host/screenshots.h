@@ -33,6 +33,8 @@ class Screenshots {
  public:
   Screenshots(pc::Machine& machine, FrameSinks& frames, std::vector<ScreenshotRequest> requests,
               std::string programName);
+  Screenshots(const Screenshots&) = delete;
+  Screenshots& operator=(const Screenshots&) = delete;
   // Writes the `exit:` screenshots; call when the program has ended.
   void atExit();
   bool failed() const { return failed_; }
@@ -45,7 +47,8 @@ class Screenshots {
 
   pc::Machine& machine_;
   FrameSinks& frames_;
-  FrameSinks::Id sink_ = 0;
+  pc::Registration sink_;
+  std::vector<pc::Registration> events_;
   std::vector<ScreenshotRequest> requests_;
   std::string programName_;
   pc::Frame last_;

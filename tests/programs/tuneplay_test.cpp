@@ -47,10 +47,13 @@ class Tuneplay : public ::testing::Test {
 
   Outcome run(std::vector<std::string> params, pc::Nanos stopAt = 0) {
     Outcome r;
-    machine_.schedule(kKeyAt - pc::kNanosPerMilli,
-                      [&](pc::Nanos) { r.rateWhilePlaying = ClockRate; });
-    machine_.schedule(kKeyAt, [this](pc::Nanos) { machine_.keyboard().push({0x39, ' '}); });
-    if (stopAt) machine_.schedule(stopAt, [](pc::Nanos) { throw pc::MachineStop{124}; });
+    pc::Registration look = machine_.schedule(kKeyAt - pc::kNanosPerMilli,
+                                              [&](pc::Nanos) { r.rateWhilePlaying = ClockRate; });
+    pc::Registration key = machine_.schedule(kKeyAt, [this](pc::Nanos) {
+      machine_.keyboard().push({0x39, ' '});
+    });
+    pc::Registration stop;
+    if (stopAt) stop = machine_.schedule(stopAt, [](pc::Nanos) { throw pc::MachineStop{124}; });
     rt::SessionOptions options;
     options.params = std::move(params);
     r.code = rt::Execute(machine_, TuneplayProgram(), options);
