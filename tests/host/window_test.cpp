@@ -13,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+#include "support/prerequisites.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,7 +129,7 @@ class WindowTest : public ::testing::Test {
     }
   }
   void SetUp() override {
-    if (display_.empty()) GTEST_SKIP() << "Xvfb could not be started";
+    if (display_.empty()) return testsupport::MissingPrerequisite("Xvfb could not be started");
     dir_ = fs::temp_directory_path() / ("window_test_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
