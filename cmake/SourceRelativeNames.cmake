@@ -6,6 +6,7 @@
 function(toolkit_source_relative_names root)
   add_compile_options("-fmacro-prefix-map=${root}/=")
   file(RELATIVE_PATH from_build "${CMAKE_BINARY_DIR}" "${root}")
+  string(REGEX REPLACE "/$" "" from_build "${from_build}")  # "../" when the root is above
   if(NOT from_build STREQUAL "")
     add_compile_options("-fmacro-prefix-map=${from_build}/=")
   endif()
