@@ -10,6 +10,7 @@
 
 #include "corpus.h"
 #include "dcl/explode.h"
+#include "dcl/implode.h"
 #include "stream_builder.h"
 #include "test_files.h"
 
