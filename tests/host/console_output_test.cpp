@@ -60,7 +60,7 @@ TEST_F(ConsoleOutput, EachLineReachesTheFileWhenItEnds) {
 TEST_F(ConsoleOutput, APromptReachesTheFileBeforeTheProgramWaitsForAKey) {
   // Read a key (00h) and ask whether one is there (01h) both wait for the user.
   std::string expected[3];
-  for (std::uint8_t function : {0x00, 0x01}) {
+  for (std::uint8_t function : {std::uint8_t{0x00}, std::uint8_t{0x01}}) {
     for (int h : {1, 2}) {
       std::string prompt = "Press a key " + std::to_string(function) + " ";
       machine_.consoleOutput(h, prompt);

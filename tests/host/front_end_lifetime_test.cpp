@@ -21,7 +21,10 @@ static_assert(!std::is_copy_constructible_v<host::InteractiveFrontEnd> &&
 TEST(FrontEndLifetime, AHeadlessFrontEndTakesItsEventsAndHookWithIt) {
   pc::Machine m;
   host::HostOptions options;
-  options.input.push_back({.time = 10 * kMs, .key = {0x39, ' '}});
+  host::ScriptEvent key;
+  key.time = 10 * kMs;
+  key.key = {0x39, ' '};
+  options.input.push_back(key);
   options.maxTime = 0.05;
   m.audio().start(m.now());  // the front end's hook keeps the sound output up to date
   {
