@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
+# Everything the tests need is installed now: a test that would skip for a missing prerequisite
+# fails instead.
+export TOOLKIT_REQUIRE_ALL_TESTS=1
 for preset in default asan; do
   echo "== $preset =="
   scripts/build.sh "$preset"

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "dcl/explode.h"
 
@@ -43,6 +44,14 @@ class BitReader {
   bool Overrun() const { return count_ < padding_; }
   // Number of real (not padding) bits buffered.
   unsigned RealBits() const { return count_ >= padding_ ? count_ - padding_ : 0; }
+
+  // Appends the input read but not used, from the byte after the one being read on.
+  void TakeRest(std::vector<uint8_t>& out) const {
+    const unsigned real = RealBits();
+    uint64_t bits = bits_ >> (real % 8);
+    for (unsigned i = 0; i < real / 8; ++i, bits >>= 8) out.push_back(static_cast<uint8_t>(bits));
+    out.insert(out.end(), ptr_, end_);
+  }
 
  private:
   static uint64_t LittleEndian(uint64_t v) {

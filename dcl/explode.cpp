@@ -48,6 +48,7 @@ class Exploder {
     write_(win_ + kHistory, static_cast<uint16_t>(pos_ - kHistory));
     return status;
   }
+  void TakeRest(std::vector<uint8_t>& rest) const { in_.TakeRest(rest); }
 
  private:
   Status DecodeAll() {
@@ -143,6 +144,14 @@ class Exploder {
 
 Status Explode(ReadInputFn read, WriteOutputFn write, ExplodeWork& work) {
   return Exploder(read, write, work).Run();
+}
+
+Status Explode(ReadInputFn read, WriteOutputFn write, ExplodeWork& work,
+               std::vector<uint8_t>& rest) {
+  Exploder exploder(read, write, work);
+  const Status status = exploder.Run();
+  if (status == Status::kOk) exploder.TakeRest(rest);
+  return status;
 }
 
 Status Explode(ReadInputFn read, WriteOutputFn write) {

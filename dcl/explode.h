@@ -41,6 +41,11 @@ struct ExplodeWork {
 Status Explode(ReadInputFn read, WriteOutputFn write);
 // Decodes one stream in a caller-provided work area.
 Status Explode(ReadInputFn read, WriteOutputFn write, ExplodeWork& work);
+// Decodes one stream and, when it ended well, appends to `rest` the input that was read past its
+// end (from the byte after the one holding the end marker's last bit): where whatever follows
+// the stream begins.
+Status Explode(ReadInputFn read, WriteOutputFn write, ExplodeWork& work,
+               std::vector<uint8_t>& rest);
 
 // Convenience for tools and tests: decodes a whole stream held in memory. On an error the
 // result holds what was decoded before it.

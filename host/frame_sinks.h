@@ -1,10 +1,12 @@
 #pragma once
 // Several consumers of the VGA's frames (window, recorder, screenshots) behind its one sink.
 // Pictures are only rendered while at least one consumer wants them.
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "pc/frame.h"
+#include "pc/registration.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -12,47 +14,34 @@ namespace host {
 class FrameSinks {
  public:
   using Sink = std::function<void(const pc::Frame&)>;
-  using Id = std::size_t;
 
   explicit FrameSinks(pc::Vga& vga) : vga_(vga) {}
   ~FrameSinks() { vga_.setFrameSink(nullptr); }
   FrameSinks(const FrameSinks&) = delete;
   FrameSinks& operator=(const FrameSinks&) = delete;
 
-  Id add(Sink sink, bool wanted = true) {
-    sinks_.push_back({std::move(sink), wanted});
-    update();
-    return sinks_.size() - 1;
-  }
-  void setWanted(Id id, bool wanted) {
-    if (sinks_[id].wanted == wanted) return;
-    sinks_[id].wanted = wanted;
-    update();
-  }
+  // The sink gets the frames while it is wanted, until its registration goes (which may happen
+  // while it is being handed a frame; adding one then may not).
+  [[nodiscard]] pc::Registration add(Sink sink, bool wanted = true);
+  void setWanted(const pc::Registration& sink, bool wanted);
+  std::size_t size() const { return sinks_.size(); }
 
  private:
   struct Entry {
+    std::uint64_t id;
     Sink sink;
     bool wanted;
+    bool removed = false;
   };
-  void update() {
-    bool any = false;
-    for (const Entry& e : sinks_) any = any || e.wanted;
-    if (any == connected_) return;
-    connected_ = any;
-    if (!any) {
-      vga_.setFrameSink(nullptr);
-      return;
-    }
-    vga_.setFrameSink([this](const pc::Frame& frame) {
-      for (const Entry& e : sinks_)
-        if (e.wanted) e.sink(frame);
-    });
-  }
+  void remove(std::uint64_t id);
+  void update();
+  void deliver(const pc::Frame& frame);
 
   pc::Vga& vga_;
   std::vector<Entry> sinks_;
+  std::uint64_t nextId_ = 1;
   bool connected_ = false;
+  bool delivering_ = false;
 };
 
 }  // namespace host

@@ -6,30 +6,34 @@
 
 namespace host {
 
-void ScheduleInput(pc::Machine& machine, const std::vector<ScriptEvent>& events) {
+std::vector<pc::Registration> ScheduleInput(pc::Machine& machine,
+                                            const std::vector<ScriptEvent>& events) {
+  std::vector<pc::Registration> scheduled;
+  scheduled.reserve(events.size());
   for (const ScriptEvent& e : events) {
-    machine.schedule(e.time, [&machine, e](pc::Nanos) {
+    scheduled.push_back(machine.schedule(e.time, [&machine, e](pc::Nanos) {
       if (e.isKey) {
         machine.keyboard().push(e.key);
       } else {
         machine.mouseInput(e.mouse);
       }
-    });
+    }));
   }
+  return scheduled;
 }
 
 HeadlessFrontEnd::HeadlessFrontEnd(pc::Machine& machine, const HostOptions& options, bool pace)
     : machine_(machine), wallStart_(std::chrono::steady_clock::now()) {
-  ScheduleInput(machine_, options.input);
+  events_ = ScheduleInput(machine_, options.input);
   if (options.maxTime) {
-    machine_.schedule(*options.maxTime, [this](pc::Nanos) {
+    events_.push_back(machine_.schedule(*options.maxTime, [this](pc::Nanos) {
       timeLimitReached_ = true;
       throw pc::MachineStop{kTimeLimitStatus};
-    });
+    }));
   }
   bool realtime = pace && options.realtime;
   if (pace) {
-    machine_.setHostHook(2 * pc::kNanosPerMilli, [this, realtime](pc::Nanos now) {
+    hook_ = machine_.setHostHook(2 * pc::kNanosPerMilli, [this, realtime](pc::Nanos now) {
       StopIfSignalled();
       if (machine_.audio().started()) machine_.audio().renderUpTo(now);
       if (!realtime) return;

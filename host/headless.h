@@ -3,6 +3,7 @@
 // time limit, keeps the sound output (when started) up to date, and optionally keeps virtual
 // time in step with the wall clock.
 #include <chrono>
+#include <vector>
 
 #include "host/exit_status.h"
 #include "host/options.h"
@@ -16,15 +17,21 @@ class HeadlessFrontEnd {
 
   // `pace`: this front end keeps --realtime itself (the interactive one does when it runs).
   HeadlessFrontEnd(pc::Machine& machine, const HostOptions& options, bool pace = true);
+  // Its events and hook refer to it: it stays where it was made.
+  HeadlessFrontEnd(const HeadlessFrontEnd&) = delete;
+  HeadlessFrontEnd& operator=(const HeadlessFrontEnd&) = delete;
   bool timeLimitReached() const { return timeLimitReached_; }
 
  private:
   pc::Machine& machine_;
   bool timeLimitReached_ = false;
   std::chrono::steady_clock::time_point wallStart_;
+  std::vector<pc::Registration> events_;
+  pc::Registration hook_;
 };
 
-// Puts the scripted events into the machine's event queue.
-void ScheduleInput(pc::Machine& machine, const std::vector<ScriptEvent>& events);
+// Puts the scripted events into the machine's event queue, until the registrations go.
+[[nodiscard]] std::vector<pc::Registration> ScheduleInput(pc::Machine& machine,
+                                                          const std::vector<ScriptEvent>& events);
 
 }  // namespace host

@@ -20,8 +20,8 @@ HotkeyCaptures::HotkeyCaptures(pc::Machine& machine, FrameSinks& frames, std::st
 }
 
 HotkeyCaptures::~HotkeyCaptures() {
-  frames_.setWanted(sink_, false);
-  if (sound_) machine_.audio().removeSink(sound_.get());
+  sink_.release();
+  soundSink_.release();
 }
 
 std::string HotkeyCaptures::screenshot() {
@@ -49,7 +49,7 @@ std::string HotkeyCaptures::toggleSoundRecording(pc::Nanos now) {
     return fmt::format("sound recording not started: {}", e.what());
   }
   soundPath_ = path;
-  machine_.audio().addSink(sound_.get());
+  soundSink_ = machine_.audio().addSink(sound_.get());
   if (!machine_.audio().started()) {
     machine_.audio().start(now);
     startedSound_ = true;
@@ -58,7 +58,7 @@ std::string HotkeyCaptures::toggleSoundRecording(pc::Nanos now) {
 }
 
 std::string HotkeyCaptures::stopSound() {
-  machine_.audio().removeSink(sound_.get());
+  soundSink_.release();
   std::string message = fmt::format("sound saved as {}", soundPath_);
   try {
     sound_->commit();

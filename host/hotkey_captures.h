@@ -34,11 +34,12 @@ class HotkeyCaptures {
 
   pc::Machine& machine_;
   FrameSinks& frames_;
-  FrameSinks::Id sink_ = 0;
+  pc::Registration sink_;
   std::string programName_;
   pc::Frame last_;
   bool haveFrame_ = false;
   std::unique_ptr<AudioRecorder> sound_;
+  pc::Registration soundSink_;  // declared after sound_: undone before it goes
   std::string soundPath_;
   bool startedSound_ = false;  // the machine's sound output was started for the recording
   std::unique_ptr<VideoRecorder> video_;

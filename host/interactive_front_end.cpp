@@ -15,26 +15,27 @@ InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions
     std::string error;
     audio_ = AudioDevice::Open(error, machine_.audio().outputRate());
     if (audio_) {
-      machine_.audio().addSink(audio_.get());
+      audioSink_ = machine_.audio().addSink(audio_.get());
     } else {
       std::fprintf(stderr, "%s: no sound device (%s); running without sound\n", title_.c_str(),
                    error.c_str());
     }
   }
   pacer_.start(machine_.now());
-  machine_.setHostHook(kHookInterval, [this](pc::Nanos now) { tick(now); });
+  hook_ = machine_.setHostHook(kHookInterval, [this](pc::Nanos now) { tick(now); });
 }
 
 InteractiveFrontEnd::~InteractiveFrontEnd() {
-  machine_.setHostHook(0, nullptr);
+  hook_.release();
   if (captures_) {
     for (const std::string& message : captures_->finish()) say(message);
   }
+  frameSink_.release();
   if (window_ && options_.verbose)
     std::fprintf(stderr, "%s: window: %llu frames shown\n", title_.c_str(),
                  static_cast<unsigned long long>(window_->framesShown()));
   if (audio_) {
-    machine_.audio().removeSink(audio_.get());
+    audioSink_.release();
     if (options_.verbose)
       std::fprintf(stderr, "%s: sound: %d underrun(s)\n", title_.c_str(), audio_->underruns());
   }
@@ -51,7 +52,7 @@ void InteractiveFrontEnd::openWindow() {
   }
   // The window starts where the wall clock is now; the run so far went at its own pace.
   pacer_.start(machine_.now());
-  frames_.add([this](const pc::Frame& frame) { showFrame(frame); });
+  frameSink_ = frames_.add([this](const pc::Frame& frame) { showFrame(frame); });
   captures_ = std::make_unique<HotkeyCaptures>(machine_, frames_, title_);
 }
 

@@ -65,6 +65,10 @@ class InteractiveFrontEnd {
   bool fastForward_ = false;
   RealTimePacer pacer_;
   RealTimePacer::Clock::time_point lastPresent_{};
+  // Last, so that they go first: nothing calls in once the parts above are gone.
+  pc::Registration audioSink_;
+  pc::Registration frameSink_;
+  pc::Registration hook_;
 };
 
 }  // namespace host

@@ -11,6 +11,7 @@
 
 #include "host/audio_recorder.h"
 #include "host/exit_status.h"
+#include "host/console_output.h"
 #include "host/frame_sinks.h"
 #include "host/front_end_choice.h"
 #include "host/headless.h"
@@ -63,15 +64,10 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   pc::Machine machine(config);
   machine.audio().setOutputRate(options.audioRate);
   // A recording on standard output keeps it to itself; the program's text goes to stderr.
-  const bool stdoutTaken = WritesStandardOutput(options);
-  machine.setConsoleSink([stdoutTaken](int handle, std::string_view text) {
-    std::FILE* out = handle == 2 || stdoutTaken ? stderr : stdout;
-    for (char c : text) {
-      if (c != '\r') std::fputc(c, out);
-    }
-  });
+  ConnectConsole(machine, WritesStandardOutput(options) ? stderr : stdout);
 
   std::unique_ptr<AudioRecorder> recorder;
+  pc::Registration recorderSink;
   if (!options.recordAudio.empty()) {
     try {
       recorder = std::make_unique<AudioRecorder>(options.recordAudio, options.audioRate);
@@ -79,13 +75,14 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
       std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
       return kBadOptionsStatus;
     }
-    machine.audio().addSink(recorder.get());
+    recorderSink = machine.audio().addSink(recorder.get());
     machine.audio().start(machine.now());
   }
 
   FrameSinks frames(machine.vga());
   Screenshots screenshots(machine, frames, options.screenshots, program.name);
   std::unique_ptr<VideoRecorder> video;
+  pc::Registration videoFrames;
   if (!options.recordVideo.empty()) {
     try {
       video = std::make_unique<VideoRecorder>(options.recordVideo);
@@ -93,7 +90,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
       std::fprintf(stderr, "%s: %s\n", program.name.c_str(), e.what());
       return kBadOptionsStatus;
     }
-    frames.add([&video](const pc::Frame& frame) { video->addFrame(frame); });
+    videoFrames = frames.add([&video](const pc::Frame& frame) { video->addFrame(frame); });
   }
 
   HeadlessFrontEnd frontEnd(machine, options, choice.headless);

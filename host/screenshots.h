@@ -33,6 +33,8 @@ class Screenshots {
  public:
   Screenshots(pc::Machine& machine, FrameSinks& frames, std::vector<ScreenshotRequest> requests,
               std::string programName);
+  Screenshots(const Screenshots&) = delete;
+  Screenshots& operator=(const Screenshots&) = delete;
   // Writes the `exit:` screenshots, and counts timed ones whose time never came as failed;
   // call when the program has ended.
   void atExit();
@@ -46,7 +48,8 @@ class Screenshots {
 
   pc::Machine& machine_;
   FrameSinks& frames_;
-  FrameSinks::Id sink_ = 0;
+  pc::Registration sink_;
+  std::vector<pc::Registration> events_;
   std::vector<ScreenshotRequest> requests_;
   std::vector<bool> taken_;  // per request: its time came
   std::string programName_;

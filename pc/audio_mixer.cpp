@@ -227,12 +227,18 @@ void AudioMixer::setOutputRate(int framesPerSecond) {
   for (auto& c : channels_) c->updateRatio();
 }
 
-void AudioMixer::addSink(AudioSink* sink) {
-  if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
+Registration AudioMixer::addSink(AudioSink* sink) {
+  for (const SinkEntry& e : sinks_)
+    if (e.sink == sink) throw std::logic_error("audio sink added twice");
+  std::uint64_t id = nextSinkId_++;
+  sinks_.push_back({id, sink});
+  return Registration(this, id, [](void* mixer, std::uint64_t sinkId) {
+    static_cast<AudioMixer*>(mixer)->removeSink(sinkId);
+  });
 }
 
-void AudioMixer::removeSink(AudioSink* sink) {
-  std::erase(sinks_, sink);
+void AudioMixer::removeSink(std::uint64_t id) {
+  std::erase_if(sinks_, [id](const SinkEntry& e) { return e.id == id; });
 }
 
 std::uint64_t AudioMixer::framesDueAt(Nanos t) const {
@@ -338,7 +344,7 @@ void AudioMixer::emit(std::size_t keepBack) {
   if (frames <= keepBack) return;
   std::size_t send = frames - keepBack;
   std::span<const float> out(held_.data(), send * kOutputChannels);
-  for (AudioSink* s : sinks_) s->writeAudio(out);
+  for (const SinkEntry& e : sinks_) e.sink->writeAudio(out);
   written_ += send;
   held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(send * kOutputChannels));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/costs.h"
+#include "pc/registration.h"
 
 namespace pc {
 
@@ -105,8 +106,8 @@ class AudioMixer {
                            Nanos now = 0);
   void removeChannel(AudioChannel* channel);
 
-  void addSink(AudioSink* sink);
-  void removeSink(AudioSink* sink);
+  // The sink gets the output until the registration goes.
+  [[nodiscard]] Registration addSink(AudioSink* sink);
 
   // Output frames per second. Changing it is only allowed while not started.
   int outputRate() const { return outputRate_; }
@@ -135,10 +136,16 @@ class AudioMixer {
   void renderSources(Nanos t);
   void mix(std::uint64_t upTo, bool padShortChannels);
   void emit(std::size_t keepBack);
+  void removeSink(std::uint64_t id);
 
   int outputRate_;
   std::vector<std::unique_ptr<AudioChannel>> channels_;
-  std::vector<AudioSink*> sinks_;
+  struct SinkEntry {
+    std::uint64_t id;
+    AudioSink* sink;
+  };
+  std::vector<SinkEntry> sinks_;
+  std::uint64_t nextSinkId_ = 1;
   bool started_ = false;
   bool rendering_ = false;
   Nanos origin_ = 0;

@@ -15,6 +15,34 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// The entry of `folder` a DOS name stands for: the one spelt exactly so, else the only one that
+// matches ignoring case. Two or more such and none exact is no match: which one came first in
+// the directory differs from machine to machine.
+std::optional<std::filesystem::path> FindEntry(const std::filesystem::path& folder,
+                                               const std::string& name) {
+  std::string want = Upper(name);
+  std::optional<std::filesystem::path> found;
+  int matches = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (entry == name) return it->path();
+    if (Upper(entry) == want) {
+      found = it->path();
+      ++matches;
+    }
+  }
+  if (matches != 1) return std::nullopt;
+  return found;
+}
+
+// Whether `path` is `root` or lies under it; both canonical.
+bool Inside(const std::filesystem::path& path, const std::filesystem::path& root) {
+  auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  return r == root.end();
+}
+
 constexpr std::uint16_t kFirstFileHandle = 5;  // 0-4 are the standard devices
 constexpr std::size_t kMaxOpenFiles = 15;
 
@@ -57,25 +85,26 @@ std::optional<std::filesystem::path> Dos::resolve(const std::string& dosName,
     *error = dos_error::kFileNotFound;
     return std::nullopt;
   }
-  std::filesystem::path current = directory_;
+  std::error_code ec;
+  std::filesystem::path root = std::filesystem::canonical(directory_, ec);
+  if (ec) {
+    *error = dos_error::kPathNotFound;
+    return std::nullopt;
+  }
+  std::filesystem::path current = root;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
-    std::string want = Upper(parts[i]);
-    std::optional<std::filesystem::path> found;
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(current, ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-      if (Upper(it->path().filename().string()) == want) {
-        found = it->path();
-        break;
-      }
-    }
-    bool isDir = found && std::filesystem::is_directory(*found, ec);
-    if (!found || (last == isDir)) {
+    std::optional<std::filesystem::path> found = FindEntry(current, parts[i]);
+    // A symbolic link is followed only as far as the folder reaches.
+    std::filesystem::path real;
+    if (found) real = std::filesystem::canonical(*found, ec);
+    bool inside = found && !ec && Inside(real, root);
+    bool isDir = inside && std::filesystem::is_directory(real, ec);
+    if (!inside || (last == isDir)) {
       *error = last ? dos_error::kFileNotFound : dos_error::kPathNotFound;
       return std::nullopt;
     }
-    current = *found;
+    current = real;
   }
   return current;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The DOS services a program of this toolkit uses through int 21h: reading files, console
 // output, time and date. The DOS current directory is a host folder; DOS paths resolve inside
-// it, case-insensitively, and can never leave it.
+// it, case-insensitively (an exact spelling first; several others are no match), and can never
+// leave it, not through "..", nor through a symbolic link.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

@@ -4,11 +4,13 @@
 
 namespace pc {
 
-EventQueue::Id EventQueue::schedule(Nanos when, Callback callback) {
+Registration EventQueue::schedule(Nanos when, Callback callback) {
   Id id = nextId_++;
   heap_.push(Entry{when, id});
   callbacks_.emplace(id, std::move(callback));
-  return id;
+  return Registration(this, id, [](void* queue, std::uint64_t event) {
+    static_cast<EventQueue*>(queue)->cancel(event);
+  });
 }
 
 void EventQueue::cancel(Id id) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/costs.h"
+#include "pc/registration.h"
 
 namespace pc {
 
@@ -17,9 +18,8 @@ class EventQueue {
   using Callback = std::function<void(Nanos due)>;
   using Id = std::uint64_t;
 
-  Id schedule(Nanos when, Callback callback);
-  // Cancelling an event that already ran or was cancelled is harmless.
-  void cancel(Id id);
+  // The event is cancelled when the registration is released or destroyed before it runs.
+  [[nodiscard]] Registration schedule(Nanos when, Callback callback);
 
   Nanos nextTime() const;
   bool empty() const { return nextTime() == kNever; }
@@ -33,6 +33,8 @@ class EventQueue {
     Id id;
     bool operator>(const Entry& o) const { return when != o.when ? when > o.when : id > o.id; }
   };
+  // Cancelling an event that already ran or was cancelled is harmless.
+  void cancel(Id id);
   void dropCancelled() const;
 
   mutable std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap_;

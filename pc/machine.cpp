@@ -29,10 +29,10 @@ Machine::Machine(MachineConfig config) {
 
 Machine::~Machine() = default;
 
-EventQueue::Id Machine::schedule(Nanos when, EventQueue::Callback callback) {
-  EventQueue::Id id = events_.schedule(when, std::move(callback));
+Registration Machine::schedule(Nanos when, EventQueue::Callback callback) {
+  Registration event = events_.schedule(when, std::move(callback));
   nextDue_ = std::min(nextDue_, when);
-  return id;
+  return event;
 }
 
 void Machine::recomputeNextDue() {
@@ -213,10 +213,21 @@ void Machine::consoleOutput(int handle, std::string_view text) {
   }
 }
 
-void Machine::setHostHook(Nanos interval, std::function<void(Nanos)> hook) {
+Registration Machine::setHostHook(Nanos interval, std::function<void(Nanos)> hook) {
   hostHook_ = std::move(hook);
   hostInterval_ = hostHook_ ? std::max<Nanos>(interval, 1) : kNever;
   hostNext_ = hostHook_ ? now_ + hostInterval_ : kNever;
+  recomputeNextDue();
+  return Registration(this, ++hostHookSerial_, [](void* machine, std::uint64_t serial) {
+    static_cast<Machine*>(machine)->removeHostHook(serial);
+  });
+}
+
+void Machine::removeHostHook(std::uint64_t serial) {
+  if (serial != hostHookSerial_) return;
+  hostHook_ = nullptr;
+  hostInterval_ = kNever;
+  hostNext_ = kNever;
   recomputeNextDue();
 }
 

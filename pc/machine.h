@@ -59,8 +59,8 @@ class Machine {
 
   // --- Time -------------------------------------------------------------------------------
   Nanos now() const { return now_; }
-  EventQueue::Id schedule(Nanos when, EventQueue::Callback callback);
-  void cancel(EventQueue::Id id) { events_.cancel(id); }
+  // The event is cancelled when the registration goes before it runs.
+  [[nodiscard]] Registration schedule(Nanos when, EventQueue::Callback callback);
   Nanos nextEventTime() const { return events_.nextTime(); }
 
   // Moves the clock; an interrupt point. Events due on the way run at their own times.
@@ -165,13 +165,15 @@ class Machine {
 
   // Called at interrupt points at most every `interval` of virtual time: the front end's
   // chance to pace, poll input and stop the run. It is not an event, so it cannot change
-  // what the program sees.
-  void setHostHook(Nanos interval, std::function<void(Nanos now)> hook);
+  // what the program sees. There is one hook: a new one replaces the last, and the hook is
+  // removed when its registration goes (a replaced one's registration does nothing).
+  [[nodiscard]] Registration setHostHook(Nanos interval, std::function<void(Nanos now)> hook);
 
  private:
   void serviceUpTo(Nanos target);
   void deliverInterrupts();
   void recomputeNextDue();
+  void removeHostHook(std::uint64_t serial);
 
   Nanos now_ = 0;
   Nanos nextDue_ = 0;
@@ -193,6 +195,7 @@ class Machine {
   std::function<void(Nanos)> hostHook_;
   Nanos hostInterval_ = kNever;
   Nanos hostNext_ = kNever;
+  std::uint64_t hostHookSerial_ = 0;
 
   // Before the devices, so that it outlives their channels.
   AudioMixer audio_;

@@ -41,13 +41,12 @@ void Pit::start(Nanos at) {
 }
 
 void Pit::scheduleNext() {
-  if (event_) machine_.cancel(event_);
   Nanos when = TimeOfTicks(origin_, (periods_ + 1) * reload_);
   event_ = machine_.schedule(when, [this](Nanos due) { onTerminalCount(due); });
 }
 
 void Pit::onTerminalCount(Nanos due) {
-  event_ = 0;
+  event_ = {};
   ++raised_;
   machine_.pic().request(0);
   if (pendingReload_) {
@@ -94,8 +93,7 @@ void Pit::writeControl(std::uint8_t value) {
   latched_ = false;
   // A control word stops the counter until a new count is written.
   running_ = false;
-  if (event_) machine_.cancel(event_);
-  event_ = 0;
+  event_.release();
 }
 
 void Pit::writeCount(std::uint8_t value) {

@@ -44,7 +44,7 @@ class Pit {
   bool running_ = false;
   Nanos origin_ = 0;           // start of the current run of periods
   std::uint64_t periods_ = 0;  // periods completed since origin_
-  EventQueue::Id event_ = 0;
+  Registration event_;
   std::uint64_t raised_ = 0;
 
   bool writeHigh_ = false;

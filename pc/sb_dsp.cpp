@@ -22,7 +22,7 @@ SbDsp::SbDsp(Machine& machine, std::uint16_t base, int irq, DmaController& dma)
 
 SbDsp::~SbDsp() {
   dma_.setCatchUp(kDmaChannel, {});
-  if (endEvent_) machine_.cancel(endEvent_);
+  endEvent_.release();
   machine_.audio().removeChannel(channel_);
 }
 
@@ -93,18 +93,16 @@ void SbDsp::startTransfer(std::uint32_t length) {
 }
 
 void SbDsp::scheduleEnd() {
-  if (endEvent_) machine_.cancel(endEvent_);
   endEvent_ = machine_.schedule(fetchTime(length_), [this](Nanos due) { onTransferEnd(due); });
 }
 
 void SbDsp::stopTransfer() {
-  if (endEvent_) machine_.cancel(endEvent_);
-  endEvent_ = 0;
+  endEvent_.release();
   active_ = false;
 }
 
 void SbDsp::onTransferEnd(Nanos due) {
-  endEvent_ = 0;
+  endEvent_ = {};
   renderUpTo(due);
   active_ = false;
   raiseInterrupt();
@@ -182,8 +180,7 @@ void SbDsp::execute() {
     case 0xD0:
       if (active_ && !paused_) {
         paused_ = true;
-        if (endEvent_) machine_.cancel(endEvent_);
-        endEvent_ = 0;
+        endEvent_.release();
       }
       break;
     case 0xD4:

@@ -104,7 +104,7 @@ class SbDsp : public AudioSource {
   std::uint32_t fetched_ = 0;
   Nanos anchorTime_ = 0;
   std::uint32_t anchorIndex_ = 0;
-  EventQueue::Id endEvent_ = 0;
+  Registration endEvent_;
 
   // The output: frame j (from 1) ends at gridOrigin_ + j * period.
   Nanos gridOrigin_ = 0;

@@ -25,7 +25,7 @@ Vga::Vga(Machine& machine) : machine_(machine) {
 
 Vga::~Vga() {
   machine_.attachVideoMemory(nullptr);
-  if (frameEventPending_) machine_.cancel(frameEvent_);
+  frameEvent_.release();
 }
 
 Nanos Vga::now() const {
@@ -280,10 +280,7 @@ void Vga::setFrameSink(std::function<void(const Frame&)> sink) {
   catchUp();
   sink_ = std::move(sink);
   changesAtFrameStart_ = kNoFrameYet;
-  if (frameEventPending_) {
-    machine_.cancel(frameEvent_);
-    frameEventPending_ = false;
-  }
+  frameEvent_.release();
   if (!sink_) {
     nextScan_ = kNever;
     return;
@@ -298,11 +295,9 @@ void Vga::setFrameSink(std::function<void(const Frame&)> sink) {
 
 void Vga::scheduleFrameEnd() {
   frameEvent_ = machine_.schedule(TimeOfLine(scanFrame_, kDisplayLines), [this](Nanos) {
-    frameEventPending_ = false;
     catchUp();
     if (sink_) scheduleFrameEnd();
   });
-  frameEventPending_ = true;
 }
 
 void Vga::catchUp() {

@@ -184,8 +184,7 @@ class Vga final : public VideoMemory {
   bool reuseLines_ = false;
   std::array<std::uint8_t, 0x8000> textSnapshot_{};
   std::uint64_t framesCompleted_ = 0;
-  EventQueue::Id frameEvent_ = 0;
-  bool frameEventPending_ = false;
+  Registration frameEvent_;
 };
 
 }  // namespace pc

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint16_t kGusClockRate = 1000;
 constexpr std::uint16_t kSbClockRate = MixRate / 1024 + 1;
+constexpr int kLoadFailed = 2;
 
 rt::ExitProcedure g_savedExit = nullptr;
 
@@ -44,19 +45,20 @@ void Body() {
   SetClockRate(CardType == kSoundBlaster ? kSbClockRate : kGusClockRate);
 
   ModuleRecord* module = nullptr;
-  std::string message = "Error loading file.";
-  if (LoadModule(rt::ParamStr(1), 0, module) == 0) {
-    rt::Write("Soundcard at: ");
-    rt::Write(rt::IntToStr(CardPort >> 8));
-    rt::Write(rt::IntToStr((CardPort % 256) >> 4));
-    rt::WriteLn("0h.");
-    StartModule(module);
-    rt::ReadKey();
-    StopModule();
-    FreeModule(module);
-    message = "Success!";
+  if (LoadModule(rt::ParamStr(1), 0, module) != 0) {
+    // A script must be able to tell a file that did not load from a song that played.
+    rt::WriteLn("Error loading file.");
+    rt::Halt(kLoadFailed);
   }
-  rt::WriteLn(message);
+  rt::Write("Soundcard at: ");
+  rt::Write(rt::IntToStr(CardPort >> 8));
+  rt::Write(rt::IntToStr((CardPort % 256) >> 4));
+  rt::WriteLn("0h.");
+  StartModule(module);
+  rt::ReadKey();
+  StopModule();
+  FreeModule(module);
+  rt::WriteLn("Success!");
   RestoreClock();
 }
 

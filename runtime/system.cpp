@@ -1,8 +1,7 @@
 #include "runtime/system.h"
 
-#include <fmt/format.h>
-
 #include "runtime/cpu.h"
+#include "runtime/error_address.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
 #include "runtime/session.h"
@@ -30,15 +29,6 @@ void ResetSystemState() {
 
 void Halt(int code) {
   throw HaltRequest{code};
-}
-
-std::string ErrorAddress(const std::source_location& where) {
-  // A 16-bit hash of the file name stands for the code segment, the line for the offset.
-  std::uint32_t h = 2166136261u;
-  for (const char* p = where.file_name(); *p; ++p) {
-    h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-  }
-  return fmt::format("{:04X}:{:04X}", (h ^ (h >> 16)) & 0xFFFF, where.line() & 0xFFFF);
 }
 
 void RunError(int code, std::source_location where) {

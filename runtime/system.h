@@ -22,8 +22,6 @@ extern int ExitCode;
 [[noreturn]] void Halt(int code = 0);
 // Ends the program with "Runtime error N at SSSS:OOOO." and exit code N.
 [[noreturn]] void RunError(int code, std::source_location where = std::source_location::current());
-// The address a run-time error reports for a place in the source: stable from run to run.
-std::string ErrorAddress(const std::source_location& where);
 // Set by RunError until the message has been written.
 bool ErrorPending();
 int PendingErrorCode();

@@ -37,7 +37,7 @@ void DemoModuleThroughTheCard(benchmark::State& state) {
     PlayingModule = *module;
     GusStart(port);
     NullSink sink;
-    machine.audio().addSink(&sink);
+    pc::Registration sinkConnection = machine.audio().addSink(&sink);
     machine.audio().start(machine.now());
     pc::Nanos end = machine.now() + static_cast<pc::Nanos>(seconds * pc::kNanosPerSecond);
     while (machine.now() < end) {
@@ -45,7 +45,7 @@ void DemoModuleThroughTheCard(benchmark::State& state) {
       machine.audio().renderUpTo(machine.now());
     }
     machine.audio().finish(machine.now());
-    machine.audio().removeSink(&sink);
+    sinkConnection.release();
     GusStop();
     RestoreClock();
     FreeModule(module);

@@ -81,7 +81,7 @@ void BM_MixerBothCards(benchmark::State& state) {
   pc::Machine m;
   StartVoices(m, 14);
   NullSink sink;
-  m.audio().addSink(&sink);
+  pc::Registration sinkConnection = m.audio().addSink(&sink);
   m.audio().start(m.now());
   pc::Nanos t = m.now();
   for (auto _ : state) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dcl/explode.h"
+#include "dcl/tool/streams.h"
 #include "dcl/tool/tool_error.h"
 #include "outfile/output_file.h"
 
@@ -114,7 +115,7 @@ void CompressFile(const std::string& path, const Settings& settings) {
   }
 }
 
-void DecompressFile(const std::string& path, const Settings& settings) {
+bool DecompressFile(const std::string& path, const Settings& settings) {
   const bool to_stdout = settings.to_stdout || IsStdin(path);
   std::string out_path;
   if (!to_stdout && !settings.test) {
@@ -141,41 +142,40 @@ void DecompressFile(const std::string& path, const Settings& settings) {
     out_name = out_path;
   }
 
-  bool read_failed = false;
   int write_errno = 0;
   uint64_t total = 0;
-  uint64_t in_total = 0;
-  const Status status = Explode(
-      [&](uint8_t* buf, uint16_t wanted) -> uint16_t {
-        if (read_failed) return 0;
-        const size_t n = std::fread(buf, 1, wanted, in.get());
-        if (n < wanted && std::ferror(in.get())) read_failed = true;
-        in_total += n;
-        return static_cast<uint16_t>(n);
-      },
-      [&](const uint8_t* buf, uint16_t count) {
-        total += count;
-        if (out == nullptr || write_errno != 0 || count == 0) return;
-        if (std::fwrite(buf, 1, count, out) != count) write_errno = errno ? errno : EIO;
-      });
+  const StreamsResult result = ExplodeStreams(in.get(), [&](const uint8_t* buf, uint16_t count) {
+    total += count;
+    if (out == nullptr || write_errno != 0 || count == 0) return;
+    if (std::fwrite(buf, 1, count, out) != count) write_errno = errno ? errno : EIO;
+  });
+  const uint64_t in_total = result.in_bytes;
   ReleaseInput(in);
   in.reset();
 
-  if (read_failed) throw ToolError(fmt::format("{}: read error", name));
-  if (status != Status::kOk) throw ToolError(fmt::format("{}: {}", name, StatusMessage(status)));
+  if (result.read_failed) throw ToolError(fmt::format("{}: read error", name));
+  if (result.status != Status::kOk) {
+    throw ToolError(fmt::format("{}: {}", name, StatusMessage(result.status)));
+  }
   if (write_errno != 0) {
     throw ToolError(fmt::format("{}: write error: {}", out_name, std::strerror(write_errno)));
   }
+  // After trailing garbage the input is kept: it holds bytes the output does not account for.
+  const bool keep = settings.keep || result.trailing_garbage;
   if (out_file) {
     out_file->commit(&st);
-    if (!settings.keep) RemoveInput(path);
+    if (!keep) RemoveInput(path);
   } else if (out == stdout && std::fflush(stdout) != 0) {
     throw ToolError(fmt::format("stdout: write error: {}", std::strerror(errno)));
   }
+  if (result.trailing_garbage) {
+    fmt::print(stderr, "dcl: {}: decompression OK, trailing garbage ignored\n", name);
+  }
   if (settings.verbose) {
     fmt::print(stderr, "{}: {} -> {} bytes{}\n", name, in_total, total,
-               settings.test ? " OK" : out_file ? fmt::format(" -- {} {}", settings.keep ? "created" : "replaced with", out_path) : "");
+               settings.test ? " OK" : out_file ? fmt::format(" -- {} {}", keep ? "created" : "replaced with", out_path) : "");
   }
+  return !result.trailing_garbage;
 }
 
 }  // namespace dcl::tool

@@ -22,6 +22,10 @@ inline constexpr const char* kSuffix = ".pk";
 
 // Each throws ToolError with a message naming the file. "-" means standard input.
 void CompressFile(const std::string& path, const Settings& settings);
-void DecompressFile(const std::string& path, const Settings& settings);
+// A file may hold several streams one after another; their outputs follow each other. Bytes
+// after the last stream that do not begin another are reported on standard error ("decompression
+// OK, trailing garbage ignored"), the output is still written, the input kept, and the result
+// is false.
+[[nodiscard]] bool DecompressFile(const std::string& path, const Settings& settings);
 
 }  // namespace dcl::tool

@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   for (const std::string& file : files) {
     try {
       if (settings.decompress) {
-        dcl::tool::DecompressFile(file, settings);
+        // A warning (status 2) does not hide an error (status 1) in another file.
+        if (!dcl::tool::DecompressFile(file, settings) && exit_code == 0) exit_code = 2;
       } else {
         dcl::tool::CompressFile(file, settings);
       }

@@ -96,6 +96,44 @@ TEST(Explode, ShortReads) {
   }
 }
 
+// The input read past a stream's end is handed back whole, whatever the stream's length in bits,
+// what follows it and how the input arrives: a following stream can start from there.
+TEST(Explode, RestAfterTheStreamIsExactlyWhatFollowsIt) {
+  const std::vector<uint8_t> tails[] = {
+      {}, {0x5A}, Bytes("seven b"), dcl_corpus::Structured(3000, 2)};
+  for (size_t size : {0, 1, 13, 5000, 9000}) {
+    for (auto coding : {dcl::LiteralCoding::kBinary, dcl::LiteralCoding::kAscii}) {
+      const auto data = dcl_corpus::Text(size, 5);
+      const auto stream = dcl::Implode(data, {.coding = coding, .dict_size = 1024});
+      for (const auto& tail : tails) {
+        std::vector<uint8_t> in = stream;
+        in.insert(in.end(), tail.begin(), tail.end());
+        for (size_t chunk : {1, 3, 8, 2048}) {
+          SCOPED_TRACE(testing::Message()
+                       << "size " << size << ", tail " << tail.size() << ", chunk " << chunk);
+          size_t offset = 0;
+          std::vector<uint8_t> out;
+          std::vector<uint8_t> rest;
+          dcl::ExplodeWork work;
+          const Status status = dcl::Explode(
+              [&](uint8_t* buf, uint16_t wanted) -> uint16_t {
+                const size_t n = std::min({size_t{wanted}, chunk, in.size() - offset});
+                if (n != 0) std::memcpy(buf, in.data() + offset, n);
+                offset += n;
+                return static_cast<uint16_t>(n);
+              },
+              [&](const uint8_t* buf, uint16_t count) { out.insert(out.end(), buf, buf + count); },
+              work, rest);
+          ASSERT_EQ(status, Status::kOk);
+          EXPECT_EQ(out, data);
+          rest.insert(rest.end(), in.begin() + static_cast<long>(offset), in.end());
+          EXPECT_EQ(rest, tail);
+        }
+      }
+    }
+  }
+}
+
 TEST(Explode, ReadReturningMoreThanAskedIsCapped) {
   const auto data = dcl_corpus::Text(10000, 4);
   const auto stream = dcl::Implode(data);

@@ -11,6 +11,7 @@
 #include "dcl/explode.h"
 #include "dcl/implode.h"
 #include "peers.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ dcl::ImplodeOptions Options(LiteralCoding coding, unsigned dict) {
 }
 
 TEST(PeerStorm, DecodesOurStreams) {
-  if (!dcl_peers::HaveStorm()) GTEST_SKIP() << "libstorm not found at configure time";
+  if (!dcl_peers::HaveStorm())
+    return testsupport::MissingPrerequisite("libstorm not found at configure time");
   for (const auto& data : Inputs()) {
     for (auto coding : {LiteralCoding::kBinary, LiteralCoding::kAscii}) {
       for (unsigned dict : {1024u, 2048u, 4096u}) {
@@ -54,7 +56,8 @@ TEST(PeerStorm, DecodesOurStreams) {
 }
 
 TEST(PeerStorm, EmptyInputStreamMatchesPeerAndPeerRejectsIt) {
-  if (!dcl_peers::HaveStorm()) GTEST_SKIP() << "libstorm not found at configure time";
+  if (!dcl_peers::HaveStorm())
+    return testsupport::MissingPrerequisite("libstorm not found at configure time");
   for (auto coding : {LiteralCoding::kBinary, LiteralCoding::kAscii}) {
     for (unsigned dict : {1024u, 2048u, 4096u}) {
       const auto ours = dcl::Implode({}, Options(coding, dict));
@@ -70,7 +73,8 @@ TEST(PeerStorm, EmptyInputStreamMatchesPeerAndPeerRejectsIt) {
 }
 
 TEST(PeerStorm, OurExplodeDecodesPeerStreams) {
-  if (!dcl_peers::HaveStorm()) GTEST_SKIP() << "libstorm not found at configure time";
+  if (!dcl_peers::HaveStorm())
+    return testsupport::MissingPrerequisite("libstorm not found at configure time");
   for (const auto& data : Inputs()) {
     for (unsigned type : {0u, 1u}) {
       for (unsigned dict : {1024u, 2048u, 4096u}) {
@@ -84,7 +88,8 @@ TEST(PeerStorm, OurExplodeDecodesPeerStreams) {
 }
 
 TEST(PeerDynamite, DecodesOurBinaryStreams) {
-  if (!dcl_peers::HaveDynamite()) GTEST_SKIP() << "libdynamite not found at configure time";
+  if (!dcl_peers::HaveDynamite())
+    return testsupport::MissingPrerequisite("libdynamite not found at configure time");
   for (const auto& data : Inputs()) {
     for (unsigned dict : {1024u, 2048u, 4096u}) {
       SCOPED_TRACE(testing::Message() << data.size() << " bytes, dict " << dict);
@@ -101,7 +106,8 @@ TEST(PeerDynamite, DecodesOurBinaryStreams) {
 }
 
 TEST(PeerDynamite, DoesNotImplementCodedLiterals) {
-  if (!dcl_peers::HaveDynamite()) GTEST_SKIP() << "libdynamite not found at configure time";
+  if (!dcl_peers::HaveDynamite())
+    return testsupport::MissingPrerequisite("libdynamite not found at configure time");
   const auto stream = dcl::Implode(dcl_corpus::Text(1000, 1), Options(LiteralCoding::kAscii, 2048));
   EXPECT_EQ(dcl_peers::DynamiteExplode(stream).code, 1);  // DYNAMITE_NOT_IMPLEMENTED
 }

@@ -10,6 +10,7 @@
 
 #include "corpus.h"
 #include "dcl/explode.h"
+#include "dcl/implode.h"
 #include "stream_builder.h"
 #include "test_files.h"
 
@@ -160,6 +161,66 @@ TEST_F(Tool, BadStreamsAreNamedAndLeaveNoOutput) {
     EXPECT_EQ(Run("-t s.pk"), 1);
     EXPECT_EQ(Run("-dc s.pk"), 1);
   }
+}
+
+// `dcl -c a b > ab.pk` writes two streams one after the other; decompression gives back both
+// (also a stream of nothing among them), to standard output, to a file and under -t.
+TEST_F(Tool, ConcatenatedStreamsDecodeOneAfterAnother) {
+  const auto a = dcl_corpus::Text(7000, 1);
+  const auto b = dcl_corpus::Structured(9000, 2);
+  Write("a", a);
+  Write("empty", {});
+  Write("b", b);
+  ASSERT_EQ(Run("-c a empty b"), 0) << stderr_;
+  Write("ab.pk", std::vector<uint8_t>(stdout_.begin(), stdout_.end()));
+  auto both = a;
+  both.insert(both.end(), b.begin(), b.end());
+  ASSERT_EQ(Run("-dc ab.pk"), 0) << stderr_;
+  EXPECT_TRUE(std::vector<uint8_t>(stdout_.begin(), stdout_.end()) == both);
+  EXPECT_EQ(stderr_, "");
+  EXPECT_EQ(Run("-t ab.pk"), 0) << stderr_;
+  ASSERT_EQ(Run("-d ab.pk"), 0) << stderr_;
+  EXPECT_TRUE(Read("ab") == both);
+  EXPECT_FALSE(Exists("ab.pk"));
+}
+
+// Bytes after the last stream that do not begin another: the streams' output is written, one
+// line says what was ignored, the input is kept and the exit status is 2 (1 when another file
+// failed). Bytes that begin like a stream but do not decode are an error.
+TEST_F(Tool, TrailingGarbageIsAWarningAndABrokenSecondStreamAnError) {
+  using Bytes = std::vector<uint8_t>;
+  const auto data = dcl_corpus::Text(3000, 4);
+  const Bytes stream = dcl::Implode(data);
+  const Bytes second = dcl::Implode(dcl_corpus::Text(500, 5));
+  struct Case {
+    std::string what;
+    Bytes tail;
+  };
+  for (const Case& c :
+       {Case{"one byte", {'x'}}, Case{"a zero byte", {0}},
+        Case{"zero bytes", {0, 0, 0, 0, 0, 0, 0, 0}}, Case{"a header's first byte", {1}},
+        Case{"dictionary bits 7", {1, 7, 1}}, Case{"text", {'j', 'u', 'n', 'k', '\n'}}}) {
+    SCOPED_TRACE(c.what);
+    Bytes file = stream;
+    file.insert(file.end(), c.tail.begin(), c.tail.end());
+    Write("g.pk", file);
+    EXPECT_EQ(Run("-dc g.pk"), 2);
+    EXPECT_TRUE(std::vector<uint8_t>(stdout_.begin(), stdout_.end()) == data);
+    EXPECT_EQ(stderr_, "dcl: g.pk: decompression OK, trailing garbage ignored\n");
+    EXPECT_EQ(Run("-t g.pk"), 2);
+    EXPECT_EQ(Run("-d g.pk"), 2);
+    EXPECT_TRUE(Read("g") == data);
+    EXPECT_TRUE(Read("g.pk") == file) << "the input is kept";
+    fs::remove(dir_ / "g");
+    EXPECT_EQ(Run("-t g.pk nothing-here"), 1);
+  }
+
+  Bytes broken = stream;
+  broken.insert(broken.end(), second.begin(), second.begin() + 6);
+  Write("b.pk", broken);
+  EXPECT_EQ(Run("-d b.pk"), 1);
+  EXPECT_EQ(stderr_, "dcl: b.pk: truncated stream\n");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"b.pk", "g.pk"}));
 }
 
 TEST_F(Tool, SuffixRulesAndMissingFiles) {

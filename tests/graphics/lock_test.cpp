@@ -39,7 +39,7 @@ TEST_F(LockBuildTest, DisplayLockHoldsBackTheDisplayStartUntilCleared) {
   ASSERT_EQ(SetModeX(320, 200), 4);
   DisplayLock = 1;
   pc::Nanos release = machine.now() + 40'000'000;
-  machine.schedule(release, [](pc::Nanos) { DisplayLock = 0; });
+  pc::Registration unlock = machine.schedule(release, [](pc::Nanos) { DisplayLock = 0; });
   StartTrace();
   SetDisplayStart(0, 0, 2);
   pc::Nanos retrace = pc::vga_timing::NextRetraceStart(release);

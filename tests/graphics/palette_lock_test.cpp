@@ -28,7 +28,7 @@ TEST_F(LockPaletteTest, GetPaletteReadsWithoutWaitingForARetrace) {
 TEST_F(LockPaletteTest, SetPaletteWaitsForTheLockToBeReleased) {
   const pc::Nanos releaseAt = machine.now() + 100'000'000;  // about 7 frames on
   DisplayLock = 1;
-  machine.schedule(releaseAt, [](pc::Nanos) { DisplayLock = 0; });
+  pc::Registration release = machine.schedule(releaseAt, [](pc::Nanos) { DisplayLock = 0; });
   DacTrace trace(machine);
   std::vector<std::uint8_t> pal = {1, 2, 3};
   SetPalette(5, 5, pal.data());

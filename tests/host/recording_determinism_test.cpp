@@ -36,9 +36,10 @@ void GusReg(pc::Machine& m, std::uint8_t r, std::uint16_t v, bool word) {
 std::string Record(const fs::path& file, pc::Nanos hookInterval) {
   pc::Machine m;
   host::AudioRecorder recorder(file.string());
-  m.audio().addSink(&recorder);
+  pc::Registration recorderConnection = m.audio().addSink(&recorder);
   m.audio().start(m.now());
-  m.setHostHook(hookInterval, [&m](pc::Nanos now) { m.audio().renderUpTo(now); });
+  pc::Registration hook =
+      m.setHostHook(hookInterval, [&m](pc::Nanos now) { m.audio().renderUpTo(now); });
 
   // DMA card: a 2048-byte auto-init buffer holding a sawtooth.
   for (int i = 0; i < 2048; ++i) *m.memory().at(0x30000 + i) = static_cast<std::uint8_t>(i * 5);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ class WindowTest : public ::testing::Test {
     }
   }
   void SetUp() override {
-    if (display_.empty()) GTEST_SKIP() << "Xvfb could not be started";
+    if (display_.empty()) return testsupport::MissingPrerequisite("Xvfb could not be started");
     dir_ = fs::temp_directory_path() / ("window_test_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }

@@ -220,7 +220,8 @@ TEST_F(MouseTest, HideCursorIsNotDisturbedByAnEventDuringItsRestore) {
   ShowCursor();
   for (pc::Nanos delay : {3000, 5000, 8000}) {
     ShowCursor();
-    machine.schedule(machine.now() + delay, [this](pc::Nanos) { machine.mouseInput(To(90, 90)); });
+    pc::Registration event = machine.schedule(
+        machine.now() + delay, [this](pc::Nanos) { machine.mouseInput(To(90, 90)); });
     pc::Nanos start = machine.now();
     HideCursor();
     EXPECT_GT(machine.now() - start, delay) << "the event came during the restore";

@@ -12,6 +12,7 @@
 #include "music/player_control.h"
 #include "pc/machine.h"
 #include "runtime/session.h"
+#include "support/prerequisites.h"
 #include "support/temp_dir.h"
 #include "tests/music/fake_gus.h"
 #include "tests/music/fake_sb.h"
@@ -70,7 +71,8 @@ void Play(const testsupport::TempDir& dir, bool gus, const std::string& name) {
 
 TEST(Corpus, EveryModulePacksLoadsAndPlaysOnBothCards) {
   std::vector<fs::path> files = CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "tecnoballz-data and freedroid-data are not installed";
+  if (files.empty())
+    return testsupport::MissingPrerequisite("tecnoballz-data and freedroid-data are not installed");
   int refused = 0;
   for (const fs::path& path : files) {
     testsupport::TempDir dir;

@@ -17,7 +17,7 @@ FakeSb::FakeSb(pc::Machine& machine, FakeSbOptions options) : machine_(machine),
 
 FakeSb::~FakeSb() {
   machine_.dma().setCatchUp(1, {});
-  if (endEvent_) machine_.cancel(endEvent_);
+  endEvent_.release();
 }
 
 const std::vector<std::uint8_t>& FakeSb::played() {
@@ -104,7 +104,7 @@ void FakeSb::command(std::uint8_t value) {
       length_ = (std::uint32_t{pending_[2]} << 8 | pending_[1]) + 1;
       fetched_ = 0;
       endEvent_ = machine_.schedule(start_ + bytePeriod() * length_, [this](pc::Nanos) {
-        endEvent_ = 0;
+        endEvent_ = {};
         catchUp();
         raise();
       });

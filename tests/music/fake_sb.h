@@ -57,7 +57,7 @@ class FakeSb {
   pc::Nanos start_ = 0;
   std::uint32_t length_ = 0;
   std::uint32_t fetched_ = 0;
-  pc::EventQueue::Id endEvent_ = 0;
+  pc::Registration endEvent_;
   std::vector<std::uint8_t> played_;
   pc::PortHandle dsp_;
 };

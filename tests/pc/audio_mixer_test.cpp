@@ -58,7 +58,7 @@ std::vector<float> RunTwoTones(double seconds, const std::vector<Nanos>& steps) 
   ToneSource a(mixer, 1, 1e6 / 45, 440, 0.3f, 0.3f);        // a DMA card at TC 211
   ToneSource b(mixer, 2, 617400.0 / 20, 1000, 0.0f, 0.4f);  // a wavetable card, 20 voices
   Capture sink;
-  mixer.addSink(&sink);
+  pc::Registration sinkConnection = mixer.addSink(&sink);
   mixer.start(0);
   auto end = static_cast<Nanos>(seconds * 1e9);
   std::size_t i = 0;
@@ -106,7 +106,7 @@ TEST(AudioMixer, StartAndEndFadeWithoutAJump) {
     std::uint64_t frame_ = 0;
   } level(mixer);
   Capture sink;
-  mixer.addSink(&sink);
+  pc::Registration sinkConnection = mixer.addSink(&sink);
   mixer.start(0);
   for (Nanos t = 0; t < 200 * pc::kNanosPerMilli; t += 3 * pc::kNanosPerMilli) mixer.renderUpTo(t);
   mixer.finish(200 * pc::kNanosPerMilli);
@@ -126,7 +126,7 @@ TEST(AudioMixer, NothingIsKeptBeforeStart) {
   pc::AudioMixer mixer;
   ToneSource tone(mixer, 1, 22050, 440, 0.5f, 0.5f);
   Capture sink;
-  mixer.addSink(&sink);
+  pc::Registration sinkConnection = mixer.addSink(&sink);
   mixer.renderUpTo(100 * pc::kNanosPerMilli);
   EXPECT_TRUE(sink.data.empty());
   mixer.start(100 * pc::kNanosPerMilli);
@@ -157,7 +157,7 @@ class SignalSource : public pc::AudioSource {
 
 std::vector<float> Record(pc::AudioMixer& mixer, double seconds) {
   Capture sink;
-  mixer.addSink(&sink);
+  pc::Registration sinkConnection = mixer.addSink(&sink);
   mixer.start(0);
   auto end = static_cast<Nanos>(seconds * 1e9);
   for (Nanos t = 0; t < end; t += pc::kNanosPerMilli) mixer.renderUpTo(t);
@@ -235,7 +235,7 @@ TEST(AudioMixer, OutputRateIsChosenBeforeStart) {
   ToneSource tone(mixer, 2, 617400.0 / 14, 1000, 0.4f, 0.4f);
   mixer.setOutputRate(22050);
   Capture sink;
-  mixer.addSink(&sink);
+  pc::Registration sinkConnection = mixer.addSink(&sink);
   mixer.start(0);
   EXPECT_THROW(mixer.setOutputRate(44100), std::logic_error);
   for (Nanos t = 0; t < 300 * pc::kNanosPerMilli; t += pc::kNanosPerMilli) mixer.renderUpTo(t);

@@ -29,7 +29,9 @@ TEST(BiosKeyboard, BufferHoldsFifteenKeysInOrder) {
 
 TEST(BiosKeyboard, WaitingForAKeyLetsTimeAndTicksRun) {
   pc::Machine m;
-  m.schedule(3 * pc::kNanosPerSecond, [&](pc::Nanos) { m.keyboard().push({0x01, 0x1B}); });
+  pc::Registration key = m.schedule(3 * pc::kNanosPerSecond, [&](pc::Nanos) {
+    m.keyboard().push({0x01, 0x1B});
+  });
   pc::Registers r;
   r.setAh(0x00);
   m.interrupt(0x16, r);
@@ -41,7 +43,7 @@ TEST(BiosKeyboard, WaitingForAKeyLetsTimeAndTicksRun) {
 TEST(BiosKeyboard, PollingLoopSeesKeyAtItsTime) {
   pc::Machine m;
   const pc::Nanos at = 1500 * pc::kNanosPerMilli;
-  m.schedule(at, [&](pc::Nanos) { m.keyboard().push({0x39, 0x20}); });
+  pc::Registration key = m.schedule(at, [&](pc::Nanos) { m.keyboard().push({0x39, 0x20}); });
   pc::Registers r;
   long polls = 0;
   do {

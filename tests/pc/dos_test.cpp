@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "pc/machine.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -38,6 +41,84 @@ TEST_F(DosFiles, NamesResolveCaseInsensitivelyInsideTheDirectoryOnly) {
     error = 0;
     EXPECT_FALSE(m.dos().resolve(c.name, &error)) << c.name;
     EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
+// What a DOS name opens, through int 21h: the file's first bytes, or the DOS error.
+std::string OpenAndRead(pc::Machine& m, const std::string& name) {
+  std::memcpy(m.memory().at(0x2000), name.c_str(), name.size() + 1);
+  pc::Registers r;
+  r.ax = 0x3D00;
+  r.ds = 0x200;
+  m.interrupt(0x21, r);
+  if (r.carry) return "error " + std::to_string(r.ax);
+  std::uint16_t handle = r.ax;
+  r = {};
+  r.setAh(0x3F);
+  r.bx = handle;
+  r.cx = 16;
+  r.ds = 0x300;
+  m.interrupt(0x21, r);
+  std::string text(reinterpret_cast<const char*>(m.memory().at(0x3000)), r.ax);
+  r = {};
+  r.setAh(0x3E);
+  r.bx = handle;
+  m.interrupt(0x21, r);
+  return text;
+}
+
+// Two names that differ only in case: the one spelt as asked wins, and otherwise none does,
+// whatever the order of the directory.
+TEST(DosNames, ExactCaseWinsAndOtherwiseTwoCandidatesAreNotFound) {
+  testsupport::TempDir dir("dos_names");
+  dir.Write("BLITTO.DAT", "upper");
+  dir.Write("blitto.dat", "lower");
+  dir.Write("Song.Mod", "mixed");
+  dir.Write("SONG.mod", "other");
+  dir.Write("Only.Dat", "only");
+  fs::create_directories(dir.path() / "Data");
+  fs::create_directories(dir.path() / "DATA");
+  dir.Write("Data/IN.DAT", "inside");
+  pc::Machine m({.dosDirectory = dir.path().string()});
+  struct Case {
+    const char* name;
+    const char* opens;
+  };
+  for (const Case& c :
+       {Case{"BLITTO.DAT", "upper"}, Case{"blitto.dat", "lower"}, Case{"Blitto.Dat", "error 2"},
+        Case{"SONG.MOD", "error 2"}, Case{"Song.Mod", "mixed"}, Case{"ONLY.DAT", "only"},
+        Case{"Data\\IN.DAT", "inside"}, Case{"data\\IN.DAT", "error 3"}}) {
+    EXPECT_EQ(OpenAndRead(m, c.name), c.opens) << c.name;
+  }
+}
+
+// A symbolic link in the folder is followed while what it stands for stays inside the folder;
+// one that leads out is not there, whatever the name it is reached by.
+TEST(DosNames, SymbolicLinksCannotLeaveTheFolder) {
+  testsupport::TempDir dir("dos_links");
+  fs::path root = dir.path() / "dos";
+  fs::create_directories(root / "SUB");
+  dir.Write("secret.txt", "secret");
+  fs::create_directories(dir.path() / "elsewhere");
+  dir.Write("elsewhere/X.DAT", "outside");
+  dir.Write("dos/SUB/REAL.DAT", "real");
+  fs::create_symlink("../secret.txt", root / "UP.DAT");
+  fs::create_symlink(dir.path() / "secret.txt", root / "ABS.DAT");
+  fs::create_symlink("SUB/REAL.DAT", root / "IN.DAT");
+  fs::create_symlink("../REAL.DAT", root / "SUB" / "BACK.DAT");  // to a file that is not there
+  fs::create_symlink("../elsewhere", root / "OUT");
+  fs::create_symlink("SUB", root / "ALIAS");
+  fs::create_symlink("../../dos/SUB/REAL.DAT", root / "SUB" / "ROUND.DAT");  // out and back in
+  pc::Machine m({.dosDirectory = root.string()});
+  struct Case {
+    const char* name;
+    const char* opens;
+  };
+  for (const Case& c :
+       {Case{"UP.DAT", "error 2"}, Case{"ABS.DAT", "error 2"}, Case{"IN.DAT", "real"},
+        Case{"SUB\\BACK.DAT", "error 2"}, Case{"OUT\\X.DAT", "error 3"},
+        Case{"ALIAS\\REAL.DAT", "real"}, Case{"SUB\\ROUND.DAT", "real"}}) {
+    EXPECT_EQ(OpenAndRead(m, c.name), c.opens) << c.name;
   }
 }
 

@@ -9,12 +9,13 @@ namespace {
 TEST(EventQueue, RunsInTimeOrderAndSchedulingOrderForTies) {
   pc::EventQueue q;
   std::vector<int> order;
-  q.schedule(30, [&](pc::Nanos) { order.push_back(3); });
-  q.schedule(10, [&](pc::Nanos) { order.push_back(1); });
-  q.schedule(30, [&](pc::Nanos) { order.push_back(4); });
-  auto cancelled = q.schedule(20, [&](pc::Nanos) { order.push_back(99); });
-  q.schedule(20, [&](pc::Nanos) { order.push_back(2); });
-  q.cancel(cancelled);
+  std::vector<pc::Registration> events;
+  events.push_back(q.schedule(30, [&](pc::Nanos) { order.push_back(3); }));
+  events.push_back(q.schedule(10, [&](pc::Nanos) { order.push_back(1); }));
+  events.push_back(q.schedule(30, [&](pc::Nanos) { order.push_back(4); }));
+  pc::Registration cancelled = q.schedule(20, [&](pc::Nanos) { order.push_back(99); });
+  events.push_back(q.schedule(20, [&](pc::Nanos) { order.push_back(2); }));
+  cancelled.release();
   EXPECT_EQ(q.nextTime(), 10);
   pc::Nanos due = 0;
   pc::EventQueue::Callback cb;

@@ -289,7 +289,7 @@ TEST(GusCard, ResetOrLineOutOffSilencesWithoutAJump) {
   for (std::uint32_t a = 0; a < 16; ++a) g.poke(a, 0x60);  // a loud constant
   g.play(0, 0, 16, 1024, true, 0xFFF0);
   audiotest::CaptureSink sink;
-  m.audio().addSink(&sink);
+  pc::Registration sinkConnection = m.audio().addSink(&sink);
   m.audio().start(m.now());
   m.advance(20 * pc::kNanosPerMilli);
   m.out(0x240, 3);  // line out off

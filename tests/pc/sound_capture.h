@@ -18,7 +18,7 @@ class CaptureSink : public pc::AudioSink {
 // the interleaved stereo output of that stretch.
 inline std::vector<float> Capture(pc::Machine& m, pc::Nanos duration) {
   CaptureSink sink;
-  m.audio().addSink(&sink);
+  pc::Registration sinkConnection = m.audio().addSink(&sink);
   m.audio().start(m.now());
   pc::Nanos end = m.now() + duration;
   while (m.now() < end) {
@@ -26,7 +26,7 @@ inline std::vector<float> Capture(pc::Machine& m, pc::Nanos duration) {
     m.audio().renderUpTo(m.now());
   }
   m.audio().finish(m.now());
-  m.audio().removeSink(&sink);
+  sinkConnection.release();
   return sink.data;
 }
 

@@ -16,6 +16,7 @@ struct Side {
   pc::Machine m;
   std::vector<pc::Frame> frames;
   std::vector<std::tuple<pc::Nanos, std::uint64_t, std::uint32_t>> seen;  // what events saw
+  std::vector<pc::Registration> events;
 
   using Setup = std::vector<std::pair<std::uint16_t, std::uint16_t>>;  // port, index + data
 
@@ -31,9 +32,9 @@ struct Side {
     m.vga().setFrameSink([this](const pc::Frame& f) { frames.push_back(f); });
     // Events inside the run look at the memory it is writing.
     for (pc::Nanos at : {m.now() + 333, m.now() + 1'000'050, m.now() + 2'500'000})
-      m.schedule(at, [this](pc::Nanos) {
+      events.push_back(m.schedule(at, [this](pc::Nanos) {
         seen.emplace_back(m.now(), m.vga().planes().changes(), m.vga().planes().latches());
-      });
+      }));
   }
 };
 

@@ -44,7 +44,7 @@ TEST(TuneplayRun, MessagesAndExitCodes) {
       {{"--headless"}, 0, "Sytax: TUNEPLAY filename\n"},
       {{"--headless", "--", "A", "B"}, 0, "Sytax: TUNEPLAY filename\n"},
       {{"--headless", "--sound", "none", "--", "X"}, 1, "No GUS & No SB.\n"},
-      {{"--headless", "--sound", "sb=240:5", "--", "NOSUCH.MOD"}, 0, "Error loading file.\n"},
+      {{"--headless", "--sound", "sb=240:5", "--", "NOSUCH.MOD"}, 2, "Error loading file.\n"},
       {{"--headless", "--sound", "sb=240:5", "--dir", dir, "--keys", "1:space", "--", demo},
        0,
        "Soundcard at: 240h.\nSuccess!\n"},

@@ -47,10 +47,13 @@ class Tuneplay : public ::testing::Test {
 
   Outcome run(std::vector<std::string> params, pc::Nanos stopAt = 0) {
     Outcome r;
-    machine_.schedule(kKeyAt - pc::kNanosPerMilli,
-                      [&](pc::Nanos) { r.rateWhilePlaying = ClockRate; });
-    machine_.schedule(kKeyAt, [this](pc::Nanos) { machine_.keyboard().push({0x39, ' '}); });
-    if (stopAt) machine_.schedule(stopAt, [](pc::Nanos) { throw pc::MachineStop{124}; });
+    pc::Registration look = machine_.schedule(kKeyAt - pc::kNanosPerMilli,
+                                              [&](pc::Nanos) { r.rateWhilePlaying = ClockRate; });
+    pc::Registration key = machine_.schedule(kKeyAt, [this](pc::Nanos) {
+      machine_.keyboard().push({0x39, ' '});
+    });
+    pc::Registration stop;
+    if (stopAt) stop = machine_.schedule(stopAt, [](pc::Nanos) { throw pc::MachineStop{124}; });
     rt::SessionOptions options;
     options.params = std::move(params);
     r.code = rt::Execute(machine_, TuneplayProgram(), options);
@@ -87,7 +90,7 @@ TEST_F(Tuneplay, NoCardEndsWithCode1AndLeavesTheClock) {
 TEST_F(Tuneplay, MissingFileIsAnErrorWithoutTheCardLine) {
   musictest::FakeSb card(machine_, {.base = 0x240, .irq = 5});
   Outcome r = run({"NOSUCH.MOD"});
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, kBanner + "Error loading file.\n");
   EXPECT_EQ(r.divisorAfter, kBiosDivisor);
 }

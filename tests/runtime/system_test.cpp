@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <source_location>
+#include <string_view>
+
 #include "runtime/console.h"
 #include "runtime/cpu.h"
 #include "runtime/keyboard.h"
@@ -14,6 +17,13 @@ struct Fixture : ::testing::Test {
 };
 
 using Runtime = Fixture;
+
+// The address of a run-time error comes from the source's name and line, so the name the
+// compiler records must not depend on where the tree was built.
+TEST(ErrorAddress, SourceNamesAreRelativeToTheSourceRoot) {
+  EXPECT_EQ(std::string_view(std::source_location::current().file_name()),
+            "tests/runtime/system_test.cpp");
+}
 
 TEST_F(Runtime, ReadKeyGivesZeroThenScanCodeForExtendedKey) {
   machine.keyboard().push({0x3B, 0x00});  // F1

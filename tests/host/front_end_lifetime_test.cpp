@@ -1,0 +1,66 @@
+// What the host registers with the machine goes with its owner: a front end's scripted input,
+// time limit and hook, and a consumer of frames.
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "host/frame_sinks.h"
+#include "host/headless.h"
+#include "host/interactive_front_end.h"
+#include "pc/machine.h"
+
+namespace {
+
+constexpr pc::Nanos kMs = pc::kNanosPerMilli;
+
+static_assert(!std::is_copy_constructible_v<host::HeadlessFrontEnd> &&
+              !std::is_copy_assignable_v<host::HeadlessFrontEnd>);
+static_assert(!std::is_copy_constructible_v<host::InteractiveFrontEnd> &&
+              !std::is_copy_assignable_v<host::InteractiveFrontEnd>);
+
+TEST(FrontEndLifetime, AHeadlessFrontEndTakesItsEventsAndHookWithIt) {
+  pc::Machine m;
+  host::HostOptions options;
+  host::ScriptEvent key;
+  key.time = 10 * kMs;
+  key.key = {0x39, ' '};
+  options.input.push_back(key);
+  options.maxTime = 0.05;
+  m.audio().start(m.now());  // the front end's hook keeps the sound output up to date
+  {
+    host::HeadlessFrontEnd frontEnd(m, options);
+    m.advance(kMs);
+  }
+  EXPECT_NO_THROW(m.advance(100 * kMs)) << "the time limit of a front end that is gone";
+  EXPECT_TRUE(m.keyboard().empty()) << "scripted input of a front end that is gone";
+}
+
+TEST(FrontEndLifetime, AFrameSinkGetsFramesOnlyWhileItsHandleLives) {
+  pc::Machine m;
+  pc::Registers r;
+  r.ax = 0x0013;
+  m.interrupt(0x10, r);
+  host::FrameSinks frames(m.vga());
+  int kept = 0;
+  int dropped = 0;
+  int selfRemoving = 0;
+  pc::Registration keptSink = frames.add([&](const pc::Frame&) { ++kept; });
+  pc::Registration droppedSink = frames.add([&](const pc::Frame&) { ++dropped; });
+  pc::Registration selfSink;
+  selfSink = frames.add([&](const pc::Frame&) {
+    ++selfRemoving;
+    selfSink.release();
+  });
+  m.advance(50 * kMs);
+  ASSERT_GT(kept, 0);
+  EXPECT_EQ(selfRemoving, 1) << "a sink may go while it is handed a frame";
+  int droppedBefore = dropped;
+  droppedSink.release();
+  EXPECT_EQ(frames.size(), 1u);
+  m.advance(50 * kMs);
+  EXPECT_EQ(dropped, droppedBefore);
+  keptSink.release();
+  EXPECT_FALSE(m.vga().picturesWanted()) << "no sink left: no pictures";
+}
+
+}  // namespace
