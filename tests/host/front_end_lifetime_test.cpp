@@ -25,7 +25,7 @@ TEST(FrontEndLifetime, AHeadlessFrontEndTakesItsEventsAndHookWithIt) {
   key.time = 10 * kMs;
   key.key = {0x39, ' '};
   options.input.push_back(key);
-  options.maxTime = 0.05;
+  options.maxTime = 50 * kMs;
   m.audio().start(m.now());  // the front end's hook keeps the sound output up to date
   {
     host::HeadlessFrontEnd frontEnd(m, options);

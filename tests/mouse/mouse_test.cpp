@@ -239,7 +239,8 @@ TEST_F(MouseTest, ShowCursorFollowsAnEventDuringItsSaveAndDraw) {
   for (pc::Nanos delay : {0, 5000, 20000, 40000}) {
     SCOPED_TRACE(testing::Message() << "event after " << delay << " ns");
     SetMousePos(100, 50);
-    machine.schedule(machine.now() + delay, [this](pc::Nanos) { machine.mouseInput(To(130, 70)); });
+    pc::Registration move = machine.schedule(
+        machine.now() + delay, [this](pc::Nanos) { machine.mouseInput(To(130, 70)); });
     pc::Nanos start = machine.now();
     ShowCursor();
     ASSERT_GT(machine.now() - start, delay) << "the event came during ShowCursor";

@@ -17,6 +17,7 @@
 #include "music/module.h"
 #include "music/player_state.h"
 #include "music/sb.h"
+#include "outfile/output_file.h"
 #include "pc/gus_card.h"
 #include "pc/machine.h"
 #include "runtime/session.h"
@@ -145,8 +146,9 @@ void CheckAgainstGolden(const std::string& name, const std::string& trace) {
   fs::path golden = fs::path(PLAYBACK_TRACE_DIR) / name;
   const char* update = std::getenv("UPDATE_PLAYBACK_TRACES");
   if (update && std::string(update) == "1") {
-    hostfiles::WriteAtomically(
-        golden, std::span(reinterpret_cast<const std::uint8_t*>(trace.data()), trace.size()));
+    outfile::WriteWhole(
+        golden.string(),
+        std::span(reinterpret_cast<const std::uint8_t*>(trace.data()), trace.size()));
     GTEST_SKIP() << "rewrote " << golden;
   }
   std::vector<std::uint8_t> bytes = hostfiles::ReadAll(golden);
