@@ -47,10 +47,10 @@ OBSTACLES = {
     "headless scroll640": "wall time includes process start and the machine's other load; per "
                           "processor second the goal is met; what is left is two Input Status "
                           "polls per scan line while waiting for the retrace",
-    "TUNEPLAY": "about 60 % of the time is the band-limited converter (libsamplerate) that takes "
-                "each card's own rate (30 870 Hz for 20 voices, 1 MHz / (256 − TC)) to the output "
-                "rate; the peers mix straight at the output rate; the emulation (card, DMA, "
-                "player, machine) is the other 40 %",
+    "TUNEPLAY": "the emulation (card, DMA, player, machine) and the band-limited converter "
+                "(libsoxr) that takes each card's own rate (30 870 Hz for 20 voices, "
+                "1 MHz / (256 − TC)) to the output rate; the peers mix straight at the output rate",
+    "window run": "not profiled yet",
 }
 
 
@@ -83,6 +83,18 @@ m = re.search(r"\(([-0-9.]+)% smaller\)", dcl_text)
 smaller = float(m.group(1)) if m else None
 goal("implode best setting, size below libstorm's best", smaller, f"{smaller:.2f} %" if smaller is not None else "",
      "≥ 3 %", lambda v: v >= 3)
+
+# Window runs: processor seconds per real second, as a share of one core.
+realtime = []
+for line in text("realtime.txt").splitlines():
+    parts = line.split()
+    if len(parts) == 4:
+        name, wall, user, sys_ = parts[0], float(parts[1]), float(parts[2]), float(parts[3])
+        share = 100 * (user + sys_) / wall if wall else None
+        realtime.append((name, wall, user + sys_, share))
+        goal(f"window run of {name} under Xvfb, processor time per real second", share,
+             f"{share:.1f} % of one core" if share is not None else "", "< 3 %",
+             lambda v: v < 3)
 
 # Module players: the rows with a ratio, per module and card.
 music = text("music.md")
@@ -147,6 +159,15 @@ if any(p.strip() for p in progs):
             cpu_s = user + sys_
             print(f"| {name} | {wall:.2f} | {cpu_s:.2f} | {60 / wall if wall else 0:.0f} | "
                   f"{60 / cpu_s if cpu_s else 0:.0f} |")
+    print()
+
+if realtime:
+    print("## Window runs under Xvfb (SDL dummy audio), processor time per real second")
+    print()
+    print("| run | wall s | processor s | share of one core |")
+    print("|---|---|---|---|")
+    for name, wall, cpu_s, share in realtime:
+        print(f"| {name} | {wall:.1f} | {cpu_s:.2f} | {share:.1f} % |")
     print()
 
 print("## Shapes (time / FillRect of the same pixels)")

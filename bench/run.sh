@@ -36,6 +36,8 @@ for run in "scroll640:--max-time 60" "blockscroll:--max-time 60"; do
   /usr/bin/time -f "$prog %e %U %S" -a -o "$out/programs.txt" "$bin/$prog" --headless $args \
     >/dev/null 2>&1 || true
 done
+step "window runs: processor time per real second"
+bench/realtime_cost.sh "$bin" 20 >"$out/realtime.txt"
 step "module players"
 BIN="$bin" bench/music_peers.sh >"$out/music.md"
 

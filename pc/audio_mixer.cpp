@@ -1,6 +1,6 @@
 #include "pc/audio_mixer.h"
 
-#include <samplerate.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,13 @@ namespace pc {
 
 namespace {
 
-// Fast enough for a card at several hundred kHz, still a proper band-limited converter.
-constexpr int kConverter = SRC_SINC_FASTEST;
+// 20-bit precision, 91 % of the band kept, and faster than a plain windowed-sinc converter;
+// bench/resampler measured the medium recipe against it (see there).
+constexpr unsigned long kRecipe = SOXR_HQ;
+
+// Ratios the converter is asked for: a card at a few kHz up to one at several hundred.
+constexpr double kMinRatio = 1.0 / 256;
+constexpr double kMaxRatio = 256.0;
 
 // Blocks of about 2 ms of input: small enough for a live sink, big enough to be efficient.
 std::size_t BlockFramesFor(double rate) {
@@ -26,9 +31,23 @@ constexpr std::uint64_t kQuietAfterFrames = 1024;
 }  // namespace
 
 struct AudioChannel::Resampler {
-  SRC_STATE* state = nullptr;
-  double ratio = 1.0;
-  ~Resampler() { src_delete(state); }
+  soxr_t state = nullptr;
+  double ratio = 0.0;  // the state's, 0 while there is none
+  ~Resampler() { soxr_delete(state); }
+
+  // The converter's ratio is fixed when it is made: a new ratio makes a new one.
+  void make(double inputRate, double outputRate, int channels) {
+    soxr_error_t error = nullptr;
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    soxr_quality_spec_t quality = soxr_quality_spec(kRecipe, 0);
+    soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: the same output always
+    soxr_t made = soxr_create(inputRate, outputRate, static_cast<unsigned>(channels), &error, &io,
+                              &quality, &runtime);
+    if (!made) throw std::runtime_error(std::string("resampler: ") + soxr_strerror(error));
+    soxr_delete(state);
+    state = made;
+    ratio = outputRate / inputRate;
+  }
 };
 
 AudioChannel::AudioChannel(AudioMixer& mixer, std::string name, int samplesPerFrame, double rate,
@@ -41,10 +60,6 @@ AudioChannel::AudioChannel(AudioMixer& mixer, std::string name, int samplesPerFr
       resampler_(std::make_unique<Resampler>()) {
   if (samplesPerFrame != 1 && samplesPerFrame != 2)
     throw std::invalid_argument("audio channel: mono or stereo only");
-  int error = 0;
-  resampler_->state = src_new(kConverter, samplesPerFrame, &error);
-  if (!resampler_->state)
-    throw std::runtime_error(std::string("resampler: ") + src_strerror(error));
   updateRatio();
 }
 
@@ -52,12 +67,14 @@ AudioChannel::~AudioChannel() = default;
 
 void AudioChannel::updateRatio() {
   double ratio = static_cast<double>(mixer_.outputRate()) / rate_;
-  if (!src_is_valid_ratio(ratio)) throw std::invalid_argument("audio rate out of range");
-  resampler_->ratio = ratio;
-  src_set_ratio(resampler_->state, ratio);
-  blockFrames_ = BlockFramesFor(rate_);
+  if (!(ratio >= kMinRatio && ratio <= kMaxRatio))
+    throw std::invalid_argument("audio rate out of range");
   // A device already at the output rate needs no converter at all.
+  if (ratio != 1.0 && ratio != resampler_->ratio)
+    resampler_->make(rate_, mixer_.outputRate(), samplesPerFrame_);
+  blockFrames_ = BlockFramesFor(rate_);
   identity_ = ratio == 1.0;
+  fedIn_ = madeOut_ = 0;
 }
 
 void AudioChannel::begin(std::size_t leadingSilence) {
@@ -75,21 +92,18 @@ void AudioChannel::end() {
 
 void AudioChannel::setRate(double framesPerSecond) {
   if (framesPerSecond == rate_) return;
-  // The frames so far belong to the old rate: convert them before switching.
-  if (mixer_.started_) resample(false);
-  double old = rate_;
-  rate_ = framesPerSecond;
-  try {
-    bool wasIdentity = identity_;
-    updateRatio();
-    // The converter holds no history of what went past it; it starts on silence.
-    if (wasIdentity && !identity_) resetConverter();
-  } catch (...) {
-    rate_ = old;
-    throw;
+  double ratio = static_cast<double>(mixer_.outputRate()) / framesPerSecond;
+  if (!(ratio >= kMinRatio && ratio <= kMaxRatio))
+    throw std::invalid_argument("audio rate out of range");
+  // The frames so far belong to the old rate: they leave the old converter, drained, and the
+  // new one starts on silence (a converter's ratio is fixed).
+  if (mixer_.started_) {
+    resample(false);
+    if (!identity_ && !quiet_) convert({}, true);
   }
-  // The quiet count runs at one ratio: a new one starts from here.
-  if (quiet_) fedIn_ = madeOut_ = 0;
+  rate_ = framesPerSecond;
+  updateRatio();
+  if (!identity_) soxr_clear(resampler_->state);
 }
 
 void AudioChannel::push(std::span<const float> samples) {
@@ -146,8 +160,7 @@ void AudioChannel::leaveQuiet() {
 }
 
 void AudioChannel::resetConverter() {
-  src_reset(resampler_->state);
-  src_set_ratio(resampler_->state, resampler_->ratio);
+  if (resampler_->state) soxr_clear(resampler_->state);
   fedIn_ = madeOut_ = 0;
 }
 
@@ -166,26 +179,29 @@ void AudioChannel::resample(bool endOfInput) {
 }
 
 void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
-  SRC_DATA d{};
-  d.data_in = in.data();
-  d.input_frames = static_cast<long>(in.size() / samplesPerFrame_);
-  d.src_ratio = resampler_->ratio;
-  d.end_of_input = endOfInput ? 1 : 0;
+  const float* data = in.data();
+  std::size_t frames = in.size() / samplesPerFrame_;
+  // Input first; then, to drain, no input (a null buffer) until nothing more comes out.
+  bool draining = false;
   for (;;) {
+    if (frames == 0 && !draining) {
+      if (!endOfInput) break;
+      draining = true;
+    }
     auto capacity =
-        static_cast<long>(std::ceil(static_cast<double>(d.input_frames) * d.src_ratio)) + 64;
+        static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * resampler_->ratio)) + 256;
     std::size_t old = out_.size();
-    out_.resize(old + static_cast<std::size_t>(capacity) * samplesPerFrame_);
-    d.data_out = out_.data() + old;
-    d.output_frames = capacity;
-    int error = src_process(resampler_->state, &d);
-    if (error) throw std::runtime_error(std::string("resampler: ") + src_strerror(error));
-    out_.resize(old + static_cast<std::size_t>(d.output_frames_gen) * samplesPerFrame_);
-    fedIn_ += static_cast<std::uint64_t>(d.input_frames_used);
-    madeOut_ += static_cast<std::uint64_t>(d.output_frames_gen);
-    d.data_in += d.input_frames_used * samplesPerFrame_;
-    d.input_frames -= d.input_frames_used;
-    if (d.input_frames == 0 && (!endOfInput || d.output_frames_gen == 0)) break;
+    out_.resize(old + capacity * samplesPerFrame_);
+    std::size_t used = 0, made = 0;
+    soxr_error_t error = soxr_process(resampler_->state, draining ? nullptr : data, frames, &used,
+                                      out_.data() + old, capacity, &made);
+    if (error) throw std::runtime_error(std::string("resampler: ") + soxr_strerror(error));
+    out_.resize(old + made * samplesPerFrame_);
+    fedIn_ += used;
+    madeOut_ += made;
+    data += used * samplesPerFrame_;
+    frames -= used;
+    if (draining && made == 0) break;
   }
 }
 

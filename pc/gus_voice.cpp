@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace pc {
@@ -42,12 +43,13 @@ float Word(const std::uint8_t* memory, std::uint32_t address) {
   return static_cast<float>(v) / 32768.0f;
 }
 
-// The sample at the voice's position, interpolated linearly towards the next one.
-float SampleAt(const GusVoice& v, const std::uint8_t* memory) {
-  std::uint32_t address = v.position >> 9;
-  float fraction = static_cast<float>(v.position & 511) / 512.0f;
+// The sample at a position, interpolated linearly towards the next one.
+template <bool k16Bit>
+float SampleAt(std::uint32_t position, const std::uint8_t* memory) {
+  std::uint32_t address = position >> 9;
+  float fraction = static_cast<float>(position & 511) / 512.0f;
   float a, b;
-  if (v.control & gusctl::k16Bit) {
+  if constexpr (k16Bit) {
     a = Word(memory, address);
     b = Word(memory, (address + 1) & kAddressMask);
   } else {
@@ -55,6 +57,56 @@ float SampleAt(const GusVoice& v, const std::uint8_t* memory) {
     b = Byte(memory, address + 1);
   }
   return a + (b - a) * fraction;
+}
+
+float SampleAt(const GusVoice& v, const std::uint8_t* memory) {
+  return (v.control & gusctl::k16Bit) ? SampleAt<true>(v.position, memory)
+                                      : SampleAt<false>(v.position, memory);
+}
+
+constexpr std::uint16_t kRampEvery[4] = {1, 8, 64, 512};
+constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
+
+// Frames the position can step without reaching its end (its start, going backwards): no loop,
+// stop or interrupt can happen within them.
+std::size_t FramesBeforeLoopPoint(const GusVoice& v) {
+  if (!v.running()) return kUnbounded;
+  std::int64_t step = v.frequency >> 1;
+  std::int64_t pos = v.position;
+  std::int64_t room =
+      (v.control & gusctl::kBackwards) ? pos - std::int64_t{v.start} : std::int64_t{v.end} - pos;
+  if (room <= 0) return 0;
+  if (step == 0) return kUnbounded;
+  return static_cast<std::size_t>((room - 1) / step);
+}
+
+// Frames the ramp runs without changing the volume.
+std::size_t FramesBeforeRampStep(const GusVoice& v) {
+  if (!v.ramping()) return kUnbounded;
+  int every = kRampEvery[v.rampRate >> 6];
+  return v.rampCounter + 1 < every ? static_cast<std::size_t>(every - v.rampCounter - 1) : 0;
+}
+
+// `frames` frames in which nothing but the position moves, at a fixed step and volume.
+template <bool k16Bit>
+void RenderSpan(GusVoice& v, const std::uint8_t* memory, float* left, float* right,
+                std::size_t frames, float panLeft, float panRight) {
+  std::int32_t step = v.running() ? v.frequency >> 1 : 0;
+  if (v.control & gusctl::kBackwards) step = -step;
+  std::uint32_t pos = v.position;
+  if (v.volume != 0) {
+    float amplitude = T().amplitude[v.volume];
+    for (std::size_t i = 0; i < frames; ++i) {
+      float s = SampleAt<k16Bit>(pos, memory) * amplitude;
+      left[i] += s * panLeft;
+      right[i] += s * panRight;
+      pos += static_cast<std::uint32_t>(step);
+    }
+  } else {
+    pos += static_cast<std::uint32_t>(step) * static_cast<std::uint32_t>(frames);
+  }
+  v.position = pos & kGusPositionMask;
+  if (v.ramping()) v.rampCounter = static_cast<std::uint16_t>(v.rampCounter + frames);
 }
 
 }  // namespace
@@ -91,8 +143,7 @@ void StepGusPosition(GusVoice& v) {
 
 void StepGusRamp(GusVoice& v) {
   if (!v.ramping()) return;
-  static constexpr std::uint16_t kEvery[4] = {1, 8, 64, 512};
-  if (++v.rampCounter < kEvery[v.rampRate >> 6]) return;
+  if (++v.rampCounter < kRampEvery[v.rampRate >> 6]) return;
   v.rampCounter = 0;
   int step = v.rampRate & 63;
   int low = v.rampStart << 4, high = v.rampEnd << 4;
@@ -131,14 +182,28 @@ void RenderGusVoice(GusVoice& v, const std::uint8_t* memory, std::span<float> le
     }
     return;
   }
-  for (std::size_t i = 0; i < frames; ++i) {
-    if (v.volume != 0) {
-      float s = SampleAt(v, memory) * t.amplitude[v.volume];
-      left[i] += s * panLeft;
-      right[i] += s * panRight;
+  // Between loop points and ramp steps a voice is a plain interpolating loop; the frames where
+  // something happens are stepped one at a time.
+  std::size_t i = 0;
+  while (i < frames) {
+    std::size_t span = std::min({frames - i, FramesBeforeLoopPoint(v), FramesBeforeRampStep(v)});
+    if (span == 0) {
+      if (v.volume != 0) {
+        float s = SampleAt(v, memory) * t.amplitude[v.volume];
+        left[i] += s * panLeft;
+        right[i] += s * panRight;
+      }
+      StepGusPosition(v);
+      StepGusRamp(v);
+      ++i;
+      continue;
     }
-    StepGusPosition(v);
-    StepGusRamp(v);
+    if (v.control & gusctl::k16Bit) {
+      RenderSpan<true>(v, memory, &left[i], &right[i], span, panLeft, panRight);
+    } else {
+      RenderSpan<false>(v, memory, &left[i], &right[i], span, panLeft, panRight);
+    }
+    i += span;
   }
 }
 

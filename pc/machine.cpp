@@ -60,7 +60,7 @@ void Machine::serviceUpTo(Nanos target) {
   recomputeNextDue();
 }
 
-void Machine::deliverInterrupts() {
+void Machine::deliverRequested() {
   while (interruptFlag_) {
     int line = pic_->deliverable();
     if (line < 0) return;

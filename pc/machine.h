@@ -171,7 +171,12 @@ class Machine {
 
  private:
   void serviceUpTo(Nanos target);
-  void deliverInterrupts();
+  // Takes what the interrupt controller has for the CPU: after every access (an interrupt
+  // point), so the common case, nothing requested, is kept inline.
+  void deliverInterrupts() {
+    if (interruptFlag_ && pic_->anyRequest()) deliverRequested();
+  }
+  void deliverRequested();
   void recomputeNextDue();
   void removeHostHook(std::uint64_t serial);
 

@@ -32,6 +32,7 @@ class Pic {
 
   std::uint8_t mask() const { return master_.imr; }
   std::uint8_t requested() const { return master_.irr; }
+  bool anyRequest() const { return (master_.irr | slave_.irr) != 0; }
   std::uint8_t inService() const { return master_.isr; }
   std::uint8_t slaveInService() const { return slave_.isr; }
 

@@ -33,9 +33,19 @@ PortHandle PortBus::claim(std::uint16_t first, std::uint16_t count, PortHandlers
   return PortHandle(this, first, count, slot);
 }
 
+void PortBus::setDirectWrite(std::uint16_t port, DirectWrite write, void* device) {
+  unsigned direct = port - unsigned{kDirectFirst};
+  if (direct >= kDirectCount) throw std::logic_error("no direct path for this port");
+  if (owner_[port] == 0) throw std::logic_error("direct path for an unclaimed port");
+  direct_[direct] = {write, device};
+}
+
 void PortBus::unclaim(std::uint16_t first, std::uint16_t count, std::uint32_t slot) {
-  for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p)
-    if (owner_[p] == slot + 1) owner_[p] = 0;
+  for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p) {
+    if (owner_[p] != slot + 1) continue;
+    owner_[p] = 0;
+    if (p - kDirectFirst < kDirectCount) direct_[p - kDirectFirst] = {};
+  }
   if (dispatching_ > 0 && slots_[slot]) {
     retired_.push_back(std::move(slots_[slot]));
   } else {
@@ -47,11 +57,6 @@ std::uint8_t PortBus::read8(std::uint16_t port) {
   std::uint8_t v = dispatchRead8(port);
   observe(false, false, port, v);
   return v;
-}
-
-void PortBus::write8(std::uint16_t port, std::uint8_t value) {
-  dispatchWrite8(port, value);
-  observe(true, false, port, value);
 }
 
 std::uint8_t PortBus::dispatchRead8(std::uint16_t port) {
@@ -95,8 +100,8 @@ void PortBus::write16(std::uint16_t port, std::uint16_t value) {
     Dispatch d(*this);
     h->write16(port, value);
   } else {
-    dispatchWrite8(port, static_cast<std::uint8_t>(value));
-    dispatchWrite8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+    writeByte(port, static_cast<std::uint8_t>(value));
+    writeByte(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
   }
   observe(true, true, port, value);
 }

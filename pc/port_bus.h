@@ -1,6 +1,7 @@
 #pragma once
 // I/O ports. Devices claim ranges with handlers bound to themselves; the claim is released when
 // its handle dies. Unclaimed ports read FFh and ignore writes.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,13 +52,28 @@ class PortHandle {
   std::uint32_t slot_ = 0;
 };
 
+// A plain function taking byte writes to one port, with the device it belongs to.
+using DirectWrite = void (*)(void* device, std::uint16_t port, std::uint8_t value);
+
 class PortBus {
  public:
+  // Ports that may have a direct write path: the VGA's.
+  static constexpr std::uint16_t kDirectFirst = 0x3C0;
+  static constexpr std::uint16_t kDirectCount = 0x20;
+
   PortBus();
   [[nodiscard]] PortHandle claim(std::uint16_t first, std::uint16_t count, PortHandlers handlers);
+  // Byte writes to `port` (claimed, within the direct range) go straight to `write` instead of
+  // through the claim's handlers: for index/data pairs written around every few stores. Same
+  // order, same observation; the path goes when the claim is released. `write` must not
+  // release claims.
+  void setDirectWrite(std::uint16_t port, DirectWrite write, void* device);
 
   std::uint8_t read8(std::uint16_t port);
-  void write8(std::uint16_t port, std::uint8_t value);
+  void write8(std::uint16_t port, std::uint8_t value) {
+    writeByte(port, value);
+    observe(true, false, port, value);
+  }
   std::uint16_t read16(std::uint16_t port);
   void write16(std::uint16_t port, std::uint16_t value);
 
@@ -78,11 +94,24 @@ class PortBus {
   void unclaim(std::uint16_t first, std::uint16_t count, std::uint32_t slot);
   std::uint8_t dispatchRead8(std::uint16_t port);
   void dispatchWrite8(std::uint16_t port, std::uint8_t value);
+  void writeByte(std::uint16_t port, std::uint8_t value) {
+    unsigned direct = port - unsigned{kDirectFirst};
+    if (direct < kDirectCount && direct_[direct].write) {
+      direct_[direct].write(direct_[direct].device, port, value);
+    } else {
+      dispatchWrite8(port, value);
+    }
+  }
   void observe(bool write, bool word, std::uint16_t port, std::uint16_t value) {
     if (observer_) observer_(PortAccess{write, word, port, value});
   }
 
   std::vector<std::uint32_t> owner_;  // per port: slot + 1, 0 = unclaimed
+  struct Direct {
+    DirectWrite write = nullptr;
+    void* device = nullptr;
+  };
+  std::array<Direct, kDirectCount> direct_{};
   std::vector<std::unique_ptr<PortHandlers>> slots_;
   // A handler may unclaim its own ports while it runs: what is unclaimed during a dispatch is
   // kept here until the outermost dispatch ends.

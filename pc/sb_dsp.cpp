@@ -7,6 +7,11 @@
 
 namespace pc {
 
+namespace {
+// Frames handed to the mixer at a time.
+constexpr std::size_t kOutputBlock = 1024;
+}  // namespace
+
 SbDsp::SbDsp(Machine& machine, std::uint16_t base, int irq, DmaController& dma)
     : machine_(machine), base_(base), irq_(irq), dma_(dma) {
   PortHandlers handlers{
@@ -45,13 +50,22 @@ void SbDsp::renderUpTo(Nanos t) {
     float target = speaker_ ? 1.0f : 0.0f;
     float gateStep = static_cast<float>(p) / static_cast<float>(kGateFade);
     while (gridDone_ < due) {
+      if ((!active_ || paused_) && gate_ == target) {
+        // Nothing to fetch and the gate at rest: the frames up to `due` are one level.
+        auto n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(due - gridDone_, kOutputBlock - out_.size()));
+        out_.insert(out_.end(), n, dac_ * gate_);
+        gridDone_ += n;
+        if (out_.size() >= kOutputBlock) flushOutput();
+        continue;
+      }
       Nanos frameTime = gridOrigin_ + static_cast<Nanos>(gridDone_ + 1) * p;
       fetchUpTo(frameTime);
       if (gate_ < target) gate_ = std::min(target, gate_ + gateStep);
       if (gate_ > target) gate_ = std::max(target, gate_ - gateStep);
       out_.push_back(dac_ * gate_);
       ++gridDone_;
-      if (out_.size() >= 1024) flushOutput();
+      if (out_.size() >= kOutputBlock) flushOutput();
     }
   }
   fetchUpTo(t);

@@ -14,6 +14,12 @@ Vga::Vga(Machine& machine) : machine_(machine) {
   handlers.write8 = [this](std::uint16_t port, std::uint8_t v) { writePort(port, v); };
   ports_ = machine_.ports().claim(0x3C0, 16, handlers);
   crtcPorts_ = machine_.ports().claim(0x3D4, 7, std::move(handlers));  // 3D4h-3DAh
+  // Map Mask and Bit Mask change around every few stores.
+  for (int port : {0x3C4, 0x3C5, 0x3CE, 0x3CF})
+    machine_.ports().setDirectWrite(
+        static_cast<std::uint16_t>(port),
+        [](void* vga, std::uint16_t p, std::uint8_t v) { static_cast<Vga*>(vga)->writePort(p, v); },
+        this);
   seq_[vga_reg::kSeqReset] = 0x03;
   seq_[vga_reg::kSeqMapMask] = 0x0F;
   gc_[vga_reg::kGcColourDontCare] = 0x0F;
@@ -242,7 +248,8 @@ void Vga::setPelMask(std::uint8_t mask) {
 }
 
 void Vga::beforeChange() {
-  catchUp();
+  // Most register writes come between two lines and before the next retrace: nothing to do.
+  if (now() >= std::min(nextScan_, nextRetrace_)) catchUp();
   ++registerChanges_;
 }
 

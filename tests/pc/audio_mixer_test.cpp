@@ -2,7 +2,7 @@
 #include "pc/audio_mixer.h"
 
 #include <gtest/gtest.h>
-#include <samplerate.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -184,13 +184,12 @@ TEST(AudioMixer, SilenceBetweenSoundsIsExactAndKeepsTime) {
   std::vector<float> in(static_cast<std::size_t>(0.8 * kRate));
   for (std::size_t i = 0; i < in.size(); ++i) in[i] = tone(i);
   std::vector<float> reference(in.size() * 3);
-  SRC_DATA d{};
-  d.data_in = in.data();
-  d.input_frames = static_cast<long>(in.size());
-  d.data_out = reference.data();
-  d.output_frames = static_cast<long>(reference.size());
-  d.src_ratio = 48000 / kRate;
-  ASSERT_EQ(src_simple(&d, SRC_SINC_FASTEST, 1), 0);
+  std::size_t used = 0, made = 0;
+  soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  ASSERT_EQ(soxr_oneshot(kRate, 48000, 1, in.data(), in.size(), &used, reference.data(),
+                         reference.size(), &made, nullptr, &quality, nullptr),
+            nullptr);
+  ASSERT_EQ(used, in.size());
 
   // Up to the sound's return (less the converter's look-ahead) both agree, the tail included.
   float worst = 0;
@@ -213,6 +212,82 @@ TEST(AudioMixer, SilenceBetweenSoundsIsExactAndKeepsTime) {
   EXPECT_NEAR(audiotest::Peak(back), 0.5f, 0.01f);
   for (std::size_t i = 24500; i < 33000; ++i)
     ASSERT_NEAR(out[i], reference[i], 0.05f) << "at most a fraction of a frame apart, frame " << i;
+}
+
+// Level of a sine: its RMS times the square root of two.
+float SineLevel(std::span<const float> s) {
+  double sum = 0;
+  for (float v : s) sum += static_cast<double>(v) * v;
+  return static_cast<float>(std::sqrt(2 * sum / static_cast<double>(s.size())));
+}
+
+// The converter keeps the band up to 90 % of the device's Nyquist frequency flat: a DMA card's
+// high notes come through at their level, not 3 to 20 dB down.
+TEST(AudioMixer, TonesHighInTheDevicesBandKeepTheirLevel) {
+  constexpr double kRate = 1e6 / 45;  // a DMA card at TC 211: Nyquist 11 111 Hz
+  for (double share : {0.5, 0.8, 0.85, 0.9}) {
+    double hz = share * kRate / 2;
+    pc::AudioMixer mixer;
+    SignalSource source(mixer, kRate, [&](std::uint64_t f) {
+      return static_cast<float>(
+          0.5 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(f) / kRate));
+    });
+    std::vector<float> out = Record(mixer, 0.4);
+    std::span<const float> mid(out.begin() + 2400, out.end() - 2400);
+    // 0.05 dB
+    EXPECT_NEAR(SineLevel(mid), 0.5f, 0.003f) << hz << " Hz";
+  }
+}
+
+// A device that changes its rate mid-tone: the frames before the change are converted at the
+// old rate, those after at the new one, and not a frame is lost or doubled in between.
+TEST(AudioMixer, RateChangeMidToneKeepsTime) {
+  // On a frame boundary at both rates and at the output rate.
+  static constexpr Nanos kSwitch = 200 * pc::kNanosPerMilli;
+  class Switching : public pc::AudioSource {
+   public:
+    explicit Switching(pc::AudioMixer& m) { c_ = m.addChannel("switching", 1, 22050, this); }
+    void renderAudioUpTo(Nanos t) override {
+      std::vector<float> buf;
+      for (;;) {
+        Nanos next = origin_ + static_cast<Nanos>(static_cast<double>(frame_ + 1) * 1e9 / rate_);
+        if (next > t) break;
+        if (rate_ == 22050 && next > kSwitch) {
+          // The last frame at the old rate is done: the rest counts from the switch.
+          c_->push(buf);
+          buf.clear();
+          rate_ = 11025;
+          c_->setRate(rate_);
+          origin_ = kSwitch;
+          frame_ = 0;
+          continue;
+        }
+        double time = static_cast<double>(origin_) / 1e9 + static_cast<double>(frame_) / rate_;
+        buf.push_back(static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * time)));
+        ++frame_;
+      }
+      c_->push(buf);
+    }
+    pc::AudioChannel* c_;
+    double rate_ = 22050;
+    Nanos origin_ = 0;
+    std::uint64_t frame_ = 0;
+  };
+  pc::AudioMixer mixer;
+  Switching source(mixer);
+  std::vector<float> out = Record(mixer, 0.5);
+  ASSERT_EQ(out.size(), 24000u);
+  // Away from the fades and the switch, the output is the tone at its true time.
+  auto expected = [](std::size_t i) {
+    return static_cast<float>(
+        0.5 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 48000.0));
+  };
+  for (std::size_t i = 480; i < 23500; ++i) {
+    // Where the old converter ends and the new one begins, within a few hundredths; else
+    // within the converter's own error.
+    float tolerance = i > 9550 && i < 9650 ? 0.03f : 0.002f;
+    ASSERT_NEAR(out[i], expected(i), tolerance) << "frame " << i;
+  }
 }
 
 // A device already at the output rate goes through untouched.

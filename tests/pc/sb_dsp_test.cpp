@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "pc/machine.h"
@@ -236,6 +237,25 @@ TEST(SbDsp, SpeakerOffIsSilentWhileDmaRuns) {
   ASSERT_GT(out.size(), 2u * 4000);
   EXPECT_LT(audiotest::Peak(out), 1e-6f);
   EXPECT_NE(DmaCount(m), before);
+}
+
+// After a single-cycle transfer the DAC holds the last byte it was given, and the speaker
+// plays that level until something else comes.
+TEST(SbDsp, LastByteHoldsAfterTheTransferEnds) {
+  pc::Machine m;
+  Sb sb{m};
+  ASSERT_TRUE(sb.reset());
+  for (int i = 0; i < 2048; ++i) *m.memory().at(0x50000 + i) = 0xC0;  // +0.5
+  ProgramDma(m, 0x50000, 2048, false);
+  sb.write(0xD1);
+  Play(sb, 211, 441);  // about 20 ms
+  std::vector<float> left =
+      audiotest::Channel(audiotest::Capture(m, 300 * pc::kNanosPerMilli), 2, 0);
+  ASSERT_GT(left.size(), 12000u);
+  // From well after the transfer's end to before the closing fade.
+  std::span<const float> held(left.begin() + 4800, left.begin() + 12000);
+  EXPECT_NEAR(*std::min_element(held.begin(), held.end()), 0.5f, 0.001f);
+  EXPECT_NEAR(*std::max_element(held.begin(), held.end()), 0.5f, 0.001f);
 }
 
 }  // namespace
