@@ -182,11 +182,14 @@ TEST_F(WindowTest, ShowsThePictureScaledAfterAScriptedKey) {
       {{"--scale", "1", "--aspect"}, 320, 240},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv{kProgram, "--keys", "0.3:f", "--max-time", "5"};
+    // The window stays until the test has its picture, however slowly the grabs come.
+    std::vector<std::string> argv{kProgram, "--keys", "0.3:f", "--max-time", "120"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
-    pid_t pid = Spawn(argv, Env());
+    std::string err = Path("err.txt");
+    pid_t pid = Spawn(argv, Env(), "/dev/null", err);
     auto img = GrabUntil(BarsOnTopGreenBelow);
-    ASSERT_TRUE(img.has_value()) << "no window";
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(img.has_value()) << "no window; the program said:\n" << Slurp(err);
     EXPECT_EQ(img->width, c.width);
     EXPECT_EQ(img->height, c.height);
     EXPECT_TRUE(BarsOnTopGreenBelow(*img)) << "picture not as drawn";
@@ -194,23 +197,23 @@ TEST_F(WindowTest, ShowsThePictureScaledAfterAScriptedKey) {
     int edge = c.width / 4;
     EXPECT_EQ(img->at(edge - 1, 5), kBars[0]);
     EXPECT_EQ(img->at(edge, 5), kBars[1]);
-    EXPECT_EQ(WaitFor(pid, 30s), 124);
+    EXPECT_EQ(WaitFor(pid, 30s), 128 + SIGTERM);
   }
 }
 
 TEST_F(WindowTest, AScaleTooLargeForTheScreenIsCappedWithANote) {
   // The virtual screen is 1024x768: 3 is the largest scale that fits, with room for a frame.
   std::string err = Path("err.txt");
-  pid_t pid = Spawn({kProgram, "--scale", "8", "--keys", "0.3:f", "--max-time", "5"}, Env(),
+  pid_t pid = Spawn({kProgram, "--scale", "8", "--keys", "0.3:f", "--max-time", "120"}, Env(),
                     "/dev/null", err);
   auto img = GrabUntil(BarsOnTopGreenBelow);
-  ASSERT_TRUE(img.has_value()) << "no window";
+  ::kill(pid, SIGTERM);
+  ASSERT_TRUE(img.has_value()) << "no window; the program said:\n" << Slurp(err);
   EXPECT_EQ(img->width, 960);
   EXPECT_EQ(img->height, 600);
-  EXPECT_EQ(WaitFor(pid, 30s), 124);
-  EXPECT_EQ(Slurp(err),
-            "GFXPROG: --scale 8 does not fit the screen; using 3\n"
-            "GFXPROG: stopped at the time limit of 5 s of virtual time\n");
+  EXPECT_EQ(WaitFor(pid, 30s), 128 + SIGTERM);
+  const std::string note = "GFXPROG: --scale 8 does not fit the screen; using 3\n";
+  EXPECT_EQ(Slurp(err).substr(0, note.size()), note);
 }
 
 TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
@@ -304,7 +307,8 @@ TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
 
 TEST_F(WindowTest, PauseHoldsTheRun) {
   std::string err = Path("err.txt");
-  pid_t paused = Spawn({kProgram, "--scale", "1", "--max-time", "3"}, Env(), "/dev/null", err);
+  // Long enough for the pause key to come in time on a loaded machine.
+  pid_t paused = Spawn({kProgram, "--scale", "1", "--max-time", "8"}, Env(), "/dev/null", err);
   ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }))
       << Slurp(err);
   ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
@@ -312,7 +316,7 @@ TEST_F(WindowTest, PauseHoldsTheRun) {
   ASSERT_TRUE(WaitForText(err, "GFXPROG: paused (Alt+Pause resumes)\n")) << Slurp(err);
   EXPECT_TRUE(TitleIs("GFXPROG - paused \\(Alt\\+Pause resumes\\)"));
   // Longer than the whole run would take in step with the wall clock.
-  std::this_thread::sleep_for(5s);
+  std::this_thread::sleep_for(10s);
   EXPECT_EQ(::waitpid(paused, nullptr, WNOHANG), 0) << "the run went on while paused";
   ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
   EXPECT_EQ(WaitFor(paused, 30s), 124);

@@ -59,7 +59,8 @@ TEST(PortBusDirect, InterruptPointsAreThoseOfAnyPortWrite) {
     });
     writes = 0;
     pc::Nanos start = m.now();
-    m.schedule(start + 7 * pc::kPortAccessCost + 1, [&m](pc::Nanos) { m.pic().request(3); });
+    pc::Registration request =
+        m.schedule(start + 7 * pc::kPortAccessCost + 1, [&m](pc::Nanos) { m.pic().request(3); });
     for (int i = 0; i < 20; ++i) {
       m.out(indexPort, 2);
       m.out(static_cast<std::uint16_t>(indexPort + 1), static_cast<std::uint8_t>(i & 15));
