@@ -40,24 +40,15 @@ std::string Examples(const rt::ProgramInfo& program) {
       "  2 mouse move 160 100    2 mouse mickeys 8 -4    2.1 mouse press left\n"
       "Key names: a letter, a digit or one printable character, space, enter, esc, plus,\n"
       "minus, tab, backspace, f1..f10, up, down, left, right, home, end, pgup, pgdn, ins, del.\n"
-      "In the window (the program never sees these keys):
-{2}"
-      "Times are seconds of virtual time, 0 to 86400, decimals allowed. FILE '-' is standard
-"
-      "output (the program's text then goes to standard error); a device or FIFO is written
-"
-      "in place. SIGINT, SIGTERM, SIGHUP: the run stops in order, recordings are completed;
-"
-      "a second one ends it at once.
-"
-      "Exit status: 128 + the signal when one stopped the run (130 also when the user ends
-"
-      "it); else the program's own when not 0; else 3 when a recording or screenshot was not
-"
-      "written (also a screenshot timed after the end of the run); else 124 when --max-time
-"
-      "ended the run; 2 for bad options.
-",
+      "In the window (the program never sees these keys):\n{2}"
+      "Times are seconds of virtual time, 0 to 86400, decimals allowed. FILE '-' is standard\n"
+      "output (the program's text then goes to standard error); a device or FIFO is written\n"
+      "in place. SIGINT, SIGTERM, SIGHUP: the run stops in order, recordings are completed;\n"
+      "a second one ends it at once.\n"
+      "Exit status: 128 + the signal when one stopped the run (130 also when the user ends\n"
+      "it); else the program's own when not 0; else 3 when a recording or screenshot was not\n"
+      "written (also a screenshot timed after the end of the run); else 124 when --max-time\n"
+      "ended the run; 2 for bad options.\n",
       name, program.usage.empty() ? "" : " " + program.usage, HotkeyHelp());
 }
 
