@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "host/hotkeys.h"
 #include "host/sound_option.h"
@@ -52,6 +53,26 @@ std::string Examples(const rt::ProgramInfo& program) {
       name, program.usage.empty() ? "" : " " + program.usage, HotkeyHelp());
 }
 
+// The help's one usage line, in place of the option parser's own.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  explicit UsageFormatter(std::string usage) : usage_(std::move(usage)) {}
+  std::string make_usage(const CLI::App*, std::string) const override { return usage_; }
+
+ private:
+  std::string usage_;
+};
+
+// A whole number from `low` to `high`, nothing else around it.
+std::optional<int> ParseWholeNumber(const std::string& text, int low, int high) {
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int value = std::stoi(text);
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
 int StandardOutputWriters(const HostOptions& options) {
   auto isDash = [](const std::string& name) { return name == "-"; };
   return static_cast<int>(isDash(options.recordAudio)) + isDash(options.recordVideo) +
@@ -78,19 +99,19 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                               HostOptions& out) {
   CLI::App app{program.summary, program.name};
   app.set_help_flag("--help,-h", "Print this help and exit");
-  app.description(fmt::format("{}\nUsage: {} [HOST OPTIONS] [--] {}", program.summary, program.name,
-                              program.usage));
+  app.formatter(std::make_shared<UsageFormatter>(
+      fmt::format("Usage: {} [HOST OPTIONS] [--] {}\n", program.name, program.usage)));
   app.footer(Examples(program));
 
-  std::string keys, script, clock, sound, maxTime;
+  std::string keys, script, clock, sound, maxTime, dosDirectory, scale, audioRate;
   std::vector<std::string> screenshots;
   app.add_flag("--headless", out.headless, "Run without a window");
   app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)");
   app.add_option("--script", script, "Input script file: one key or mouse event per line");
   app.add_option("--max-time", maxTime,
                  "End the run after this many seconds of virtual time (exit status 124)");
-  app.add_option("--dir", out.dosDirectory, "Host folder that is the DOS current directory")
-      ->check(CLI::ExistingDirectory);
+  app.add_option("--dir", dosDirectory, "Host folder that is the DOS current directory")
+      ->type_name("FOLDER");
   app.add_option("--clock", clock, "DOS time of day at start, HH:MM:SS (default 00:00:00)");
   app.add_flag("--realtime", out.realtime, "Keep virtual time in step with the wall clock");
   app.add_flag("--fast", out.fast,
@@ -104,9 +125,10 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--no-mouse", out.noMouse, "No mouse: the mouse driver reports none");
-  app.add_option("--scale", out.scale,
-                 "Window size: each VGA pixel as NxN host pixels (default: largest that fits)")
-      ->check(CLI::Range(1, 16));
+  app.add_option("--scale", scale,
+                 "Window size: each VGA pixel as NxN host pixels, 1 to 16 (default: largest "
+                 "that fits)")
+      ->type_name("N");
   app.add_flag("--aspect", out.aspect, "Show the picture at 4:3 in the window (taller pixels)");
   app.add_option("--record-video", out.recordVideo,
                  "Record every frame shown to FILE (Y4M video, 640x400 at 70.086 frames/s)");
@@ -115,10 +137,18 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                  "one of them, or none");
   app.add_option("--record-audio", out.recordAudio,
                  "Record the sound into FILE: stereo WAV, FLAC if FILE ends in .flac");
-  app.add_option("--audio-rate", out.audioRate,
-                 "Sound output and recording rate in Hz (default 48000)")
-      ->check(CLI::Range(8000, 192000));
+  app.add_option("--audio-rate", audioRate,
+                 "Sound output and recording rate in Hz, 8000 to 192000 (default 48000)")
+      ->type_name("HZ");
   app.prefix_command();
+  // Options with one value: repeats are counted after parsing, to be named in our own words.
+  std::vector<CLI::Option*> singleValued;
+  for (CLI::Option* option : app.get_options()) {
+    if (option->get_expected_max() == 1 && option->get_name() != "--screenshot") {
+      option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      singleValued.push_back(option);
+    }
+  }
 
   auto fail = [&](const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", program.name.c_str(), message.c_str());
@@ -130,8 +160,17 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
     return {false, 0};
+  } catch (const CLI::ArgumentMismatch& e) {
+    // The parser names the option first ("--keys: ..."); a value is all an option can lack.
+    std::string what = e.what();
+    return fail(fmt::format("{}: needs a value", what.substr(0, what.find(':'))));
   } catch (const CLI::ParseError& e) {
     return fail(e.what());
+  }
+  for (const CLI::Option* option : singleValued) {
+    if (option->count() > 1)
+      return fail(
+          fmt::format("{}: given {} times; give it once", option->get_name(), option->count()));
   }
 
   std::vector<std::string> rest = app.remaining();
@@ -147,6 +186,24 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
     out.maxTime = ParseVirtualSeconds(maxTime);
     if (!out.maxTime) return fail(fmt::format("--max-time: {}", NotVirtualSeconds(maxTime)));
     if (*out.maxTime == 0) return fail("--max-time: the limit must be more than 0 s");
+  }
+  if (app.count("--dir")) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dosDirectory, ec))
+      return fail(fmt::format("--dir: no folder '{}'", dosDirectory));
+    out.dosDirectory = dosDirectory;
+  }
+  if (app.count("--scale")) {
+    std::optional<int> n = ParseWholeNumber(scale, 1, 16);
+    if (!n) return fail(fmt::format("--scale: '{}' is not a whole number from 1 to 16", scale));
+    out.scale = *n;
+  }
+  if (app.count("--audio-rate")) {
+    std::optional<int> rate = ParseWholeNumber(audioRate, 8000, 192000);
+    if (!rate)
+      return fail(fmt::format("--audio-rate: '{}' is not a whole number of Hz from 8000 to 192000",
+                              audioRate));
+    out.audioRate = *rate;
   }
   if (out.fast && out.realtime) return fail("--fast and --realtime exclude each other");
   if (!clock.empty()) {
