@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/hotkeys.h"
+#include "host/output_formats.h"
 #include "host/sound_option.h"
 #include "host/virtual_seconds.h"
 
@@ -213,6 +214,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   for (const std::string& text : screenshots) {
     try {
       ScreenshotRequest request = ParseScreenshot(text);
+      if (std::string wrong = WrongExtension(request.path, {".png"}); !wrong.empty())
+        return fail(fmt::format("--screenshot: {}", wrong));
       std::filesystem::path folder = std::filesystem::path(request.path).parent_path();
       std::error_code ec;
       if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
@@ -233,6 +236,14 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   }
   if (app.count("--record-audio") && out.recordAudio.empty())
     return fail("--record-audio: the file name is empty");
+  if (!out.recordAudio.empty()) {
+    if (std::string wrong = WrongExtension(out.recordAudio, {".wav", ".flac"}); !wrong.empty())
+      return fail(fmt::format("--record-audio: {}", wrong));
+  }
+  if (!out.recordVideo.empty()) {
+    if (std::string wrong = WrongExtension(out.recordVideo, {".y4m"}); !wrong.empty())
+      return fail(fmt::format("--record-video: {}", wrong));
+  }
   if (StandardOutputWriters(out) > 1)
     return fail("only one recording or screenshot can go to standard output ('-')");
   try {

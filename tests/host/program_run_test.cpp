@@ -51,8 +51,8 @@ TEST(ProgramRun, TimeLimitEndsAWaitingProgram) {
 // screenshot whose time never came is one that failed.
 TEST(ProgramRun, OutputFailuresWinOverTheTimeLimit) {
   const testsupport::TempDir dir("status");
-  std::filesystem::create_directory(dir.path() / "folder");
-  const std::string folder = dir.File("folder");
+  std::filesystem::create_directory(dir.path() / "folder.png");
+  const std::string folder = dir.File("folder.png");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -141,11 +141,19 @@ TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
       {{"--screenshot", "1:/nonexistent/dir/a.png"}, "--screenshot: cannot write"},
       {{"--sound", "sb=220:4"}, "--sound: sb interrupt line '4' must be 2, 3, 5 or 7"},
       {{"--record-audio", ""}, "--record-audio: the file name is empty"},
+      {{"--screenshot", "1:x.jpg"},
+       "--screenshot: 'x.jpg' does not end in .png, the format written"},
+      {{"--screenshot", "1:shot"}, "--screenshot: 'shot' does not end in .png"},
+      {{"--record-audio", "x.mp3"},
+       "--record-audio: 'x.mp3' does not end in .wav or .flac, the formats written"},
+      {{"--record-video", "x.mp4"},
+       "--record-video: 'x.mp4' does not end in .y4m, the format written"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--headless", "--record-audio", wav,          "--record-video",
                                      y4m,          "--screenshot",   "exit:" + png};
-    if (c.args.front() == "--record-audio") args.resize(1);  // only the bad one
+    if (c.args.front() == "--record-audio" || c.args.front() == "--record-video")
+      args.resize(1);  // only the bad one
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto r = RunProgram(kProgram, args);
     EXPECT_EQ(r.status, 2) << c.args[0];
@@ -160,6 +168,16 @@ TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
                           std::filesystem::directory_iterator()),
             1)
       << "only the script is in the folder";
+}
+
+// The extension check is for files: a device (and a FIFO, see RecordingPlaces) or standard
+// output takes the data under any name.
+TEST(ProgramRun, DevicesAndStandardOutputTakeAnyName) {
+  auto r = RunProgram(
+      kProgram, {"--headless", "--keys", "0.5:7", "--record-audio", "/dev/null", "--record-video",
+                 "/dev/null", "--screenshot", "exit:/dev/null", "--screenshot", "0.1:-"});
+  EXPECT_EQ(r.status, 7) << r.err;
+  EXPECT_EQ(r.out.rfind("\x89PNG", 0), 0u);
 }
 
 TEST(ProgramRun, IdenticalRunsGiveIdenticalOutput) {
