@@ -139,6 +139,9 @@ std::vector<ScriptEvent> ParseScript(std::istream& in, std::string_view sourceNa
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Editors on some systems start a UTF-8 file with a byte order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (number == 1 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
     ParseLine(line, fmt::format("{}:{}", sourceName, number), events);
   }
   return events;

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "host/hotkeys.h"
+#include "host/output_formats.h"
 #include "host/sound_option.h"
 #include "host/virtual_seconds.h"
 
@@ -40,25 +42,36 @@ std::string Examples(const rt::ProgramInfo& program) {
       "  2 mouse move 160 100    2 mouse mickeys 8 -4    2.1 mouse press left\n"
       "Key names: a letter, a digit or one printable character, space, enter, esc, plus,\n"
       "minus, tab, backspace, f1..f10, up, down, left, right, home, end, pgup, pgdn, ins, del.\n"
-      "In the window (the program never sees these keys):
-{2}"
-      "Times are seconds of virtual time, 0 to 86400, decimals allowed. FILE '-' is standard
-"
-      "output (the program's text then goes to standard error); a device or FIFO is written
-"
-      "in place. SIGINT, SIGTERM, SIGHUP: the run stops in order, recordings are completed;
-"
-      "a second one ends it at once.
-"
-      "Exit status: 128 + the signal when one stopped the run (130 also when the user ends
-"
-      "it); else the program's own when not 0; else 3 when a recording or screenshot was not
-"
-      "written (also a screenshot timed after the end of the run); else 124 when --max-time
-"
-      "ended the run; 2 for bad options.
-",
+      "In the window (the program never sees these keys):\n{2}"
+      "Times are seconds of virtual time, 0 to 86400, decimals allowed. FILE '-' is standard\n"
+      "output (the program's text then goes to standard error); a device or FIFO is written\n"
+      "in place. SIGINT, SIGTERM, SIGHUP: the run stops in order, recordings are completed;\n"
+      "a second one ends it at once.\n"
+      "Exit status: 128 + the signal when one stopped the run (130 also when the user ends\n"
+      "it); else the program's own when not 0; else 3 when a recording or screenshot was not\n"
+      "written (also a screenshot timed after the end of the run); else 124 when --max-time\n"
+      "ended the run; 2 for bad options.\n",
       name, program.usage.empty() ? "" : " " + program.usage, HotkeyHelp());
+}
+
+// The help's one usage line, in place of the option parser's own.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  explicit UsageFormatter(std::string usage) : usage_(std::move(usage)) {}
+  std::string make_usage(const CLI::App*, std::string) const override { return usage_; }
+
+ private:
+  std::string usage_;
+};
+
+// A whole number from `low` to `high`, nothing else around it.
+std::optional<int> ParseWholeNumber(const std::string& text, int low, int high) {
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int value = std::stoi(text);
+  if (value < low || value > high) return std::nullopt;
+  return value;
 }
 
 int StandardOutputWriters(const HostOptions& options) {
@@ -87,19 +100,19 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                               HostOptions& out) {
   CLI::App app{program.summary, program.name};
   app.set_help_flag("--help,-h", "Print this help and exit");
-  app.description(fmt::format("{}\nUsage: {} [HOST OPTIONS] [--] {}", program.summary, program.name,
-                              program.usage));
+  app.formatter(std::make_shared<UsageFormatter>(
+      fmt::format("Usage: {} [HOST OPTIONS] [--] {}\n", program.name, program.usage)));
   app.footer(Examples(program));
 
-  std::string keys, script, clock, sound, maxTime;
+  std::string keys, script, clock, sound, maxTime, dosDirectory, scale, audioRate;
   std::vector<std::string> screenshots;
   app.add_flag("--headless", out.headless, "Run without a window");
   app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)");
   app.add_option("--script", script, "Input script file: one key or mouse event per line");
   app.add_option("--max-time", maxTime,
                  "End the run after this many seconds of virtual time (exit status 124)");
-  app.add_option("--dir", out.dosDirectory, "Host folder that is the DOS current directory")
-      ->check(CLI::ExistingDirectory);
+  app.add_option("--dir", dosDirectory, "Host folder that is the DOS current directory")
+      ->type_name("FOLDER");
   app.add_option("--clock", clock, "DOS time of day at start, HH:MM:SS (default 00:00:00)");
   app.add_flag("--realtime", out.realtime, "Keep virtual time in step with the wall clock");
   app.add_flag("--fast", out.fast,
@@ -113,9 +126,10 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--no-mouse", out.noMouse, "No mouse: the mouse driver reports none");
-  app.add_option("--scale", out.scale,
-                 "Window size: each VGA pixel as NxN host pixels (default: largest that fits)")
-      ->check(CLI::Range(1, 16));
+  app.add_option("--scale", scale,
+                 "Window size: each VGA pixel as NxN host pixels, 1 to 16 (default: largest "
+                 "that fits)")
+      ->type_name("N");
   app.add_flag("--aspect", out.aspect, "Show the picture at 4:3 in the window (taller pixels)");
   app.add_option("--record-video", out.recordVideo,
                  "Record every frame shown to FILE (Y4M video, 640x400 at 70.086 frames/s)");
@@ -124,10 +138,18 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                  "one of them, or none");
   app.add_option("--record-audio", out.recordAudio,
                  "Record the sound into FILE: stereo WAV, FLAC if FILE ends in .flac");
-  app.add_option("--audio-rate", out.audioRate,
-                 "Sound output and recording rate in Hz (default 48000)")
-      ->check(CLI::Range(8000, 192000));
+  app.add_option("--audio-rate", audioRate,
+                 "Sound output and recording rate in Hz, 8000 to 192000 (default 48000)")
+      ->type_name("HZ");
   app.prefix_command();
+  // Options with one value: repeats are counted after parsing, to be named in our own words.
+  std::vector<CLI::Option*> singleValued;
+  for (CLI::Option* option : app.get_options()) {
+    if (option->get_expected_max() == 1 && option->get_name() != "--screenshot") {
+      option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      singleValued.push_back(option);
+    }
+  }
 
   auto fail = [&](const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", program.name.c_str(), message.c_str());
@@ -139,8 +161,17 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
     return {false, 0};
+  } catch (const CLI::ArgumentMismatch& e) {
+    // The parser names the option first ("--keys: ..."); a value is all an option can lack.
+    std::string what = e.what();
+    return fail(fmt::format("{}: needs a value", what.substr(0, what.find(':'))));
   } catch (const CLI::ParseError& e) {
     return fail(e.what());
+  }
+  for (const CLI::Option* option : singleValued) {
+    if (option->count() > 1)
+      return fail(
+          fmt::format("{}: given {} times; give it once", option->get_name(), option->count()));
   }
 
   std::vector<std::string> rest = app.remaining();
@@ -157,6 +188,24 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
     if (!out.maxTime) return fail(fmt::format("--max-time: {}", NotVirtualSeconds(maxTime)));
     if (*out.maxTime == 0) return fail("--max-time: the limit must be more than 0 s");
   }
+  if (app.count("--dir")) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dosDirectory, ec))
+      return fail(fmt::format("--dir: no folder '{}'", dosDirectory));
+    out.dosDirectory = dosDirectory;
+  }
+  if (app.count("--scale")) {
+    std::optional<int> n = ParseWholeNumber(scale, 1, 16);
+    if (!n) return fail(fmt::format("--scale: '{}' is not a whole number from 1 to 16", scale));
+    out.scale = *n;
+  }
+  if (app.count("--audio-rate")) {
+    std::optional<int> rate = ParseWholeNumber(audioRate, 8000, 192000);
+    if (!rate)
+      return fail(fmt::format("--audio-rate: '{}' is not a whole number of Hz from 8000 to 192000",
+                              audioRate));
+    out.audioRate = *rate;
+  }
   if (out.fast && out.realtime) return fail("--fast and --realtime exclude each other");
   if (!clock.empty()) {
     out.clockSeconds = ParseClock(clock);
@@ -165,6 +214,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   for (const std::string& text : screenshots) {
     try {
       ScreenshotRequest request = ParseScreenshot(text);
+      if (std::string wrong = WrongExtension(request.path, {".png"}); !wrong.empty())
+        return fail(fmt::format("--screenshot: {}", wrong));
       std::filesystem::path folder = std::filesystem::path(request.path).parent_path();
       std::error_code ec;
       if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
@@ -185,6 +236,14 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   }
   if (app.count("--record-audio") && out.recordAudio.empty())
     return fail("--record-audio: the file name is empty");
+  if (!out.recordAudio.empty()) {
+    if (std::string wrong = WrongExtension(out.recordAudio, {".wav", ".flac"}); !wrong.empty())
+      return fail(fmt::format("--record-audio: {}", wrong));
+  }
+  if (!out.recordVideo.empty()) {
+    if (std::string wrong = WrongExtension(out.recordVideo, {".y4m"}); !wrong.empty())
+      return fail(fmt::format("--record-video: {}", wrong));
+  }
   if (StandardOutputWriters(out) > 1)
     return fail("only one recording or screenshot can go to standard output ('-')");
   try {

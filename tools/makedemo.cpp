@@ -5,6 +5,7 @@
 #include <string>
 
 #include "outfile/output_file.h"
+#include "tools/command_line.h"
 #include "tools/compressed_module.h"
 #include "tools/demo_song.h"
 #include "tools/mod_file.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   app.footer("Example:\n  makedemo build/assets/demo.cmod --mod demo.mod\n");
   app.add_option("output", output, "the compressed module file to write")->required();
   app.add_option("--mod", modOutput, "also write the plain MOD file here");
-  CLI11_PARSE(app, argc, argv);
+  if (auto status = toolcli::Parse(app, "makedemo", argc, argv)) return *status;
   try {
     std::vector<std::uint8_t> mod = modfile::Serialize(demo::Song());
     outfile::WriteWhole(output, cmod::Pack(mod));

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "outfile/output_file.h"
+#include "tools/command_line.h"
 #include "tools/compressed_module.h"
 #include "tools/host_files.h"
 #include "tools/mod_file.h"
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
                "replace an existing output file; write module data to a terminal");
   app.add_option("--offset", o.offset, "byte position of the compressed module in the input")
       ->check(CLI::NonNegativeNumber);
-  CLI11_PARSE(app, argc, argv);
+  if (auto status = toolcli::Parse(app, "modpack", argc, argv)) return *status;
   if (o.output == outfile::OutputFile::kStandardOutput) o.toStdout = true;
   if (o.toStdout) o.keep = true;
   try {

@@ -25,17 +25,23 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-bool IsStdin(const std::string& path) { return path == "-"; }
-std::string DisplayName(const std::string& path) { return IsStdin(path) ? "stdin" : path; }
+bool IsStdin(const std::string& path) {
+  return path == "-";
+}
+std::string DisplayName(const std::string& path) {
+  return IsStdin(path) ? "stdin" : path;
+}
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Opens a regular file for reading (or stdin), filling `st` for a file.
 FilePtr OpenInput(const std::string& path, struct stat& st) {
   if (IsStdin(path)) return FilePtr(stdin);
-  if (::stat(path.c_str(), &st) != 0) throw ToolError(fmt::format("{}: {}", path, std::strerror(errno)));
+  if (::stat(path.c_str(), &st) != 0)
+    throw ToolError(fmt::format("{}: {}", path, std::strerror(errno)));
   if (!S_ISREG(st.st_mode)) throw ToolError(fmt::format("{}: not a regular file -- ignored", path));
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) throw ToolError(fmt::format("{}: {}", path, std::strerror(errno)));
@@ -52,7 +58,8 @@ std::vector<uint8_t> ReadAll(std::FILE* f, const std::string& name) {
   uint8_t buf[1 << 16];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-  if (std::ferror(f)) throw ToolError(fmt::format("{}: read error: {}", name, std::strerror(errno)));
+  if (std::ferror(f))
+    throw ToolError(fmt::format("{}: read error: {}", name, std::strerror(errno)));
   return data;
 }
 
@@ -75,7 +82,9 @@ void WriteOrThrow(std::FILE* out, const uint8_t* data, size_t size, const std::s
   }
 }
 
-const char* CodingName(LiteralCoding c) { return c == LiteralCoding::kBinary ? "binary" : "ascii"; }
+const char* CodingName(LiteralCoding c) {
+  return c == LiteralCoding::kBinary ? "binary" : "ascii";
+}
 
 }  // namespace
 
@@ -100,7 +109,8 @@ void CompressFile(const std::string& path, const Settings& settings) {
 
   if (to_stdout) {
     WriteOrThrow(stdout, packed.data(), packed.size(), "stdout");
-    if (std::fflush(stdout) != 0) throw ToolError(fmt::format("stdout: write error: {}", std::strerror(errno)));
+    if (std::fflush(stdout) != 0)
+      throw ToolError(fmt::format("stdout: write error: {}", std::strerror(errno)));
   } else {
     OutputFile out(out_path);
     WriteOrThrow(out.stream(), packed.data(), packed.size(), out_path);
@@ -108,15 +118,23 @@ void CompressFile(const std::string& path, const Settings& settings) {
     if (!settings.keep) RemoveInput(path);
   }
   if (settings.verbose) {
-    const double saved = data.empty() ? 0.0 : 100.0 * (1.0 - double(packed.size()) / double(data.size()));
-    fmt::print(stderr, "{}: {} -> {} bytes, {:.1f}% saved ({}, dictionary {}){}\n", DisplayName(path),
-               data.size(), packed.size(), saved, CodingName(info.coding), info.dict_size,
-               to_stdout ? "" : fmt::format(" -- {} {}", settings.keep ? "created" : "replaced with", out_path));
+    const double saved =
+        data.empty() ? 0.0 : 100.0 * (1.0 - double(packed.size()) / double(data.size()));
+    fmt::print(
+        stderr, "{}: {} -> {} bytes, {:.1f}% saved ({}, dictionary {}){}\n", DisplayName(path),
+        data.size(), packed.size(), saved, CodingName(info.coding), info.dict_size,
+        to_stdout
+            ? ""
+            : fmt::format(" -- {} {}", settings.keep ? "created" : "replaced with", out_path));
   }
 }
 
 bool DecompressFile(const std::string& path, const Settings& settings) {
   const bool to_stdout = settings.to_stdout || IsStdin(path);
+  // Compressed data is not typed; waiting for it at a terminal would only look like a hang.
+  if (IsStdin(path) && !settings.force && ::isatty(STDIN_FILENO)) {
+    throw ToolError("compressed data not read from a terminal (use -f to force)");
+  }
   std::string out_path;
   if (!to_stdout && !settings.test) {
     if (!EndsWith(path, kSuffix) || path.size() == std::strlen(kSuffix)) {
@@ -173,7 +191,9 @@ bool DecompressFile(const std::string& path, const Settings& settings) {
   }
   if (settings.verbose) {
     fmt::print(stderr, "{}: {} -> {} bytes{}\n", name, in_total, total,
-               settings.test ? " OK" : out_file ? fmt::format(" -- {} {}", keep ? "created" : "replaced with", out_path) : "");
+               settings.test ? " OK"
+               : out_file ? fmt::format(" -- {} {}", keep ? "created" : "replaced with", out_path)
+                          : "");
   }
   return !result.trailing_garbage;
 }

@@ -10,6 +10,7 @@
 #include "dcl/tool/commands.h"
 #include "dcl/tool/tool_error.h"
 #include "outfile/output_file.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"1024", "2048", "4096", "auto"}))
       ->default_str("auto");
   app.add_option("files", files, "Files to process")->type_name("FILE");
-  CLI11_PARSE(app, argc, argv);
+  if (auto status = toolcli::Parse(app, "dcl", argc, argv)) return *status;
 
   if (settings.test) settings.decompress = true;
   if (mode == "binary") settings.implode.coding = dcl::LiteralCoding::kBinary;

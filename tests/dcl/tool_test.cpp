@@ -1,5 +1,7 @@
 // The dcl command-line tool, run as a program in a scratch folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,6 +251,42 @@ TEST_F(Tool, KeepsPermissionsAndTimes) {
   EXPECT_EQ(fs::status(dir_ / "p.pk").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(fs::last_write_time(dir_ / "p.pk"), when);
+}
+
+// Standard input a terminal: decompressing refuses at once, as gzip does, instead of waiting for
+// compressed bytes that nobody types.
+TEST_F(Tool, DecompressingFromATerminalIsRefused) {
+  for (const std::vector<const char*>& args :
+       std::vector<std::vector<const char*>>{{"-d"}, {"-d", "-"}, {"-dc"}, {"-t"}}) {
+    int terminal = -1, device = -1;
+    ASSERT_EQ(::openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
+    const std::string err = (dir_ / "err.txt").string();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(terminal);
+      ::dup2(device, STDIN_FILENO);
+      const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(errFd, STDERR_FILENO);
+      ::dup2(errFd, STDOUT_FILENO);
+      std::vector<char*> argv{const_cast<char*>(DCL_TOOL_PATH)};
+      for (const char* a : args) argv.push_back(const_cast<char*>(a));
+      argv.push_back(nullptr);
+      ::execv(DCL_TOOL_PATH, argv.data());
+      ::_exit(127);
+    }
+    ::close(device);
+    // Without the refusal the tool reads the terminal; end of input (Ctrl+D) ends that read.
+    ASSERT_EQ(::write(terminal, "\x04", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(terminal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << args[0];
+    EXPECT_EQ(ReadText("err.txt"),
+              "dcl: compressed data not read from a terminal (use -f to force)\n")
+        << args[0];
+  }
 }
 
 TEST_F(Tool, Help) {

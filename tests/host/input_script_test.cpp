@@ -97,6 +97,24 @@ TEST(Script, KeysMouseAndComments) {
   EXPECT_EQ(ev[8].key.ascii, '#');
 }
 
+TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {
+  for (const char* text : {"\xEF\xBB\xBF"
+                           "0.5 esc\n",
+                           "\xEF\xBB\xBF# keys\n0.5 esc\n",
+                           "\xEF\xBB\xBF"
+                           "0.5 esc\r\n"}) {
+    std::istringstream in(text);
+    auto ev = ParseScript(in, "run.txt");
+    ASSERT_EQ(ev.size(), 1u) << text;
+    EXPECT_EQ(ev[0].key.ascii, 0x1B);
+  }
+  // Only the file's first bytes are a mark; elsewhere the bytes are text as ever.
+  std::istringstream later(
+      "0.5 esc\n\xEF\xBB\xBF"
+      "1 esc\n");
+  EXPECT_THROW(ParseScript(later, "run.txt"), ScriptError);
+}
+
 TEST(Script, ErrorsGiveFileAndLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"1 key\n", "run.txt:1: 'key' takes one key name"},

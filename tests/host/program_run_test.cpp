@@ -51,8 +51,8 @@ TEST(ProgramRun, TimeLimitEndsAWaitingProgram) {
 // screenshot whose time never came is one that failed.
 TEST(ProgramRun, OutputFailuresWinOverTheTimeLimit) {
   const testsupport::TempDir dir("status");
-  std::filesystem::create_directory(dir.path() / "folder");
-  const std::string folder = dir.File("folder");
+  std::filesystem::create_directory(dir.path() / "folder.png");
+  const std::string folder = dir.File("folder.png");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -87,6 +87,8 @@ TEST(ProgramRun, HelpListsTheHostOptions) {
                           "Ctrl+F7", "Alt+Pause", "Alt+F12", "Ctrl+F9"}) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   }
+  EXPECT_EQ(r.out.find("Usage:"), r.out.rfind("Usage:")) << "one usage line";
+  EXPECT_NE(r.out.find("Usage: TESTPROG [HOST OPTIONS] [--]"), std::string::npos) << r.out;
 }
 
 // Each bad host option: status 2, one line naming the problem, nothing run and nothing written
@@ -119,22 +121,39 @@ TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
       {{"--keys", "nan:a"}, "--keys: item 1: 'nan' is not a time in seconds (0 to 86400"},
       {{"--screenshot", "1e7:a.png"}, "--screenshot: '1e7:a.png': '1e7' is not a time in seconds"},
       {{"--screenshot", "100000:a.png"}, "'100000' is not a time in seconds (0 to 86400"},
-      {{"--max-time"}, "--max-time"},
+      {{"--max-time"}, "--max-time: needs a value"},
+      {{"--keys", "1:a", "--keys", "2:b"}, "--keys: given 2 times; give it once"},
+      {{"--max-time", "5", "--max-time", "6", "--max-time", "7"},
+       "--max-time: given 3 times; give it once"},
+      {{"--audio-rate", "44100.5"},
+       "--audio-rate: '44100.5' is not a whole number of Hz from 8000 to 192000"},
+      {{"--audio-rate", "7999"}, "--audio-rate: '7999' is not a whole number of Hz from 8000"},
+      {{"--audio-rate", "192001"}, "--audio-rate: '192001' is not a whole number of Hz"},
+      {{"--audio-rate", "99999999999999999999"}, "--audio-rate: '99999999999999999999' is not"},
       {{"--clock", "25:00:00"}, "--clock: '25:00:00' is not a time HH:MM:SS"},
       {{"--clock", "12:00"}, "--clock: '12:00' is not a time HH:MM:SS"},
-      {{"--dir", "/nonexistent/dir"}, "--dir"},
-      {{"--scale", "0"}, "--scale"},
-      {{"--scale", "17"}, "--scale"},
+      {{"--dir", "/nonexistent/dir"}, "--dir: no folder '/nonexistent/dir'"},
+      {{"--scale", "0"}, "--scale: '0' is not a whole number from 1 to 16"},
+      {{"--scale", "17"}, "--scale: '17' is not a whole number from 1 to 16"},
+      {{"--scale", "2x"}, "--scale: '2x' is not a whole number from 1 to 16"},
       {{"--fast", "--realtime"}, "--fast and --realtime exclude each other"},
       {{"--screenshot", "soon"}, "--screenshot: 'soon' is not TIME:FILE.png"},
       {{"--screenshot", "1:/nonexistent/dir/a.png"}, "--screenshot: cannot write"},
       {{"--sound", "sb=220:4"}, "--sound: sb interrupt line '4' must be 2, 3, 5 or 7"},
       {{"--record-audio", ""}, "--record-audio: the file name is empty"},
+      {{"--screenshot", "1:x.jpg"},
+       "--screenshot: 'x.jpg' does not end in .png, the format written"},
+      {{"--screenshot", "1:shot"}, "--screenshot: 'shot' does not end in .png"},
+      {{"--record-audio", "x.mp3"},
+       "--record-audio: 'x.mp3' does not end in .wav or .flac, the formats written"},
+      {{"--record-video", "x.mp4"},
+       "--record-video: 'x.mp4' does not end in .y4m, the format written"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--headless", "--record-audio", wav,          "--record-video",
                                      y4m,          "--screenshot",   "exit:" + png};
-    if (c.args.front() == "--record-audio") args.resize(1);  // only the bad one
+    if (c.args.front() == "--record-audio" || c.args.front() == "--record-video")
+      args.resize(1);  // only the bad one
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto r = RunProgram(kProgram, args);
     EXPECT_EQ(r.status, 2) << c.args[0];
@@ -149,6 +168,16 @@ TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
                           std::filesystem::directory_iterator()),
             1)
       << "only the script is in the folder";
+}
+
+// The extension check is for files: a device (and a FIFO, see RecordingPlaces) or standard
+// output takes the data under any name.
+TEST(ProgramRun, DevicesAndStandardOutputTakeAnyName) {
+  auto r = RunProgram(
+      kProgram, {"--headless", "--keys", "0.5:7", "--record-audio", "/dev/null", "--record-video",
+                 "/dev/null", "--screenshot", "exit:/dev/null", "--screenshot", "0.1:-"});
+  EXPECT_EQ(r.status, 7) << r.err;
+  EXPECT_EQ(r.out.rfind("\x89PNG", 0), 0u);
 }
 
 TEST(ProgramRun, IdenticalRunsGiveIdenticalOutput) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "outfile/output_file.h"
+#include "tools/command_line.h"
 #include "tools/mkblitto/data_file.h"
 #include "tools/mkblitto/picture.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
       "\nExample:\n  mkblitto --output build/assets/BLITTO.DAT\n"
       "  BLITTO --dir build/assets     (BLITTO reads BLITTO.DAT from the DOS current "
       "directory)\n");
-  CLI11_PARSE(app, argc, argv);
+  if (auto status = toolcli::Parse(app, "mkblitto", argc, argv)) return *status;
 
   try {
     blitto::Picture picture = blitto::DrawPicture();
