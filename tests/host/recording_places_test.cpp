@@ -22,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ChildProcess;
+using testsupport::FolderEntries;
+using testsupport::ReadText;
 using testsupport::RunProgram;
 using testsupport::TempDir;
 using testsupport::WaitUntil;
@@ -31,18 +33,6 @@ constexpr std::size_t kY4mFrameBytes = 6 + 640 * 400 * 3 / 2;
 const std::string kWarning =
     "GFXPROG: warning: headless with no --keys, --script or --max-time: the run ends only when "
     "the program ends by itself (Ctrl+C stops it)\n";
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bool MakeNullDevice(const std::string& path) {
   return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
@@ -100,9 +90,10 @@ TEST(RecordingPlaces, DevicesStayDevicesAndLinksStayLinks) {
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << device << " was replaced";
   }
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.png"));
-  EXPECT_EQ(Read(dir.File("real.png")).substr(0, 4), "\x89PNG") << "the link's target replaced";
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"audio.dev", "link.png", "real.png",
-                                                           "shot.dev", "video.dev"}));
+  EXPECT_EQ(ReadText(dir.File("real.png")).substr(0, 4), "\x89PNG") << "the link's target replaced";
+  EXPECT_EQ(
+      FolderEntries(dir.path()),
+      (std::vector<std::string>{"audio.dev", "link.png", "real.png", "shot.dev", "video.dev"}));
 }
 
 // "-" is standard output; the program's own text moves to standard error.
@@ -155,7 +146,7 @@ TEST(RecordingPlaces, FifosGetTheStreamAndFilesTheirSizes) {
   const std::string file = dir.File("file.wav");
   auto r = RunProgram(TESTPROG_PATH, {"--headless", "--keys", "0.5:7", "--record-audio", file});
   EXPECT_EQ(r.status, 7) << r.err;
-  std::string wav = Read(file);
+  std::string wav = ReadText(file);
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
   EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
@@ -182,16 +173,17 @@ TEST(RecordingPlaces, ASignalStopsTheRunWithCompleteRecordings) {
     ChildProcess::End end = child.wait();
     EXPECT_TRUE(end.exited) << "signal " << sig << " ended the process";
     EXPECT_EQ(end.status, 128 + sig);
-    std::string messages = Read(err);
+    std::string messages = ReadText(err);
     EXPECT_EQ(messages.rfind(kWarning, 0), 0u) << messages;
     EXPECT_NE(messages.find("GFXPROG: stopped by signal " + std::to_string(sig)), std::string::npos)
         << messages;
-    EXPECT_GE(WholeFrames(Read(y4m)), 3) << "signal " << sig;
-    std::string sound = Read(wav);
+    EXPECT_GE(WholeFrames(ReadText(y4m)), 3) << "signal " << sig;
+    std::string sound = ReadText(wav);
     ASSERT_GE(sound.size(), 44u);
     EXPECT_EQ(Le32(sound, 4), sound.size() - 8) << "a complete WAV header";
     EXPECT_GT(ReadSound(wav).frames, 0);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"run.wav", "run.y4m", "stderr.txt"}));
+    EXPECT_EQ(FolderEntries(dir.path()),
+              (std::vector<std::string>{"run.wav", "run.y4m", "stderr.txt"}));
   }
 }
 
@@ -209,7 +201,7 @@ TEST(RecordingPlaces, ASecondSignalEndsAtOnceAndLeavesNothing) {
     int queued = 0;
     return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096;
   })) << "frames on their way";
-  EXPECT_EQ(Entries(dir.path()).size(), 2u) << "the FIFO and the sound's temporary file";
+  EXPECT_EQ(FolderEntries(dir.path()).size(), 2u) << "the FIFO and the sound's temporary file";
   // Two different signals, so that neither can merge into the other while pending.
   child.signal(SIGINT);
   child.signal(SIGTERM);
@@ -217,7 +209,7 @@ TEST(RecordingPlaces, ASecondSignalEndsAtOnceAndLeavesNothing) {
   ::close(reader);
   EXPECT_FALSE(end.exited);
   EXPECT_EQ(end.signal, SIGTERM);
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"video.fifo"}));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"video.fifo"}));
 }
 
 }  // namespace

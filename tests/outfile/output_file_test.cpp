@@ -21,18 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testsupport::FolderEntries;
+using testsupport::ReadText;
 
 struct stat Stat(const std::string& path) {
   struct stat st {};
@@ -69,13 +59,13 @@ TEST(OutputFile, NewNamesAndRegularFilesGetATemporaryFileRenamedIntoPlace) {
     EXPECT_TRUE(out.seekable());
     out.write(std::string("new"));
     // Beside what is there: the temporary file.
-    EXPECT_EQ(Entries(dir.path()).size(), name == fresh ? 2u : 3u);
+    EXPECT_EQ(FolderEntries(dir.path()).size(), name == fresh ? 2u : 3u);
     out.commit();
-    EXPECT_EQ(Read(name), "new");
+    EXPECT_EQ(ReadText(name), "new");
     EXPECT_EQ(Stat(name).st_mode & 07777, 0640u) << name << ": permissions from the umask";
   }
   EXPECT_NE(Stat(old).st_ino, oldInode) << "replaced, not written over";
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"fresh.bin", "old.bin"}));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"fresh.bin", "old.bin"}));
 }
 
 TEST(OutputFile, ALinkToARegularFileHasItsTargetReplacedAndStaysALink) {
@@ -86,9 +76,9 @@ TEST(OutputFile, ALinkToARegularFileHasItsTargetReplacedAndStaysALink) {
   Write(dir.File("link.bin"), "through the link");
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.bin"));
   EXPECT_EQ(fs::read_symlink(dir.path() / "link.bin"), "real/target.bin");
-  EXPECT_EQ(Read(target), "through the link");
-  EXPECT_EQ(Entries(dir.path() / "real"), (std::vector<std::string>{"target.bin"}));
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"link.bin", "real"}));
+  EXPECT_EQ(ReadText(target), "through the link");
+  EXPECT_EQ(FolderEntries(dir.path() / "real"), (std::vector<std::string>{"target.bin"}));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"link.bin", "real"}));
 }
 
 TEST(OutputFile, DevicesFifosAndLinksToThemAreWrittenInPlace) {
@@ -106,7 +96,7 @@ TEST(OutputFile, DevicesFifosAndLinksToThemAreWrittenInPlace) {
 
   for (const std::string& name : {fifo, linkToFifo}) {
     std::string received;
-    std::thread reader([&] { received = Read(fifo); });
+    std::thread reader([&] { received = ReadText(fifo); });
     {
       outfile::OutputFile out(name);
       EXPECT_TRUE(out.inPlace());
@@ -119,7 +109,7 @@ TEST(OutputFile, DevicesFifosAndLinksToThemAreWrittenInPlace) {
   }
   EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
   EXPECT_TRUE(fs::is_symlink(linkToFifo));
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"fifo", "fifo.link", "null"}));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"fifo", "fifo.link", "null"}));
 }
 
 TEST(OutputFile, DashIsStandardOutput) {
@@ -139,8 +129,8 @@ TEST(OutputFile, DashIsStandardOutput) {
   }
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
-  EXPECT_EQ(Read(captured), "to standard output");
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"stdout.txt"}));
+  EXPECT_EQ(ReadText(captured), "to standard output");
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"stdout.txt"}));
 }
 
 TEST(OutputFile, PlacesThatCannotBeWrittenAreRefusedByName) {
@@ -168,7 +158,7 @@ TEST(OutputFile, PlacesThatCannotBeWrittenAreRefusedByName) {
     }
   }
   EXPECT_FALSE(fs::exists(dir.path() / "nowhere")) << "the dangling link was not followed";
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"dangling", "folder"}));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"dangling", "folder"}));
 }
 
 TEST(OutputFile, NothingIsLeftWithoutACommitOrAfterAFailedOne) {
@@ -184,7 +174,7 @@ TEST(OutputFile, NothingIsLeftWithoutACommitOrAfterAFailedOne) {
     out.discard();
     EXPECT_THROW(out.commit(), outfile::Error);
   }
-  EXPECT_TRUE(Entries(dir.path()).empty());
+  EXPECT_TRUE(FolderEntries(dir.path()).empty());
 
   // A full device fails on the way or at the end; the error names the file.
   const std::string full = dir.File("full");
@@ -206,15 +196,15 @@ TEST(OutputFile, TwoWritersOfOneNameGetTwoTemporaryFiles) {
   const std::string name = dir.File("same.bin");
   outfile::OutputFile first(name);
   outfile::OutputFile second(name);
-  std::vector<std::string> temps = Entries(dir.path());
+  std::vector<std::string> temps = FolderEntries(dir.path());
   ASSERT_EQ(temps.size(), 2u);
   for (const std::string& t : temps) EXPECT_EQ(t.rfind(".same.bin.", 0), 0u) << t;
   first.write(std::string("first"));
   second.write(std::string("second"));
   first.commit();
   second.commit();
-  EXPECT_EQ(Read(name), "second");
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"same.bin"}));
+  EXPECT_EQ(ReadText(name), "second");
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"same.bin"}));
 }
 
 // A program that has no handler of its own is ended by the signal as usual, and its temporary
@@ -233,7 +223,7 @@ TEST(OutputFile, SignalsRemoveTemporaryFiles) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ": " << status;
-    EXPECT_TRUE(Entries(dir.path()).empty()) << "signal " << sig;
+    EXPECT_TRUE(FolderEntries(dir.path()).empty()) << "signal " << sig;
   }
 }
 
