@@ -44,8 +44,10 @@ struct Refusal : std::runtime_error {
 // A .mod file, or the module inside a compressed module file.
 std::vector<std::uint8_t> ModuleBytes(const std::vector<std::uint8_t>& file, std::size_t offset,
                                       bool* wasCompressed) {
-  bool looksLikeMod = offset == 0 && file.size() >= modfile::kHeaderBytes &&
-                      modfile::ChannelsOfTag(std::span(file).subspan(1080, 4)) != 0;
+  bool looksLikeMod =
+      offset == 0 && file.size() >= modformat::kHeaderBytes &&
+      modformat::ChannelsOfTag(
+          std::span(file).subspan<modformat::kTagAt, modformat::kTagBytes>()) != 0;
   if (wasCompressed) *wasCompressed = !looksLikeMod;
   return looksLikeMod ? file : cmod::Unpack(file, offset);
 }
