@@ -14,6 +14,9 @@ struct FormatError : std::runtime_error {
 
 // The smallest stream our encoder makes, behind its length. `quick` trades size for speed.
 std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> modFile, bool quick = false);
+// Whether `file` starts like a compressed module: a length field that the file can hold, then the
+// two header bytes of a DCL stream (literal coding 0 or 1, dictionary bits 4 to 6).
+bool LooksCompressed(std::span<const std::uint8_t> file);
 // The expanded stream of the compressed module at `offset`; FormatError when it is damaged.
 std::vector<std::uint8_t> Unpack(std::span<const std::uint8_t> file, std::size_t offset = 0);
 

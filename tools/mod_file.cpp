@@ -5,18 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/printable.h"
+
 namespace modfile {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, int>, 5> kTags{
-    {{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6}, {"8CHN", 8}, {"OCTA", 8}}};
-constexpr std::size_t kSampleHeaderAt = 20;
-constexpr std::size_t kSampleHeaderBytes = 30;
-constexpr std::size_t kSongLengthAt = 950;
-constexpr std::size_t kRestartAt = 951;
-constexpr std::size_t kOrdersAt = 952;
-constexpr std::size_t kTagAt = 1080;
+using namespace modformat;
 
 void PutText(std::vector<std::uint8_t>& out, std::size_t at, const std::string& text,
              std::size_t width) {
@@ -32,18 +27,38 @@ void PutWord(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t bytes
   out[at] = static_cast<std::uint8_t>(words >> 8);
   out[at + 1] = static_cast<std::uint8_t>(words);
 }
-std::uint32_t GetBytes(std::span<const std::uint8_t> in, std::size_t at) {
-  return ((std::uint32_t{in[at]} << 8) | in[at + 1]) * 2;
+
+std::string AcceptedTags() {
+  std::string list;
+  for (std::size_t i = 0; i < kTags.size(); ++i)
+    list += fmt::format("{}{}", i == 0 ? "" : i + 1 < kTags.size() ? ", " : " or ", kTags[i].text);
+  return list;
 }
 
-int HighestPattern(const std::array<std::uint8_t, 128>& orders) {
-  return *std::max_element(orders.begin(), orders.end());
+// Why the loader would refuse the module behind `header`, in words.
+std::string Refusal(const HeaderCheck& c, std::span<const std::uint8_t, kHeaderBytes> header) {
+  switch (c.problem) {
+    case Problem::kNone:
+      break;
+    case Problem::kUnknownTag:
+      return fmt::format("not a 4, 6 or 8 channel module (tag at byte {} is \"{}\"; {} expected)",
+                         kTagAt, Printable(header.subspan<kTagAt, kTagBytes>()), AcceptedTags());
+    case Problem::kSongTooLong:
+      return fmt::format("song length {} is above {}", c.songLength, kMaxSongLength);
+    case Problem::kPatternTooHigh:
+      return fmt::format("the order list names pattern {} (at most {} allowed)", c.highestPattern,
+                         kMaxPatterns - 1);
+    case Problem::kSampleTooLong:
+      return fmt::format("sample {} has {} bytes (at most {} allowed)", c.sample, 2 * c.sampleWords,
+                         kLargestSampleBytes);
+  }
+  return {};
 }
 
 }  // namespace
 
 int Module::addPattern() {
-  patterns.emplace_back(static_cast<std::size_t>(channels) * 256, 0);
+  patterns.emplace_back(static_cast<std::size_t>(channels) * kPatternBytesPerChannel, 0);
   return static_cast<int>(patterns.size()) - 1;
 }
 
@@ -62,31 +77,23 @@ Cell Module::cell(int pattern, int row, int channel) const {
               static_cast<std::uint8_t>(p[2] & 0x0F), p[3]};
 }
 
-int ChannelsOfTag(std::span<const std::uint8_t> tag) {
-  if (tag.size() != 4) return 0;
-  for (const auto& [name, channels] : kTags) {
-    if (std::memcmp(tag.data(), name, 4) == 0) return channels;
-  }
-  return 0;
-}
-
 std::vector<std::uint8_t> Serialize(const Module& m) {
   std::vector<std::uint8_t> out(kHeaderBytes, 0);
-  PutText(out, 0, m.title, 20);
+  PutText(out, 0, m.title, kTitleBytes);
   for (std::size_t i = 0; i < m.samples.size(); ++i) {
     const Sample& s = m.samples[i];
     std::size_t at = kSampleHeaderAt + i * kSampleHeaderBytes;
-    PutText(out, at, s.name, 22);
-    PutWord(out, at + 22, static_cast<std::uint32_t>(s.data.size()));
-    out[at + 24] = s.finetune;
-    out[at + 25] = s.volume;
-    PutWord(out, at + 26, s.loopStart);
-    PutWord(out, at + 28, s.loopLength);
+    PutText(out, at, s.name, kSampleNameBytes);
+    PutWord(out, at + kSampleLengthAt, static_cast<std::uint32_t>(s.data.size()));
+    out[at + kFinetuneAt] = s.finetune;
+    out[at + kVolumeAt] = s.volume;
+    PutWord(out, at + kLoopStartAt, s.loopStart);
+    PutWord(out, at + kLoopLengthAt, s.loopLength);
   }
   out[kSongLengthAt] = m.songLength;
   out[kRestartAt] = m.restart;
   std::copy(m.orders.begin(), m.orders.end(), out.begin() + kOrdersAt);
-  PutText(out, kTagAt, m.tag, 4);
+  PutText(out, kTagAt, m.tag, kTagBytes);
   for (const auto& pattern : m.patterns) out.insert(out.end(), pattern.begin(), pattern.end());
   for (const Sample& s : m.samples) {
     out.insert(out.end(), s.data.begin(), s.data.begin() + (s.data.size() & ~std::size_t{1}));
@@ -99,44 +106,29 @@ Parsed Parse(std::span<const std::uint8_t> in) {
     throw ParseError(fmt::format("too short for a module header ({} bytes, a header has {})",
                                  in.size(), kHeaderBytes));
   }
+  const auto header = in.first<kHeaderBytes>();
+  const HeaderCheck check = CheckHeader(header);
+  if (check.problem != Problem::kNone) throw ParseError(Refusal(check, header));
   Parsed result;
   Module& m = result.module;
-  m.tag = GetText(in, kTagAt, 4);
-  m.channels = ChannelsOfTag(in.subspan(kTagAt, 4));
-  if (m.channels == 0) {
-    throw ParseError(fmt::format(
-        "not a 4, 6 or 8 channel module (tag at byte 1080 is \"{}\"; M.K., FLT4, 6CHN, 8CHN "
-        "or OCTA expected)",
-        std::string(reinterpret_cast<const char*>(in.data() + kTagAt), 4)));
-  }
-  m.title = GetText(in, 0, 20);
+  m.tag = GetText(in, kTagAt, kTagBytes);
+  m.channels = check.channels;
+  m.title = GetText(in, 0, kTitleBytes);
   m.songLength = in[kSongLengthAt];
   m.restart = in[kRestartAt];
-  if (m.songLength == 0 || m.songLength > 128) {
-    throw ParseError(fmt::format("song length {} is outside 1-128", m.songLength));
-  }
-  std::copy_n(in.begin() + kOrdersAt, 128, m.orders.begin());
-  int highest = HighestPattern(m.orders);
-  if (highest >= kMaxPatterns) {
-    throw ParseError(fmt::format("the order list names pattern {} (at most 63 allowed)", highest));
-  }
+  std::copy_n(in.begin() + kOrdersAt, kOrderCount, m.orders.begin());
+  const int highest = check.highestPattern;
   for (std::size_t i = 0; i < m.samples.size(); ++i) {
     Sample& s = m.samples[i];
-    std::size_t at = kSampleHeaderAt + i * kSampleHeaderBytes;
-    s.name = GetText(in, at, 22);
-    std::uint32_t length = GetBytes(in, at + 22);
-    if (length > kMaxSampleBytes) {
-      throw ParseError(fmt::format("sample {} has {} bytes (at most {} allowed)", i + 1, length,
-                                   kMaxSampleBytes));
-    }
-    s.data.resize(length);
-    s.finetune = in[at + 24];
-    s.volume = in[at + 25];
-    s.loopStart = GetBytes(in, at + 26);
-    s.loopLength = GetBytes(in, at + 28);
+    s.name = GetText(in, kSampleHeaderAt + i * kSampleHeaderBytes, kSampleNameBytes);
+    s.data.resize(2 * std::size_t{SampleWords(header, i, kSampleLengthAt)});
+    s.finetune = SampleByte(header, i, kFinetuneAt);
+    s.volume = SampleByte(header, i, kVolumeAt);
+    s.loopStart = 2 * std::uint32_t{SampleWords(header, i, kLoopStartAt)};
+    s.loopLength = 2 * std::uint32_t{SampleWords(header, i, kLoopLengthAt)};
   }
   std::size_t pos = kHeaderBytes;
-  std::size_t patternBytes = static_cast<std::size_t>(m.channels) * 256;
+  std::size_t patternBytes = static_cast<std::size_t>(m.channels) * kPatternBytesPerChannel;
   for (int p = 0; p <= highest; ++p) {
     if (pos + patternBytes > in.size()) {
       throw ParseError(fmt::format("the file ends inside pattern {} of {}", p, highest + 1));

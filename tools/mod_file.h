@@ -1,6 +1,6 @@
 #pragma once
 // MOD files on the host side: a module held as plain data, written out as a MOD file or read
-// back from one with every structural check the music library's loader makes.
+// back from one with the music library loader's own check of the header (module_format.h).
 #include <array>
 #include <cstdint>
 #include <span>
@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace modfile {
+#include "music/module_format.h"
 
-inline constexpr std::size_t kHeaderBytes = 1084;
-inline constexpr int kRows = 64;
-inline constexpr int kMaxPatterns = 64;
-inline constexpr std::size_t kMaxSampleBytes = 65534;
+namespace modfile {
 
 struct Sample {
   std::string name;
@@ -50,9 +47,6 @@ struct Module {
 struct ParseError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// The channel count of an accepted tag, 0 for any other.
-int ChannelsOfTag(std::span<const std::uint8_t> tag);
 
 // The module as a MOD file: header, patterns 0 to the last one, sample data.
 std::vector<std::uint8_t> Serialize(const Module& module);

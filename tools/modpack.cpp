@@ -16,6 +16,7 @@
 #include "outfile/output_file.h"
 #include "tools/command_line.h"
 #include "tools/compressed_module.h"
+#include "tools/file_kind.h"
 #include "tools/host_files.h"
 #include "tools/mod_file.h"
 #include "tools/mod_info.h"
@@ -41,13 +42,43 @@ struct Refusal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The input is not what the command asked for; the message is printed after "modpack: FILE: ".
+struct WrongKind : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+bool OtherModuleFormat(modfile::FileKind kind) {
+  return kind == modfile::FileKind::kXm || kind == modfile::FileKind::kS3m ||
+         kind == modfile::FileKind::kIt;
+}
+
+// The MOD file in `bytes` (the input itself, or what a compressed module expands to).
+modfile::Parsed ParseMod(std::span<const std::uint8_t> bytes, bool expanded) {
+  modfile::FileKind kind = modfile::Identify(bytes);
+  if (OtherModuleFormat(kind)) {
+    throw WrongKind(fmt::format("{}{}, not a MOD", expanded ? "the compressed module holds " : "",
+                                modfile::KindName(kind)));
+  }
+  return modfile::Parse(bytes);
+}
+
 // A .mod file, or the module inside a compressed module file.
 std::vector<std::uint8_t> ModuleBytes(const std::vector<std::uint8_t>& file, std::size_t offset,
                                       bool* wasCompressed) {
-  bool looksLikeMod = offset == 0 && file.size() >= modfile::kHeaderBytes &&
-                      modfile::ChannelsOfTag(std::span(file).subspan(1080, 4)) != 0;
-  if (wasCompressed) *wasCompressed = !looksLikeMod;
-  return looksLikeMod ? file : cmod::Unpack(file, offset);
+  modfile::FileKind kind =
+      offset == 0 ? modfile::Identify(file) : modfile::FileKind::kCompressedModule;
+  *wasCompressed = kind == modfile::FileKind::kCompressedModule;
+  return *wasCompressed ? cmod::Unpack(file, offset) : file;
+}
+
+// A song of no order positions loads, but the two cards' players make different things of it.
+void WarnOfEmptySong(const Options& o, const modfile::Module& m) {
+  if (m.songLength == 0) {
+    std::fprintf(stderr,
+                 "modpack: %s: song length 0: the wavetable card's player repeats the pattern at "
+                 "order position 0, the DMA card's plays nothing\n",
+                 o.input.c_str());
+  }
 }
 
 std::string DefaultOutput(const std::string& input, const char* extension) {
@@ -64,7 +95,7 @@ std::string OutputName(const Options& o, const char* extension) {
 void CheckOutput(const Options& o, const std::string& output) {
   if (output == outfile::OutputFile::kStandardOutput) {
     if (!o.force && ::isatty(STDOUT_FILENO))
-      throw Refusal("module data not written to a terminal (use -f to force)");
+      throw Refusal("standard output is a terminal: module data not written (use -f to force)");
     return;
   }
   struct stat in {
@@ -88,9 +119,12 @@ void Deliver(const Options& o, const std::string& output, std::span<const std::u
 
 int Pack(const Options& o) {
   std::vector<std::uint8_t> file = hostfiles::ReadAll(o.input);
+  if (modfile::Identify(file) == modfile::FileKind::kCompressedModule)
+    throw WrongKind("a compressed module already, not a MOD (modpack -u unpacks it)");
+  modfile::Parsed parsed = ParseMod(file, false);
   std::string output = OutputName(o, ".cmod");
   CheckOutput(o, output);
-  modfile::Parsed parsed = modfile::Parse(file);
+  WarnOfEmptySong(o, parsed.module);
   if (parsed.missing > 0) {
     std::fprintf(stderr,
                  "modpack: %s: the file ends %zu bytes before its last sample does; "
@@ -110,13 +144,20 @@ int Pack(const Options& o) {
 
 int Unpack(const Options& o) {
   std::vector<std::uint8_t> file = hostfiles::ReadAll(o.input);
-  std::string output = OutputName(o, ".mod");
-  CheckOutput(o, output);
+  if (o.offset == 0) {
+    modfile::FileKind kind = modfile::Identify(file);
+    if (kind == modfile::FileKind::kMod)
+      throw WrongKind("a MOD file, not a compressed module (modpack without -u packs it)");
+    if (OtherModuleFormat(kind))
+      throw WrongKind(fmt::format("{}, not a compressed module", modfile::KindName(kind)));
+  }
   std::vector<std::uint8_t> expanded = cmod::Unpack(file, o.offset);
-  modfile::Parsed parsed = modfile::Parse(expanded);
+  modfile::Parsed parsed = ParseMod(expanded, true);
   if (parsed.missing > 0) {
     throw modfile::ParseError(fmt::format("the module is cut short by {} bytes", parsed.missing));
   }
+  std::string output = OutputName(o, ".mod");
+  CheckOutput(o, output);
   expanded.resize(parsed.moduleBytes);
   Deliver(o, output, expanded);
   if (!o.toStdout)
@@ -128,7 +169,7 @@ int Info(const Options& o) {
   std::vector<std::uint8_t> file = hostfiles::ReadAll(o.input);
   bool compressed = false;
   std::vector<std::uint8_t> bytes = ModuleBytes(file, o.offset, &compressed);
-  modfile::Parsed parsed = modfile::Parse(bytes);
+  modfile::Parsed parsed = ParseMod(bytes, compressed);
   std::printf("file:        %s (%s, %zu bytes)\n", o.input.c_str(),
               compressed ? "compressed module" : "MOD file", file.size());
   std::fputs(modfile::Describe(parsed.module).c_str(), stdout);
@@ -153,15 +194,17 @@ int main(int argc, char** argv) {
       "  modpack -k song.mod out.cmod     writes out.cmod, keeps song.mod\n"
       "  modpack --unpack song.cmod       writes song.mod (unless it exists; -f replaces it)\n"
       "  modpack -c song.mod | wc -c      the compressed module on standard output\n"
-      "  modpack --info song.cmod         title, channels, song length, orders, patterns, "
-      "samples\n");
+      "  modpack --info song.cmod         title, channels, song length, duration, orders,\n"
+      "                                   patterns, samples\n");
   app.add_option("input", o.input, "the file to read")->required();
   auto* output = app.add_option("output", o.output,
                                 "the file to write (default: input with .cmod or .mod; - for "
                                 "standard output)");
   auto* unpack =
       app.add_flag("-u,--unpack", o.unpack, "turn a compressed module back into a MOD file");
-  auto* info = app.add_flag("-i,--info", o.info, "list the module (MOD file or compressed module)");
+  auto* info =
+      app.add_flag("-i,--info", o.info,
+                   "list the module (MOD file or compressed module) and how long its song plays");
   unpack->excludes(info);
   app.add_flag("--quick", o.quick, "pack faster, into a somewhat larger file");
   auto* toStdout =

@@ -79,16 +79,15 @@ TEST(Corpus, EveryModulePacksLoadsAndPlaysOnBothCards) {
     testsupport::RunResult packed = testsupport::RunProgram(
         MODPACK_PATH, {"-k", "--quick", path.string(), (dir.path() / "MODULE.CMP").string()});
     if (packed.status != 0) {
-      // Refused with one line naming the file and what is wrong.
+      // Refused with one line naming the file and what it is.
       ++refused;
-      EXPECT_NE(packed.err.find(path.filename().string()), std::string::npos) << packed.err;
-      EXPECT_NE(packed.err.find("tag"), std::string::npos) << packed.err;
+      EXPECT_EQ(packed.err, "modpack: " + path.string() + ": an XM module, not a MOD\n");
       continue;
     }
     Play(dir, false, path.filename().string());
     Play(dir, true, path.filename().string());
   }
-  // One file of the tecnoballz data carries a .mod name but is in another format.
+  // One file of the tecnoballz data carries a .mod name but is an XM module.
   EXPECT_EQ(refused, fs::exists(kCorpusFolders[0]) ? 1 : 0);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string_view>
 
 #include "outfile/output_file.h"
 #include "support/run_program.h"
@@ -74,52 +75,113 @@ TEST_F(Modpack, PacksAndUnpacksToTheSameModule) {
 }
 
 TEST_F(Modpack, InfoListsTheModule) {
-  write("SONG.MOD", modfile::Serialize(SixChannelSong()));
+  modfile::Module song = SixChannelSong();
+  song.samples[4].name = std::string("odd\x01\"name", 9);  // bytes a terminal must not get raw
+  song.samples[4].data.assign(100, 0);
+  song.samples[4].finetune = 0x1D;  // the players use the low four bits: -3
+  write("SONG.MOD", modfile::Serialize(song));
   ASSERT_EQ(RunProgram(kModpack, {"-k", path("SONG.MOD"), path("SONG.CMP")}).status, 0);
   for (const char* name : {"SONG.MOD", "SONG.CMP"}) {
     auto r = RunProgram(kModpack, {"--info", path(name)});
     ASSERT_EQ(r.status, 0) << r.err;
+    // Orders 0 1 0, then again from the restart position 1: 192 rows of 6 ticks of 20 ms.
     for (const char* expected :
          {"title:       \"six\"", "channels:    6 (6CHN)", "song length: 3 (restart 1)",
-          "orders:      0 1 0", "patterns:    2", "samples:     1", "   2 \"lead\"",
-          "3000 bytes  loop 1000+2000", "finetune  3  volume 50"}) {
+          "duration:    0:23.0 (192 rows, then again from order position 1)", "orders:      0 1 0",
+          "patterns:    2", "samples:     2", "   2 \"lead\"", "3000 bytes  loop 1000+2000",
+          "finetune +3  volume 50", "   5 \"odd\\x01\\x22name\"", "finetune -3  volume 64"}) {
       EXPECT_NE(r.out.find(expected), std::string::npos) << name << ": " << expected << "\n"
                                                          << r.out;
     }
   }
 }
 
+// A module the loader takes is packed, whatever it plays; one with no order positions is
+// packed with a word on what the players make of it.
+TEST_F(Modpack, PacksASongOfLengthZeroWithAWarning) {
+  modfile::Module song = SixChannelSong();
+  song.songLength = 0;
+  write("EMPTY.MOD", modfile::Serialize(song));
+  auto r = RunProgram(kModpack, {"-k", path("EMPTY.MOD")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "modpack: " + path("EMPTY.MOD") +
+                       ": song length 0: the wavetable card's player repeats the pattern at "
+                       "order position 0, the DMA card's plays nothing\n");
+  auto info = RunProgram(kModpack, {"--info", path("EMPTY.cmod")});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("duration:    0:00.0 (song length 0: no order position to play)"),
+            std::string::npos)
+      << info.out;
+}
+
+std::vector<std::uint8_t> WithSignature(std::size_t at, std::string_view signature) {
+  std::vector<std::uint8_t> bytes(2000, 0);
+  std::copy(signature.begin(), signature.end(), bytes.begin() + long(at));
+  return bytes;
+}
+
+// What is not the module the command asks for is named as what it is, in one line that starts
+// with the tool and the file and holds no raw bytes of the file; nothing is written.
 TEST_F(Modpack, RefusesWhatIsNotAModuleWithoutWritingAnything) {
+  const auto mod = modfile::Serialize(SixChannelSong());
   auto notMod = std::vector<std::uint8_t>(2000, 0x20);
-  auto flt8 = modfile::Serialize(SixChannelSong());
+  auto flt8 = mod;
   std::copy_n("FLT8", 4, flt8.begin() + 1080);
-  auto pattern64 = modfile::Serialize(SixChannelSong());
+  auto binaryTag = mod;
+  std::copy_n("\x04\x80\x80\x1B", 4, binaryTag.begin() + 1080);
+  auto pattern64 = mod;
   pattern64[952 + 127] = 64;
+  const auto xm = WithSignature(0, "Extended Module: tune");
+  const auto s3m = WithSignature(44, "SCRM");
+  const auto it = WithSignature(0, "IMPM");
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
     std::vector<std::string> args;
     const char* message;
   };
-  for (const Case& c :
-       {Case{"A.MOD", notMod, {}, "not a 4, 6 or 8 channel module"},
-        Case{"B.MOD", flt8, {}, "\"FLT8\""}, Case{"C.MOD", pattern64, {}, "names pattern 64"},
-        Case{"D.MOD", {1, 2, 3}, {"--unpack"}, "too short for a compressed module"},
-        Case{"E.MOD", {100, 0, 0, 0, 1}, {"--unpack"}, "says 100 compressed bytes"}}) {
+  for (const Case& c : {
+           Case{"A.MOD", notMod, {}, "not a 4, 6 or 8 channel module"},
+           Case{"B.MOD", flt8, {}, "(tag at byte 1080 is \"FLT8\";"},
+           Case{"C.MOD", binaryTag, {"--info"}, "(tag at byte 1080 is \"\\x04\\x80\\x80\\x1B\";"},
+           Case{"D.MOD", pattern64, {}, "names pattern 64"},
+           Case{"E.MOD", {1, 2, 3}, {"--unpack"}, "too short for a compressed module"},
+           Case{"F.MOD", {100, 0, 0, 0, 1}, {"--unpack"}, "says 100 compressed bytes"},
+           Case{"G.MOD", mod, {"--unpack"}, ": a MOD file, not a compressed module"},
+           Case{"H.XM", xm, {}, ": an XM module, not a MOD"},
+           Case{"I.S3M", s3m, {"--info"}, ": an S3M module, not a MOD"},
+           Case{"J.IT", it, {"-k"}, ": an IT module, not a MOD"},
+           Case{"K.XM", xm, {"-u"}, ": an XM module, not a compressed module"},
+           Case{"L.CMOD", cmod::Pack(mod), {"-k"}, ": a compressed module already, not a MOD"},
+           Case{"M.CMOD", cmod::Pack(xm), {"-u"}, ": the compressed module holds an XM module"},
+           Case{"N.CMOD", cmod::Pack(s3m), {"-i"}, ": the compressed module holds an S3M module"},
+           Case{"O.CMOD", {2, 0, 0, 0, 7, 9}, {"-u"}, "not a compressed module (no DCL stream"},
+       }) {
+    SCOPED_TRACE(c.name);
     write(c.name, c.bytes);
     std::vector<std::string> args = c.args;
     args.push_back(path(c.name));
-    args.push_back(path("OUT"));
+    bool info = !c.args.empty() && (c.args[0] == "--info" || c.args[0] == "-i");
+    if (!info) args.push_back(path("OUT"));
     auto r = RunProgram(kModpack, args);
-    EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_NE(r.err.find(path(c.name)), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("modpack: " + path(c.name) + ": ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(path("OUT"))) << c.name;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(std::all_of(r.err.begin(), r.err.end(), [](char ch) {
+      return ch == '\n' || (ch >= 0x20 && ch < 0x7F);
+    })) << r.err;
+    EXPECT_FALSE(fs::exists(path("OUT")));
   }
   auto missing = RunProgram(kModpack, {path("NOSUCH.MOD")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("NOSUCH.MOD: No such file"), std::string::npos) << missing.err;
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5)
+  EXPECT_EQ(missing.err, "modpack: " + path("NOSUCH.MOD") + ": No such file or directory\n");
+  for (const char* option : {"-k", "-u", "-i"}) {
+    auto folder = RunProgram(kModpack, {option, dir_.string()});
+    EXPECT_EQ(folder.status, 1) << option;
+    EXPECT_EQ(folder.err, "modpack: " + dir_.string() + ": is a directory, not a file\n") << option;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 15)
       << "no temporary files left behind";
 }
 

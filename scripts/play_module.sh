@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# run.sh's work once the tree is built: plays a module with TUNEPLAY.
+#   scripts/play_module.sh [--out DIR] [FILE.mod|FILE.cmod]   the named module, or the demo
+#   scripts/play_module.sh --check [ARGS]     only checks the arguments (before any build)
+#   scripts/play_module.sh --help
+# From a terminal with a sound output the module plays through the speakers until a key is
+# pressed. Otherwise (or with DEMO_HEADLESS=1) it is rendered headless into DIR/NAME.wav (DIR:
+# the tree's out/ unless --out names another). The programs come from TOOLKIT_BIN (default: the
+# tree's build/bin).
+set -euo pipefail
+
+tree="$(cd "$(dirname "$0")/.." && pwd)"
+bin="${TOOLKIT_BIN:-$tree/build/bin}"
+
+usage() {
+  cat <<'EOF'
+Usage: ./run.sh [FILE.mod|FILE.cmod]
+
+Installs what is missing, builds, and plays a module with TUNEPLAY: the demo module, or the
+named MOD file (packed into a temporary folder first, removed at the end) or compressed module.
+
+From a terminal on a machine with a sound output it plays through the speakers until a key is
+pressed. Otherwise, or with DEMO_HEADLESS=1, it renders the module headless into out/NAME.wav
+(NAME: the file's name without its extension; out/demo.wav for the demo) for one pass through
+the song; DEMO_SECONDS=N renders N seconds instead.
+
+A missing file or one that is not a module gives one line and exit status 2.
+EOF
+}
+
+fail() {
+  echo "run.sh: $*" >&2
+  exit 2
+}
+
+# The one module named, if any, in $file; refuses anything else.
+parse_arguments() {
+  file=""
+  if [ "${1:-}" = "--" ]; then
+    shift
+  elif [[ "${1:-}" == -* ]]; then
+    fail "unknown option $1 (see ./run.sh --help)"
+  fi
+  [ $# -le 1 ] || fail "one module at most (see ./run.sh --help)"
+  [ $# -eq 1 ] || return 0
+  file="$1"
+  [ -e "$file" ] || fail "$file: no such file"
+  [ ! -d "$file" ] || fail "$file: is a directory, not a module"
+  [ -r "$file" ] || fail "$file: cannot be read"
+}
+
+# A sound output: a PulseAudio or PipeWire server, or an ALSA playback device.
+has_sound_output() {
+  { command -v pactl >/dev/null && pactl info >/dev/null 2>&1; } ||
+    compgen -G "/dev/snd/pcmC*D*p" >/dev/null
+}
+
+plays_aloud() {
+  [ -z "${DEMO_HEADLESS:-}" ] && [ -t 0 ] && [ -t 1 ] && has_sound_output
+}
+
+play_demo() {
+  # The demo module comes from the build (build/assets/demo.cmod); TUNEPLAY reads it through
+  # its DOS directory, the build's assets folder.
+  local assets="$bin/../assets"
+  if plays_aloud; then
+    echo "run.sh: playing the demo through the speakers; press a key to stop"
+    exec "$bin/tuneplay" --dir "$assets" -- demo.cmod
+  fi
+  local seconds="${DEMO_SECONDS:-72}"
+  echo "run.sh: no terminal or no sound output here"
+  echo "run.sh: playing the demo headless into $shown/demo.wav (a key after ${seconds} s)"
+  "$bin/tuneplay" --headless --record-audio "$out/demo.wav" --keys "${seconds}:space" \
+    --dir "$assets" -- demo.cmod
+  echo "run.sh: wrote $shown/demo.wav"
+}
+
+# Whole seconds that cover one pass through the song, from modpack --info's duration line.
+song_seconds() {
+  local duration
+  duration="$(sed -n 's/^duration: *\([0-9]*\):\([0-9]*\)\.[0-9].*/\1 \2/p' <<<"$1")"
+  read -r minutes secs <<<"$duration"
+  echo $((10#${minutes:-0} * 60 + 10#${secs:-0} + 2))
+}
+
+play_file() {
+  local info
+  if ! info="$("$bin/modpack" --info -- "$file" 2>&1)"; then
+    fail "${info#modpack: }"
+  fi
+  local name stem
+  name="$(basename -- "$file")"
+  stem="${name%.*}"
+  [ -n "$stem" ] || stem="$name"
+
+  # TUNEPLAY reads DOS names inside its folder: the module goes into one of its own, under a
+  # name that any file name maps to safely.
+  work="$(mktemp -d "${TMPDIR:-/tmp}/run-module.XXXXXX")"
+  trap 'rm -rf -- "$work"' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  # --info took it, so it is a compressed module exactly when it unpacks.
+  if "$bin/modpack" --unpack --stdout -- "$file" >/dev/null 2>&1; then
+    cp -- "$file" "$work/module.cmod"
+  else
+    "$bin/modpack" -k -- "$file" "$work/module.cmod" >/dev/null
+  fi
+
+  local status=0
+  if plays_aloud; then
+    echo "run.sh: playing $name through the speakers; press a key to stop"
+    "$bin/tuneplay" --dir "$work" -- module.cmod || status=$?
+    exit "$status"
+  fi
+  local seconds="${DEMO_SECONDS:-$(song_seconds "$info")}"
+  echo "run.sh: no terminal or no sound output here"
+  echo "run.sh: playing $name headless into $shown/$stem.wav (a key after ${seconds} s)"
+  "$bin/tuneplay" --headless --record-audio "$out/$stem.wav" --keys "${seconds}:space" \
+    --dir "$work" -- module.cmod || status=$?
+  [ "$status" -eq 0 ] || exit "$status"
+  echo "run.sh: wrote $shown/$stem.wav"
+}
+
+case "${1:-}" in
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  --check)
+    shift
+    parse_arguments "$@"
+    exit 0
+    ;;
+esac
+out="$tree/out"
+shown="out"
+if [ "${1:-}" = "--out" ] && [ $# -ge 2 ]; then
+  out="$2"
+  shown="$2"
+  shift 2
+fi
+parse_arguments "$@"
+mkdir -p "$out"
+if [ -z "$file" ]; then
+  play_demo
+else
+  play_file
+fi
