@@ -155,8 +155,16 @@ const rt::ProgramInfo kProgram{
     .body = Body,
 };
 
+// For --help: the examples end a headless run with Esc after 3 s and show pictures and sound.
+const host::ProgramGuide kGuide{
+    .keys = "3:esc",
+    .keysSaid = "Esc at 3 s ends it",
+    .pictureAt = "2",
+    .sound = true,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return host::Main(argc, argv, kProgram);
+  return host::Main(argc, argv, kProgram, kGuide);
 }

@@ -10,12 +10,13 @@
 #include <stdexcept>
 
 #include "host/audio_recorder.h"
-#include "host/exit_status.h"
 #include "host/console_output.h"
+#include "host/exit_status.h"
 #include "host/frame_sinks.h"
 #include "host/front_end_choice.h"
 #include "host/headless.h"
 #include "host/interactive_front_end.h"
+#include "host/load_failure_hint.h"
 #include "host/options.h"
 #include "host/screenshots.h"
 #include "host/stop_signals.h"
@@ -46,9 +47,10 @@ std::uint32_t TicksAt(std::uint32_t seconds) {
 
 }  // namespace
 
-int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
+int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
+         const ProgramGuide& guide) {
   HostOptions options;
-  ParseOutcome parsed = ParseHostOptions(argc, argv, program, options);
+  ParseOutcome parsed = ParseHostOptions(argc, argv, program, guide, options);
   if (!parsed.run) return parsed.status;
   FrontEndChoice choice = ChooseFrontEnd(options, ::isatty(STDIN_FILENO) != 0);
   if (std::string error = CheckRequiredWindow(choice, program.name); !error.empty()) {
@@ -143,6 +145,13 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program) {
   }
 
   end.timeLimit = frontEnd.timeLimitReached();
+  if (guide.loadFailure && end.signal == 0 && !end.timeLimit &&
+      end.program == guide.loadFailure->status && !options.programArgs.empty()) {
+    // After the program's own words, which are out already.
+    std::string hint = LoadFailureHint(program.name, *guide.loadFailure, machine.dos(),
+                                       options.dosDirectory, options.programArgs.front());
+    if (!hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());
+  }
   if (end.signal != 0) {
     std::fprintf(stderr, "%s: stopped by signal %d (%s)\n", program.name.c_str(), end.signal,
                  SignalName(end.signal));

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <memory>
 
-#include "host/hotkeys.h"
 #include "host/output_formats.h"
 #include "host/sound_option.h"
 #include "host/virtual_seconds.h"
@@ -17,42 +16,6 @@
 namespace host {
 
 namespace {
-
-std::string Examples(const rt::ProgramInfo& program) {
-  std::string name = program.name;
-  return fmt::format(
-      "\nExamples:\n"
-      "  {0} --headless --keys 2:esc{1}\n"
-      "      run without a window and press Esc after 2 s of virtual time\n"
-      "  {0} --script run.txt --max-time 60{1}\n"
-      "      play the input script run.txt, stop after 60 s of virtual time\n"
-      "  {0} --headless --keys 5:esc --screenshot 2.5:mid.png --screenshot exit:end.png{1}\n"
-      "      save the frame on screen at 2.5 s and the last frame shown as PNG files\n"
-      "  {0} --headless --max-time 10 --record-audio out.flac{1}\n"
-      "      record 10 s of the machine's sound (48 kHz stereo; WAV unless the name ends in "
-      ".flac)\n"
-      "  {0} --headless --keys 60:space --audio-rate 44100 --record-audio out.wav{1}\n"
-      "      record at 44.1 kHz instead of 48 kHz\n"
-      "  {0} --headless --max-time 10 --record-video -{1} | ffmpeg -i - out.mp4\n"
-      "      the video on standard output, into another program\n"
-      "  {0} --sound sb=220:5{1}\n"
-      "      only a DMA card, at port 220h on interrupt line 5 (default: gus=240,sb=220:7)\n"
-      "\nScript lines (TIME in seconds of virtual time; # starts a comment):\n"
-      "  1.5 key esc        1.5 esc       3 type hello\n"
-      "  2 mouse move 160 100    2 mouse mickeys 8 -4    2.1 mouse press left\n"
-      "Key names: a letter, a digit or one printable character, space, enter, esc, plus,\n"
-      "minus, tab, backspace, f1..f10, up, down, left, right, home, end, pgup, pgdn, ins, del.\n"
-      "In the window (the program never sees these keys):\n{2}"
-      "Times are seconds of virtual time, 0 to 86400, decimals allowed. FILE '-' is standard\n"
-      "output (the program's text then goes to standard error); a device or FIFO is written\n"
-      "in place. SIGINT, SIGTERM, SIGHUP: the run stops in order, recordings are completed;\n"
-      "a second one ends it at once.\n"
-      "Exit status: 128 + the signal when one stopped the run (130 also when the user ends\n"
-      "it); else the program's own when not 0; else 3 when a recording or screenshot was not\n"
-      "written (also a screenshot timed after the end of the run); else 124 when --max-time\n"
-      "ended the run; 2 for bad options.\n",
-      name, program.usage.empty() ? "" : " " + program.usage, HotkeyHelp());
-}
 
 // The help's one usage line, in place of the option parser's own.
 class UsageFormatter : public CLI::Formatter {
@@ -97,31 +60,39 @@ std::optional<std::uint32_t> ParseClock(std::string_view text) {
 }
 
 ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::ProgramInfo& program,
-                              HostOptions& out) {
-  CLI::App app{program.summary, program.name};
+                              const ProgramGuide& guide, HostOptions& out) {
+  CLI::App app{program.summary, CommandName(program)};
   app.set_help_flag("--help,-h", "Print this help and exit");
   app.formatter(std::make_shared<UsageFormatter>(
-      fmt::format("Usage: {} [HOST OPTIONS] [--] {}\n", program.name, program.usage)));
-  app.footer(Examples(program));
+      program.usage.empty() ? fmt::format("Usage: {} [HOST OPTIONS]\n", CommandName(program))
+                            : fmt::format("Usage: {} [HOST OPTIONS] [--] {}\n",
+                                          CommandName(program), program.usage)));
+  app.footer(HelpExamples(program, guide));
 
   std::string keys, script, clock, sound, maxTime, dosDirectory, scale, audioRate;
   std::vector<std::string> screenshots;
   app.add_flag("--headless", out.headless, "Run without a window");
-  app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)");
-  app.add_option("--script", script, "Input script file: one key or mouse event per line");
+  app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)")
+      ->type_name("LIST");
+  app.add_option("--script", script, "Input script file: one key or mouse event per line")
+      ->type_name("FILE");
   app.add_option("--max-time", maxTime,
-                 "End the run after this many seconds of virtual time (exit status 124)");
+                 "End the run after this many seconds of virtual time (exit status 124)")
+      ->type_name("S");
   app.add_option("--dir", dosDirectory, "Host folder that is the DOS current directory")
       ->type_name("FOLDER");
-  app.add_option("--clock", clock, "DOS time of day at start, HH:MM:SS (default 00:00:00)");
+  app.add_option("--clock", clock, "DOS time of day at start (default 00:00:00)")
+      ->type_name("HH:MM:SS");
   app.add_flag("--realtime", out.realtime, "Keep virtual time in step with the wall clock");
   app.add_flag("--fast", out.fast,
                "Run as fast as the host can, in a window too (the default without a window)");
   app.add_flag("--verbose", out.verbose,
                "Report timing (and sound underruns in a window) on standard error");
   app.add_option("--screenshot", screenshots,
-                 "Save the frame on screen at TIME (seconds of virtual time, or 'exit' for the "
-                 "last frame shown) as a PNG: TIME:FILE.png; repeatable")
+                 "Save the frame on screen at TIME (seconds of virtual time) as a PNG; "
+                 "exit:FILE.png for the last whole frame shown (the last graphics one when the "
+                 "program ended in text mode); repeatable")
+      ->type_name("TIME:FILE.png")
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -132,12 +103,15 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       ->type_name("N");
   app.add_flag("--aspect", out.aspect, "Show the picture at 4:3 in the window (taller pixels)");
   app.add_option("--record-video", out.recordVideo,
-                 "Record every frame shown to FILE (Y4M video, 640x400 at 70.086 frames/s)");
+                 "Record every frame shown to FILE (Y4M video, 640x400 at 70.086 frames/s)")
+      ->type_name("FILE");
   app.add_option("--sound", sound,
                  "Sound cards: gus=PORT,sb=PORT:IRQ (hex ports; default gus=240,sb=220:7), "
-                 "one of them, or none");
+                 "one of them, or none")
+      ->type_name("LIST");
   app.add_option("--record-audio", out.recordAudio,
-                 "Record the sound into FILE: stereo WAV, FLAC if FILE ends in .flac");
+                 "Record the sound into FILE: stereo WAV, FLAC if FILE ends in .flac")
+      ->type_name("FILE");
   app.add_option("--audio-rate", audioRate,
                  "Sound output and recording rate in Hz, 8000 to 192000 (default 48000)")
       ->type_name("HZ");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/input_script.h"
+#include "host/program_guide.h"
 #include "host/screenshots.h"
 #include "pc/sound_config.h"
 #include "runtime/program.h"
@@ -13,7 +14,7 @@ namespace host {
 
 struct HostOptions {
   bool headless = false;
-  std::vector<ScriptEvent> input;  // from --keys and --script, in time order
+  std::vector<ScriptEvent> input;    // from --keys and --script, in time order
   std::optional<pc::Nanos> maxTime;  // --max-time, virtual time
   std::string dosDirectory = ".";
   std::optional<std::uint32_t> clockSeconds;  // --clock, seconds since midnight
@@ -36,9 +37,9 @@ struct ParseOutcome {
   int status = 0;
 };
 
-// Prints help or one line naming the problem itself.
+// Prints help (with the guide's examples) or one line naming the problem itself.
 ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::ProgramInfo& program,
-                              HostOptions& out);
+                              const ProgramGuide& guide, HostOptions& out);
 
 // A recording or a screenshot goes to standard output ("-"); at most one may.
 bool WritesStandardOutput(const HostOptions& options);

@@ -39,28 +39,47 @@ Screenshots::Screenshots(pc::Machine& machine, FrameSinks& frames,
       frames_(frames),
       requests_(std::move(requests)),
       programName_(std::move(programName)) {
-  sink_ = frames_.add(
-      [this](const pc::Frame& frame) {
-        last_ = frame;
-        haveFrame_ = true;
-      },
-      false);
+  sink_ = frames_.add([this](const pc::Frame& frame) { keep(frame); }, false);
   taken_.assign(requests_.size(), false);
   for (const ScreenshotRequest& r : requests_) {
     if (!r.time) {
       atExitWanted_ = true;
       continue;
     }
+    timed_ = true;
     events_.push_back(machine_.schedule(std::max<pc::Nanos>(0, *r.time - kLead),
                                         [this](pc::Nanos) { wantPictures(true); }));
     events_.push_back(machine_.schedule(*r.time, [this, index = &r - requests_.data()](pc::Nanos) {
       machine_.vga().catchUp();
       taken_[static_cast<std::size_t>(index)] = true;
-      save(requests_[static_cast<std::size_t>(index)].path);
+      save(requests_[static_cast<std::size_t>(index)].path, haveFrame_ ? &last_ : nullptr);
       if (!atExitWanted_ && !neededSoon(machine_.now())) wantPictures(false);
     }));
   }
   if (atExitWanted_) wantPictures(true);
+}
+
+void Screenshots::keep(const pc::Frame& frame) {
+  if (timed_) {
+    last_ = frame;
+    haveFrame_ = true;
+  }
+  if (!atExitWanted_) return;
+  // The VGA scans every line the beam has passed before any register changes, so while a frame
+  // is handed over the mode is still the one its last line was scanned in. Another one means
+  // the mode changed during the frame, and its lines from there on are dark: a torn frame.
+  if (frame.text != machine_.vga().textMode()) return;
+  (frame.text ? lastWholeText_ : lastWholeGraphics_) = frame;
+}
+
+const pc::Frame* Screenshots::exitFrame() const {
+  // A program that returns to text mode at its end leaves its picture in the last graphics
+  // frame, not in the text screen it ends on.
+  if (lastWholeGraphics_ && (machine_.vga().textMode() || !lastWholeText_ ||
+                             lastWholeGraphics_->completedAt > lastWholeText_->completedAt))
+    return &*lastWholeGraphics_;
+  if (lastWholeText_) return &*lastWholeText_;
+  return nullptr;
 }
 
 void Screenshots::wantPictures(bool on) {
@@ -80,7 +99,7 @@ void Screenshots::atExit() {
   for (std::size_t i = 0; i < requests_.size(); ++i) {
     const ScreenshotRequest& r = requests_[i];
     if (!r.time) {
-      save(r.path);
+      save(r.path, exitFrame());
     } else if (!taken_[i]) {
       // The run ended before its time came: asked for and not delivered is a failure.
       std::fprintf(stderr,
@@ -93,17 +112,17 @@ void Screenshots::atExit() {
   }
 }
 
-void Screenshots::save(const std::string& path) {
-  pc::Frame frame = last_;
-  if (!haveFrame_) {
-    // Before the first frame is out the screen is still dark.
+void Screenshots::save(const std::string& path, const pc::Frame* frame) {
+  pc::Frame dark;
+  if (!frame) {
     bool text = machine_.vga().textMode();
-    frame.resize(text ? 640 : 320, text ? 400 : 200);
-    frame.text = text;
-    frame.completedAt = machine_.now();
+    dark.resize(text ? 640 : 320, text ? 400 : 200);
+    dark.text = text;
+    dark.completedAt = machine_.now();
+    frame = &dark;
   }
   try {
-    WritePng(frame, path);
+    WritePng(*frame, path);
     ++written_;
   } catch (const PngError& e) {
     std::fprintf(stderr, "%s: --screenshot: %s\n", programName_.c_str(), e.what());

@@ -177,8 +177,17 @@ const rt::ProgramInfo kProgram{
     .body = Body,
 };
 
+const host::ProgramGuide kGuide{
+    .dir = "build/assets",
+    .keys = "1:space,2:space,3:space,6:space,8:space,10:space",
+    .keysSaid =
+        "BLITTO.DAT from build/assets; a key ends each of the six runs (the fourth "
+        "starts after the curtain closes)",
+    .pictureAt = "5",
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return host::Main(argc, argv, kProgram);
+  return host::Main(argc, argv, kProgram, kGuide);
 }

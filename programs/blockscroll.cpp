@@ -55,8 +55,16 @@ const rt::ProgramInfo kProgram{
     .body = Body,
 };
 
+const host::ProgramGuide kGuide{
+    .keys = "1.5:space",
+    .keysSaid =
+        "the strips rise, a key at 1.5 s starts the scroll, which ends the program "
+        "by itself 199 frames (2.8 s) later",
+    .pictureAt = "2.5",
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return host::Main(argc, argv, kProgram);
+  return host::Main(argc, argv, kProgram, kGuide);
 }

@@ -45,8 +45,14 @@ const rt::ProgramInfo kProgram{
     .body = Body,
 };
 
+const host::ProgramGuide kGuide{
+    .keys = "1:space",
+    .keysSaid = "a key at 1 s ends it (so does the left button)",
+    .pictureAt = "0.5",
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return host::Main(argc, argv, kProgram);
+  return host::Main(argc, argv, kProgram, kGuide);
 }

@@ -63,7 +63,7 @@ void Body() {
 }
 
 const rt::ProgramInfo kProgram{
-    .name = "palfade",
+    .name = "PALFADE",
     .summary =
         "Palette test: fades, morphs and colour cycling on 255 lines; a key for each next "
         "effect",
@@ -72,8 +72,14 @@ const rt::ProgramInfo kProgram{
     .body = Body,
 };
 
+const host::ProgramGuide kGuide{
+    .keys = "2:space,4:space,6:space,7:space,8:space,10.5:space",
+    .keysSaid = "a key after each of the six effects; after the last one it fades out and ends",
+    .pictureAt = "3.9",
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return host::Main(argc, argv, kProgram);
+  return host::Main(argc, argv, kProgram, kGuide);
 }

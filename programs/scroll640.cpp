@@ -59,8 +59,14 @@ const rt::ProgramInfo kProgram{
     .body = Body,
 };
 
+const host::ProgramGuide kGuide{
+    .keys = "1:plus,3:esc",
+    .keysSaid = "+ at 1 s speeds the scroll up, Esc at 3 s ends it",
+    .pictureAt = "2",
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return host::Main(argc, argv, kProgram);
+  return host::Main(argc, argv, kProgram, kGuide);
 }

@@ -58,15 +58,21 @@ void Body() {
 }
 
 const rt::ProgramInfo kProgram{
-    .name = "scrstate",
+    .name = "SCRSTATE",
     .summary = "Shows the graphics library's screen state after a 320x200 mode set until a key",
     .usage = "",
     .units = {rt::ConsoleInit, GraphicsInit},
     .body = Body,
 };
 
+const host::ProgramGuide kGuide{
+    .keys = "1:space",
+    .keysSaid = "a key at 1 s ends it",
+    .pictureAt = "0.5",
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return host::Main(argc, argv, kProgram);
+  return host::Main(argc, argv, kProgram, kGuide);
 }

@@ -90,8 +90,14 @@ const rt::ProgramInfo kProgram{
     .body = Body,
 };
 
+const host::ProgramGuide kGuide{
+    .keys = "0.3:space,0.6:space,0.9:space,1.2:space,1.5:space,1.8:space,2.4:space",
+    .keysSaid = "seven keys, one for each kind of shape; the seventh ends it",
+    .pictureAt = "1.45",
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return host::Main(argc, argv, kProgram);
+  return host::Main(argc, argv, kProgram, kGuide);
 }

@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint16_t kGusClockRate = 1000;
 constexpr std::uint16_t kSbClockRate = MixRate / 1024 + 1;
-constexpr int kLoadFailed = 2;
 
 rt::ExitProcedure g_savedExit = nullptr;
 
@@ -46,9 +45,8 @@ void Body() {
 
   ModuleRecord* module = nullptr;
   if (LoadModule(rt::ParamStr(1), 0, module) != 0) {
-    // A script must be able to tell a file that did not load from a song that played.
     rt::WriteLn("Error loading file.");
-    rt::Halt(kLoadFailed);
+    rt::Halt(kTuneplayLoadFailed);
   }
   rt::Write("Soundcard at: ");
   rt::Write(rt::IntToStr(CardPort >> 8));

@@ -3,3 +3,7 @@
 #include "runtime/program.h"
 
 const rt::ProgramInfo& TuneplayProgram();
+
+// TUNEPLAY's exit status when the module did not load ("Error loading file."), so that a script
+// can tell.
+inline constexpr int kTuneplayLoadFailed = 2;

@@ -88,7 +88,8 @@ TEST(ProgramRun, HelpListsTheHostOptions) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   }
   EXPECT_EQ(r.out.find("Usage:"), r.out.rfind("Usage:")) << "one usage line";
-  EXPECT_NE(r.out.find("Usage: TESTPROG [HOST OPTIONS] [--]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Usage: testprog [HOST OPTIONS] [--] [WORDS...]"), std::string::npos)
+      << r.out;
 }
 
 // Each bad host option: status 2, one line naming the problem, nothing run and nothing written

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "host/screenshots.h"
 #include "pc/machine.h"
 #include "pc/rom_fonts.h"
+#include "pc/vga_timing.h"
 #include "support/run_program.h"
 
 namespace {
@@ -174,6 +177,77 @@ TEST_F(ScreenshotTest, ProgramSavesTheTextScreenAtExit) {
       }
     }
     EXPECT_EQ(wrong, 0) << name;
+  }
+}
+
+// Runs that draw mode 13h all in colour 4 (red), then end in one of the ways below: the `exit:`
+// screenshot shows the last frame scanned out whole, and the last graphics one after a return
+// to text mode; never a frame the mode changed in, nor the one being scanned out at the end.
+TEST_F(ScreenshotTest, AtExitTheLastWholeFrameAndTheLastGraphicsOneAfterTextMode) {
+  using pc::vga_timing::TimeOfLine;
+  auto setMode = [](pc::Machine& m, std::uint16_t mode) {
+    pc::Registers r;
+    r.ax = mode;  // takes the mode set's 20 ms, more than a frame
+    m.interrupt(0x10, r);
+  };
+  auto fill = [](pc::Machine& m, std::uint8_t colour) {
+    for (std::uint16_t o = 0; o < 64000; ++o) m.videoWrite(o, colour);  // chain-4
+  };
+  auto red = [&](pc::Machine& m) {
+    setMode(m, 0x0013);
+    fill(m, 4);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(pc::Machine&)> run;
+    int width;  // 320: all red, top and bottom rows alike; 640: the text screen
+  } cases[] = {
+      {"text mode, frames later",
+       [&](pc::Machine& m) {
+         red(m);
+         m.advanceTo(TimeOfLine(10, 0));
+         setMode(m, 0x0003);
+         m.advanceTo(TimeOfLine(30, 100));
+       },
+       320},
+      {"text mode from the middle of a frame, that frame out since",
+       [&](pc::Machine& m) {
+         red(m);
+         m.advanceTo(TimeOfLine(10, 200));
+         setMode(m, 0x0003);
+       },
+       320},
+      {"blue from the middle of a frame, the end before that frame is out",
+       [&](pc::Machine& m) {
+         red(m);
+         m.advanceTo(TimeOfLine(10, 200));
+         fill(m, 1);
+       },
+       320},
+      {"text mode before a graphics frame was out whole",
+       [&](pc::Machine& m) {
+         red(m);
+         ASSERT_LT(m.now(), TimeOfLine(2, 0));
+         setMode(m, 0x0003);
+         m.advanceTo(TimeOfLine(10, 0));
+       },
+       640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::Machine m;
+    host::FrameSinks frames(m.vga());
+    host::Screenshots shots(m, frames, {{std::nullopt, file("end.png")}}, "TEST");
+    c.run(m);
+    shots.atExit();
+    ASSERT_EQ(shots.written(), 1);
+    Png png = ReadPng(file("end.png"));
+    EXPECT_EQ(png.width, c.width);
+    if (png.width != 320 || c.width != 320) continue;
+    for (int y : {0, 100, 199})
+      for (int x : {0, 319})
+        EXPECT_EQ(png.at(x, y)[0] * 65536 + png.at(x, y)[1] * 256 + png.at(x, y)[2], 170 * 65536)
+            << x << "," << y;
   }
 }
 

@@ -108,7 +108,8 @@ TEST_F(BlittoTest, RunsSixRunsOnItsDataAndCutsThePictureAtTheClipRectangle) {
   EXPECT_GT(at("run5.png").second, 190 - blitto::kHeight);
   EXPECT_LT(at("run6.png").first, 0);
   EXPECT_LT(at("run6.png").second, 10);
-  EXPECT_EQ(ReadPng(File("end.png")).width, 640);  // text mode again
+  // At the end the last picture before the return to text mode: run 6's last frame.
+  ExpectTransparentFrame(ReadPng(File("end.png")), pic);
 }
 
 // BLITTO.DAT in every bad or borderline form: what the program then does. A record it cannot
@@ -188,7 +189,10 @@ TEST_F(BlittoTest, DataFileVariantsGiveTheirDefinedOutcome) {
     } else {
       EXPECT_EQ(run.out, "");
     }
-    EXPECT_EQ(ReadPng(File("end.png")).width, 640) << "back in text mode";
+    // Six runs shown: at the end the last picture before the return to text mode.
+    if (c.status == 0) {
+      EXPECT_EQ(ReadPng(File("end.png")).width, 320);
+    }
   }
 }
 

@@ -55,10 +55,11 @@ TEST_F(GraphicsProgramTest, Scroll640MovesOnePixelAFrameAndEndsOnEsc) {
   ASSERT_TRUE(a && b);
   EXPECT_GT(*a, 0);
   EXPECT_NEAR(*b - *a, 0.5 * kFrameRate, 1.0);
-  // Back in text mode at the end.
-  PngImage end = ReadPng(File("end.png"));
-  EXPECT_EQ(end.width, 640);
-  EXPECT_EQ(end.height, 400);
+  // At the end the last picture before the return to text mode, the scroll gone on since (the
+  // pattern repeats every 128 pixels along the diagonal).
+  auto end = DiagonalOffset(ReadPng(File("end.png")));
+  ASSERT_TRUE(end);
+  EXPECT_NEAR((*end - *b + 128) % 128, 1.0 * kFrameRate, 2.0);
 }
 
 TEST_F(GraphicsProgramTest, Scroll640StandsStillAtSpeedZeroAndKeepsSpeedInRange) {
@@ -121,7 +122,14 @@ TEST_F(GraphicsProgramTest, BlockscrollStripsThenScrollsAndEndsByItself) {
       steps = k;
   ASSERT_TRUE(steps);
   EXPECT_NEAR(*steps, 1.0 * kFrameRate, 2.0);
-  EXPECT_EQ(ReadPng(File("end.png")).width, 640);
+  // At the end the last picture before the return to text mode: 198 steps, as the 199th is made
+  // in the last retrace, which the return to text mode follows at once.
+  PngImage end = ReadPng(File("end.png"));
+  std::optional<int> endSteps;
+  for (int k = 190; k <= 199 && !endSteps; ++k)
+    if (Shows(end, [k](int x, int y) { return AfterStrips(x, y + k > 199 ? 199 : y + k); }))
+      endSteps = k;
+  EXPECT_EQ(endSteps, 198);
 }
 
 TEST_F(GraphicsProgramTest, BlockscrollScrollTakes199Frames) {

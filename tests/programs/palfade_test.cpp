@@ -106,9 +106,13 @@ TEST_F(PalfadeTest, EveryEffectEndsOnItsPaletteAndTheCyclingRunsBothWays) {
     EXPECT_GT(moved, 0);
     EXPECT_LT(moved, 30);
   }
-  // Back in text mode at the end, after the fade to black.
+  // At the end the last picture before the return to text mode: the fade out's last step
+  // before black, every component 1 or 0 of 63.
   PngImage end = ReadPng(File("end.png"));
-  EXPECT_EQ(end.width, 640);
+  ASSERT_EQ(end.width, 320);
+  int brighter = 0;
+  for (std::size_t i = 0; i < end.rgb.size(); ++i) brighter += end.rgb[i] > pc::Widen6(1);
+  EXPECT_EQ(brighter, 0);
 }
 
 TEST(PalfadePalettes, BandsAndTheClosedLoopOfRamps) {

@@ -18,9 +18,9 @@ Rgb FirstInk(const PngImage& img, int x, int y, Rgb background) {
 }
 
 TEST_F(ScrstateTest, ShowsTheFifteenValuesOfA320x200Screen) {
-  auto run =
-      testsupport::RunProgram(SCRSTATE_PATH, {"--headless", "--keys", "1:esc", "--screenshot",
-                                              Shot(0.5, "state.png"), "--max-time", "10"});
+  auto run = testsupport::RunProgram(
+      SCRSTATE_PATH, {"--headless", "--keys", "1:esc", "--screenshot", Shot(0.5, "state.png"),
+                      "--screenshot", "exit:" + File("end.png"), "--max-time", "10"});
   ASSERT_EQ(run.status, 0) << run.err;
   PngImage img = ReadPng(File("state.png"));
   ASSERT_EQ(img.width, 320);
@@ -49,6 +49,8 @@ TEST_F(ScrstateTest, ShowsTheFifteenValuesOfA320x200Screen) {
     EXPECT_TRUE(CellShows(img, v.x + 8 * n, y, ' ', ink));  // nothing after them
     y += 10;
   }
+  // It returns to text mode at the end; the exit screenshot still shows the state.
+  EXPECT_EQ(ReadPng(File("end.png")).rgb, img.rgb);
 }
 
 }  // namespace

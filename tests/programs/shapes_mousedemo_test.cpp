@@ -110,7 +110,7 @@ int LitPixels(const PngImage& image) {
   return n;
 }
 
-TEST_F(ProgramTest, ShapesRunsItsSevenPhasesAndEndsInTextMode) {
+TEST_F(ProgramTest, ShapesRunsItsSevenPhasesAndEndsOnTheSeventhKey) {
   std::vector<std::string> args{"--headless",
                                 "--clock",
                                 "12:34:56",
@@ -139,7 +139,12 @@ TEST_F(ProgramTest, ShapesRunsItsSevenPhasesAndEndsInTextMode) {
   // Lines light fewer pixels than filled rectangles, outlines fewer than discs.
   EXPECT_LT(LitPixels(shots[1]), LitPixels(shots[2]));
   EXPECT_LT(LitPixels(shots[3]), LitPixels(shots[4]));
-  EXPECT_EQ(ReadPng(File("end.png")).width, 640);
+  // Ended by the seventh key (status 0 well before --max-time): the last picture before the
+  // return to text mode is one of the flood fills, drawn on since the one of phase 7.
+  PngImage end = ReadPng(File("end.png"));
+  ASSERT_EQ(end.width, 320);
+  EXPECT_NE(end.rgb, shots[6].rgb);
+  EXPECT_GT(LitPixels(end), 500);
 }
 
 }  // namespace

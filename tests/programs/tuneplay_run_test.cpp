@@ -14,8 +14,10 @@
 #include "support/temp_dir.h"
 #include "tests/music/module_files.h"
 #include "tests/music/sb_harness.h"
+#include "tests/music/song_harness.h"
 #include "tests/support/run_program.h"
 #include "tools/demo_song.h"
+#include "tools/mod_file.h"
 
 namespace {
 
@@ -57,6 +59,59 @@ TEST(TuneplayRun, MessagesAndExitCodes) {
     std::string all = fmt::format("{}", fmt::join(c.args, " "));
     EXPECT_EQ(r.status, c.status) << all << "\n" << r.err;
     EXPECT_EQ(FromBanner(r.out), kBanner + c.tail) << all;
+  }
+}
+
+// After "Error loading file." the host adds, on standard error, what it can see and the program
+// cannot: a name that leads outside --dir (or is a host path), or a plain MOD. The program's
+// own lines stay as they are and come first.
+TEST(TuneplayRun, LoadFailureHintsFollowTheProgramsOwnLine) {
+  testsupport::TempDir dir("tuneplay_hints");
+  const std::string top = dir.path().string();
+  ASSERT_EQ(top.find_first_of(" '\"\\"), std::string::npos) << "a name the hints need not quote";
+  fs::create_directory(dir.path() / "music");
+  const std::vector<std::uint8_t> mod = modfile::Serialize(musictest::TinySong());
+  dir.Write("music/song.mod", mod);
+  dir.Write("music/it's a song.mod", mod);
+  dir.Write("music/damaged.cmod", "not a module at all");
+  fs::copy_file(DEMO_MODULE_PATH, dir.path() / "outside.cmod");
+  const std::string inside = "TUNEPLAY: DOS names resolve inside --dir FOLDER (here music)";
+  struct Case {
+    std::string name;
+    std::string hint;  // "" for none
+  } cases[] = {
+      {top + "/outside.cmod", inside + "; to load the host file " + top +
+                                  "/outside.cmod, give --dir " + top + " outside.cmod"},
+      {"../outside.cmod",
+       inside + "; to load the host file outside.cmod, give --dir . outside.cmod"},
+      {"music/song.mod",
+       inside + "; to load the host file music/song.mod, give --dir music song.mod"},
+      {"/no/such/folder/x.cmod", inside + ", so /no/such/folder/x.cmod is not a host path; give "
+                                          "the file's folder as --dir and its name alone"},
+      {"SONG.MOD",
+       "TUNEPLAY: music/song.mod is a plain MOD, not a compressed module; pack it with modpack "
+       "first: modpack -k music/song.mod (writes music/song.cmod), then play SONG.cmod"},
+      {"IT'S A SONG.MOD",
+       "TUNEPLAY: 'music/it'\\''s a song.mod' is a plain MOD, not a compressed module; pack it "
+       "with modpack first: modpack -k 'music/it'\\''s a song.mod' (writes 'music/it'\\''s a "
+       "song.cmod'), then play 'IT'\\''S A SONG.cmod'"},
+      {"NOSUCH.CMOD", ""},
+      {"DAMAGED.CMOD", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> args = {"--headless", "--max-time", "5",   "--dir",
+                                           "music",      "--",         c.name};
+    testsupport::RunResult r = testsupport::RunProgram(TUNEPLAY_PATH, args, top);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(FromBanner(r.out), kBanner + "Error loading file.\n");
+    EXPECT_EQ(r.err, c.hint.empty() ? "" : c.hint + "\n");
+    // Both streams into one: the hint comes after the program's line.
+    std::vector<std::string> merged = {"-c", "exec \"$0\" \"$@\" 2>&1", TUNEPLAY_PATH};
+    merged.insert(merged.end(), args.begin(), args.end());
+    r = testsupport::RunProgram("/bin/sh", merged, top);
+    EXPECT_EQ(FromBanner(r.out),
+              kBanner + "Error loading file.\n" + (c.hint.empty() ? "" : c.hint + "\n"));
   }
 }
 

@@ -1,0 +1,74 @@
+#include "host/program_guide.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/hotkeys.h"
+
+namespace host {
+
+std::string CommandName(const rt::ProgramInfo& program) {
+  std::string name = program.name;
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name;
+}
+
+std::string HelpExamples(const rt::ProgramInfo& program, const ProgramGuide& guide) {
+  const std::string command = CommandName(program);
+  const std::string dir = guide.dir.empty() ? "" : " --dir " + guide.dir;
+  const std::string args = guide.arguments.empty() ? "" : " " + guide.arguments;
+  const std::string ending = guide.keys.empty() ? " --max-time 10" : " --keys " + guide.keys;
+  const std::string endingSaid =
+      guide.keys.empty() ? "the run stopped after 10 s of virtual time" : guide.keysSaid;
+  const bool pictures = !guide.pictureAt.empty();
+  // One example: the command line, then what it does.
+  std::string text = "\nExamples:\n";
+  auto example = [&](const std::string& options, const std::string& said,
+                     const std::string& after = "") {
+    text += fmt::format("  {}{}{}{}\n      {}\n", command, options, args, after, said);
+  };
+  example(dir, std::string(pictures ? "in a window" : "in the terminal") +
+                   (guide.sound ? ", with sound" : ""));
+  example(" --headless" + dir + ending, "without a window: " + endingSaid);
+  example(" --script run.txt --max-time 60" + dir,
+          "the input events of run.txt, the run stopped after 60 s of virtual time at most");
+  if (pictures) {
+    example(fmt::format(" --headless{}{} --screenshot {}:mid.png --screenshot exit:end.png", dir,
+                        ending, guide.pictureAt),
+            fmt::format("the frame on screen at {} s and the last one shown, as PNG files",
+                        guide.pictureAt));
+    example(" --headless" + dir + ending + " --record-video -",
+            "every frame as a video on standard output, into another program",
+            " | ffmpeg -i - out.mp4");
+  }
+  if (guide.sound) {
+    example(" --headless" + dir + ending + " --record-audio out.flac",
+            "the sound of that run (48 kHz stereo; WAV unless the name ends in .flac)");
+    example(" --headless" + dir + ending + " --audio-rate 44100 --record-audio out.wav",
+            "the same at 44.1 kHz");
+    example(" --sound sb=220:5" + dir,
+            "only a DMA card, at port 220h on interrupt line 5 (default: gus=240,sb=220:7)");
+  }
+  text +=
+      "\nScript lines (TIME in seconds of virtual time; # starts a comment):\n"
+      "  1.5 key esc        1.5 esc       3 type hello\n"
+      "  2 mouse move 160 100    2 mouse mickeys 8 -4    2.1 mouse press left\n"
+      "Key names: a letter, a digit or one printable character, space, enter, esc, plus,\n"
+      "minus, tab, backspace, f1..f10, up, down, left, right, home, end, pgup, pgdn, ins, del.\n"
+      "In the window (the program never sees these keys):\n" +
+      HotkeyHelp() +
+      "Times are seconds of virtual time, 0 to 86400, decimals allowed. FILE '-' is standard\n"
+      "output (the program's text then goes to standard error); a device or FIFO is written\n"
+      "in place. SIGINT, SIGTERM, SIGHUP: the run stops in order, recordings are completed;\n"
+      "a second one ends it at once.\n"
+      "Exit status: 128 + the signal when one stopped the run (130 also when the user ends\n"
+      "it); else the program's own when not 0; else 3 when a recording or screenshot was not\n"
+      "written (also a screenshot timed after the end of the run); else 124 when --max-time\n"
+      "ended the run; 2 for bad options.\n";
+  return text;
+}
+
+}  // namespace host

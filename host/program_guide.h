@@ -1,0 +1,40 @@
+#pragma once
+// What the host tells a user about one program beyond what the runtime knows of it: the run its
+// --help examples show, and what the host can add when the program says a file did not load.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "runtime/program.h"
+
+namespace host {
+
+// A program that ends with `status` when the file its first argument names did not load.
+struct LoadFailure {
+  int status = 0;
+  // A hint about a file that was found, from what it holds (a format the program does not
+  // read, say), or "" for none. `file` is the host file, `path` its name from the current
+  // folder (through --dir as given), `dosName` the name the program was given.
+  std::function<std::string(const std::filesystem::path& file, const std::string& path,
+                            const std::string& dosName)>
+      contents{};
+};
+
+struct ProgramGuide {
+  std::string dir{};        // --dir FOLDER for the examples, when the program reads files
+  std::string arguments{};  // the program's own arguments in the examples
+  std::string keys{};       // --keys that take a headless run to its end; "": --max-time ends it
+  std::string keysSaid{};   // what those keys do, e.g. "Esc at 3 s ends it"
+  std::string pictureAt{};  // a time worth a screenshot in that run; "": no picture examples
+  bool sound = false;       // the program plays sound: recording and --sound examples
+  std::optional<LoadFailure> loadFailure{};
+};
+
+// The name a program is run by: its DOS name in lower case.
+std::string CommandName(const rt::ProgramInfo& program);
+
+// The examples and notes that end --help.
+std::string HelpExamples(const rt::ProgramInfo& program, const ProgramGuide& guide);
+
+}  // namespace host
