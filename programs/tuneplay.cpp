@@ -9,8 +9,8 @@
 
 #include "host/load_failure_hint.h"
 #include "host/main.h"
+#include "music/module_format.h"
 #include "programs/tuneplay_program.h"
-#include "tools/mod_file.h"
 
 namespace {
 
@@ -19,10 +19,12 @@ namespace fs = std::filesystem;
 // A MOD file as modpack takes it, given where TUNEPLAY wants a compressed one.
 std::string PlainModHint(const fs::path& file, const std::string& path,
                          const std::string& dosName) {
-  std::array<std::uint8_t, modfile::kHeaderBytes> header{};
+  std::array<std::uint8_t, modformat::kHeaderBytes> header{};
   std::ifstream in(file, std::ios::binary);
   if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return "";
-  if (modfile::ChannelsOfTag(std::span(header).subspan(1080, 4)) == 0) return "";
+  if (modformat::ChannelsOfTag(
+          std::span(header).subspan<modformat::kTagAt, modformat::kTagBytes>()) == 0)
+    return "";
   std::string packed = fs::path(path).replace_extension(".cmod").string();
   return fmt::format(
       "{} is a plain MOD, not a compressed module; pack it with modpack first: modpack -k {} "
