@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "pc/audio_mixer.h"
+#include "pc/sound/audio_mixer.h"
 
 namespace host {
 

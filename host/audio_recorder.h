@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "outfile/output_file.h"
-#include "pc/audio_mixer.h"
+#include "pc/sound/audio_mixer.h"
 
 typedef struct sf_private_tag SNDFILE;
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "pc/frame.h"
-#include "pc/registration.h"
-#include "pc/vga.h"
+#include "pc/core/registration.h"
+#include "pc/video/frame.h"
+#include "pc/video/vga.h"
 
 namespace host {
 

@@ -9,8 +9,8 @@
 #include "host/audio_recorder.h"
 #include "host/frame_sinks.h"
 #include "host/video_recorder.h"
-#include "pc/frame.h"
 #include "pc/machine.h"
+#include "pc/video/frame.h"
 
 namespace host {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/bios_keyboard.h"
-#include "pc/costs.h"
-#include "pc/mouse_input.h"
+#include "pc/bios/bios_keyboard.h"
+#include "pc/bios/mouse_input.h"
+#include "pc/core/costs.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/program_guide.h"
-#include "pc/dos.h"
+#include "pc/bios/dos.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "pc/frame.h"
+#include "pc/video/frame.h"
 
 namespace host {
 

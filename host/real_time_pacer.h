@@ -3,7 +3,7 @@
 // host falls far behind it forgets the lag instead of racing to make it up.
 #include <chrono>
 
-#include "pc/costs.h"
+#include "pc/core/costs.h"
 
 namespace host {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/frame_sinks.h"
-#include "pc/frame.h"
 #include "pc/machine.h"
+#include "pc/video/frame.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "pc/bios_keyboard.h"
+#include "pc/bios/bios_keyboard.h"
 
 namespace host {
 

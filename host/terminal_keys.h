@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/bios_keyboard.h"
+#include "pc/bios/bios_keyboard.h"
 
 namespace host {
 

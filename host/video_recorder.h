@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "outfile/output_file.h"
-#include "pc/frame.h"
+#include "pc/video/frame.h"
 
 namespace host {
 

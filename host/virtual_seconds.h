@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/costs.h"
+#include "pc/core/costs.h"
 
 namespace host {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/hotkeys.h"
-#include "pc/frame.h"
 #include "pc/machine.h"
+#include "pc/video/frame.h"
 
 namespace host {
 

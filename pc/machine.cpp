@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "pc/rom_fonts.h"
+#include "pc/video/rom_fonts.h"
 
 namespace pc {
 

@@ -3,9 +3,9 @@
 // interrupt flag, software interrupts, the vector table and far pointers.
 #include <cstdint>
 
-#include "pc/interrupt_vectors.h"
-#include "pc/memory.h"
-#include "pc/registers.h"
+#include "pc/core/interrupt_vectors.h"
+#include "pc/core/memory.h"
+#include "pc/core/registers.h"
 #include "runtime/session.h"
 
 namespace rt {

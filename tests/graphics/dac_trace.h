@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/vga_timing.h"
+#include "pc/video/vga_timing.h"
 
 namespace gfxtest {
 

@@ -6,7 +6,7 @@
 #include "graphics/pages.h"
 #include "graphics/screen_state.h"
 #include "graphics_fixture.h"
-#include "pc/vga_timing.h"
+#include "pc/video/vga_timing.h"
 #include "runtime/system.h"
 
 namespace gfxtest {

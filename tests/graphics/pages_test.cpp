@@ -5,7 +5,7 @@
 #include "graphics/modex.h"
 #include "graphics/screen_state.h"
 #include "graphics_fixture.h"
-#include "pc/vga_timing.h"
+#include "pc/video/vga_timing.h"
 
 namespace gfxtest {
 namespace {

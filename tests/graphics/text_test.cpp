@@ -6,7 +6,7 @@
 
 #include "graphics/modex.h"
 #include "graphics_fixture.h"
-#include "pc/rom_fonts.h"
+#include "pc/video/rom_fonts.h"
 #include "runtime/heap.h"
 
 namespace gfxtest {

@@ -11,8 +11,8 @@
 #include "host/png_writer.h"
 #include "host/screenshots.h"
 #include "pc/machine.h"
-#include "pc/rom_fonts.h"
-#include "pc/vga_timing.h"
+#include "pc/video/rom_fonts.h"
+#include "pc/video/vga_timing.h"
 #include "support/run_program.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/vga_palettes.h"
+#include "pc/video/vga_palettes.h"
 #include "png_image.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

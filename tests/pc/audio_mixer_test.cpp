@@ -1,5 +1,5 @@
 // The mixer: device channels at their own rates resampled into one 48 kHz stereo stream.
-#include "pc/audio_mixer.h"
+#include "pc/sound/audio_mixer.h"
 
 #include <gtest/gtest.h>
 #include <soxr.h>

@@ -1,5 +1,5 @@
 // DMA channel 1 as the DMA card's driver programs it.
-#include "pc/dma_controller.h"
+#include "pc/core/dma_controller.h"
 
 #include <gtest/gtest.h>
 

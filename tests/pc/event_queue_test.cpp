@@ -1,4 +1,4 @@
-#include "pc/event_queue.h"
+#include "pc/core/event_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The wavetable card through its ports: memory, voices, rates, volume ramps, pan.
-#include "pc/gus_card.h"
+#include "pc/sound/gus_card.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/gus_voice.h"
+#include "pc/sound/gus_voice.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The port bus's direct write path: the same writes, in the same order, at the same interrupt
 // points as the general dispatch, and gone with its claim.
-#include "pc/port_bus.h"
+#include "pc/core/port_bus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Registrations with the machine (events, the host hook, audio sinks) end when their handle
 // goes: nothing is called afterwards, and a handle undoes only its own registration.
-#include "pc/registration.h"
+#include "pc/core/registration.h"
 
 #include <gtest/gtest.h>
 

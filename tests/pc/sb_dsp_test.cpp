@@ -1,5 +1,5 @@
 // The DMA card's DSP through its ports, with DMA channel 1 and the interrupt controller.
-#include "pc/sb_dsp.h"
+#include "pc/sound/sb_dsp.h"
 
 #include <gtest/gtest.h>
 

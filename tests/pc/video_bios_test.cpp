@@ -3,7 +3,7 @@
 #include <string>
 
 #include "pc/machine.h"
-#include "pc/rom_fonts.h"
+#include "pc/video/rom_fonts.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "dcl/implode.h"
 #include "outfile/output_file.h"
-#include "pc/vga_palettes.h"
+#include "pc/video/vga_palettes.h"
 #include "png_image.h"
 #include "program_dir.h"
 #include "screen_text.h"

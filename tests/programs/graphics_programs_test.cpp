@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/vga_palettes.h"
+#include "pc/video/vga_palettes.h"
 #include "png_image.h"
 #include "program_dir.h"
 #include "support/run_program.h"

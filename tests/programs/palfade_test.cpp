@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "pc/vga_palettes.h"
+#include "pc/video/vga_palettes.h"
 #include "png_image.h"
 #include "program_dir.h"
 #include "programs/palfade_palettes.h"

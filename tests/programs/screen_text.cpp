@@ -1,6 +1,6 @@
 #include "screen_text.h"
 
-#include "pc/rom_fonts.h"
+#include "pc/video/rom_fonts.h"
 
 namespace progtest {
 

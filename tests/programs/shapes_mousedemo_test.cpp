@@ -11,7 +11,7 @@
 #include "graphics/screen_state.h"
 #include "graphics/triangles.h"
 #include "pc/machine.h"
-#include "pc/vga_palettes.h"
+#include "pc/video/vga_palettes.h"
 #include "png_image.h"
 #include "program_dir.h"
 #include "runtime/session.h"

@@ -1,0 +1,41 @@
+#pragma once
+// The BIOS keyboard buffer (15 keys of ASCII code and scan code) and the int 16h services.
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "pc/core/registers.h"
+
+namespace pc {
+
+class Machine;
+
+struct KeyStroke {
+  std::uint8_t scan = 0;
+  std::uint8_t ascii = 0;
+  bool operator==(const KeyStroke&) const = default;
+};
+
+class BiosKeyboard {
+ public:
+  static constexpr std::size_t kCapacity = 15;
+
+  explicit BiosKeyboard(Machine& machine);
+
+  // A key arrives from the keyboard; a full buffer drops it, as the BIOS does (with a beep).
+  bool push(KeyStroke key);
+  bool empty() const { return buffer_.empty(); }
+  std::size_t size() const { return buffer_.size(); }
+
+  // Called whenever a program asks for a key: lets a front end know that input is awaited.
+  void setWaitObserver(std::function<void()> observer) { waitObserver_ = std::move(observer); }
+
+ private:
+  void service(Registers& regs);
+
+  Machine& machine_;
+  std::deque<KeyStroke> buffer_;
+  std::function<void()> waitObserver_;
+};
+
+}  // namespace pc

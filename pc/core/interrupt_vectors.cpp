@@ -1,0 +1,18 @@
+#include "pc/core/interrupt_vectors.h"
+
+namespace pc {
+
+namespace {
+// What an unused vector points to on a PC: an interrupt return.
+void Iret(Registers&) {}
+}  // namespace
+
+InterruptVectors::InterruptVectors() {
+  table_.fill(InterruptHandler(Iret));
+}
+
+void InterruptVectors::set(std::uint8_t vector, InterruptHandler handler) {
+  table_[vector] = handler ? std::move(handler) : InterruptHandler(Iret);
+}
+
+}  // namespace pc

@@ -1,0 +1,100 @@
+#include "pc/core/pic.h"
+
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+constexpr int kCascadeLine = 2;
+}
+
+Pic::Pic(Machine& machine) : machine_(machine) {
+  master_.imr = kBiosMask;
+  slave_.imr = kBiosSlaveMask;
+  masterPorts_ = machine_.ports().claim(
+      0x20, 2,
+      PortHandlers{
+          .read8 = [this](std::uint16_t p) { return master_.read(p == 0x21); },
+          .write8 = [this](std::uint16_t p, std::uint8_t v) { master_.write(p == 0x21, v); }});
+  slavePorts_ = machine_.ports().claim(
+      0xA0, 2,
+      PortHandlers{
+          .read8 = [this](std::uint16_t p) { return slave_.read(p == 0xA1); },
+          .write8 = [this](std::uint16_t p, std::uint8_t v) { slave_.write(p == 0xA1, v); }});
+}
+
+void Pic::request(int line) {
+  Chip& chip = line < 8 ? master_ : slave_;
+  chip.irr = static_cast<std::uint8_t>(chip.irr | (1u << (line & 7)));
+  machine_.interruptPointSoon();
+}
+
+int Pic::Chip::deliverable(std::uint8_t extraRequests) const {
+  auto candidates = static_cast<std::uint8_t>((irr | extraRequests) & ~imr);
+  if (candidates == 0) return -1;  // the usual case, asked after every port write
+  for (int line = 0; line < 8; ++line) {
+    // A line in service blocks itself and every line of lower priority.
+    if (isr & (1u << line)) return -1;
+    if (candidates & (1u << line)) return line;
+  }
+  return -1;
+}
+
+int Pic::deliverable() const {
+  int fromSlave = slave_.deliverable(0);
+  auto cascade = static_cast<std::uint8_t>(fromSlave >= 0 ? 1u << kCascadeLine : 0u);
+  int line = master_.deliverable(cascade);
+  if (line == kCascadeLine && fromSlave >= 0) return 8 + fromSlave;
+  return line;
+}
+
+void Pic::acknowledge(int line) {
+  if (line >= 8) {
+    int bit = line - 8;
+    slave_.irr = static_cast<std::uint8_t>(slave_.irr & ~(1u << bit));
+    slave_.isr = static_cast<std::uint8_t>(slave_.isr | (1u << bit));
+    line = kCascadeLine;
+  }
+  master_.irr = static_cast<std::uint8_t>(master_.irr & ~(1u << line));
+  master_.isr = static_cast<std::uint8_t>(master_.isr | (1u << line));
+}
+
+void Pic::endOfInterrupt() {
+  master_.endOfInterrupt();
+}
+
+void Pic::Chip::endOfInterrupt() {
+  for (int line = 0; line < 8; ++line) {
+    if (isr & (1u << line)) {
+      isr = static_cast<std::uint8_t>(isr & ~(1u << line));
+      return;
+    }
+  }
+}
+
+std::uint8_t Pic::Chip::read(bool dataPort) const {
+  if (dataPort) return imr;
+  return readIsr ? isr : irr;
+}
+
+void Pic::Chip::write(bool dataPort, std::uint8_t value) {
+  if (dataPort) {
+    imr = value;
+    return;
+  }
+  if ((value & 0x18) == 0x08) {  // OCW3: choose what the command port reads back
+    if (value & 0x02) readIsr = (value & 0x01) != 0;
+    return;
+  }
+  if ((value & 0x18) == 0x00) {  // OCW2
+    auto cmd = static_cast<std::uint8_t>(value & 0xE0);
+    if (cmd == 0x20) {
+      endOfInterrupt();
+    } else if (cmd == 0x60) {
+      isr = static_cast<std::uint8_t>(isr & ~(1u << (value & 7)));
+    }
+  }
+  // Initialisation words (bit 4 set) are accepted and ignored: the BIOS set-up is kept.
+}
+
+}  // namespace pc

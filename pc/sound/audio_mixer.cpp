@@ -1,0 +1,368 @@
+#include "pc/sound/audio_mixer.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace pc {
+
+namespace {
+
+// 20-bit precision, 91 % of the band kept, and faster than a plain windowed-sinc converter;
+// bench/resampler measured the medium recipe against it (see there).
+constexpr unsigned long kRecipe = SOXR_HQ;
+
+// Ratios the converter is asked for: a card at a few kHz up to one at several hundred.
+constexpr double kMinRatio = 1.0 / 256;
+constexpr double kMaxRatio = 256.0;
+
+// Blocks of about 2 ms of input: small enough for a live sink, big enough to be efficient.
+std::size_t BlockFramesFor(double rate) {
+  return std::max<std::size_t>(32, static_cast<std::size_t>(rate / 500.0));
+}
+
+// Zero input this long puts every tap of the converter's filter on silence, so after it the
+// converter's output is exactly zero until the input is not.
+constexpr std::uint64_t kQuietAfterFrames = 1024;
+
+}  // namespace
+
+struct AudioChannel::Resampler {
+  soxr_t state = nullptr;
+  double ratio = 0.0;  // the state's, 0 while there is none
+  ~Resampler() { soxr_delete(state); }
+
+  // The converter's ratio is fixed when it is made: a new ratio makes a new one.
+  void make(double inputRate, double outputRate, int channels) {
+    soxr_error_t error = nullptr;
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    soxr_quality_spec_t quality = soxr_quality_spec(kRecipe, 0);
+    soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: the same output always
+    soxr_t made = soxr_create(inputRate, outputRate, static_cast<unsigned>(channels), &error, &io,
+                              &quality, &runtime);
+    if (!made) throw std::runtime_error(std::string("resampler: ") + soxr_strerror(error));
+    soxr_delete(state);
+    state = made;
+    ratio = outputRate / inputRate;
+  }
+};
+
+AudioChannel::AudioChannel(AudioMixer& mixer, std::string name, int samplesPerFrame, double rate,
+                           AudioSource* source)
+    : mixer_(mixer),
+      name_(std::move(name)),
+      samplesPerFrame_(samplesPerFrame),
+      rate_(rate),
+      source_(source),
+      resampler_(std::make_unique<Resampler>()) {
+  if (samplesPerFrame != 1 && samplesPerFrame != 2)
+    throw std::invalid_argument("audio channel: mono or stereo only");
+  updateRatio();
+}
+
+AudioChannel::~AudioChannel() = default;
+
+void AudioChannel::updateRatio() {
+  double ratio = static_cast<double>(mixer_.outputRate()) / rate_;
+  if (!(ratio >= kMinRatio && ratio <= kMaxRatio))
+    throw std::invalid_argument("audio rate out of range");
+  // A device already at the output rate needs no converter at all.
+  if (ratio != 1.0 && ratio != resampler_->ratio)
+    resampler_->make(rate_, mixer_.outputRate(), samplesPerFrame_);
+  blockFrames_ = BlockFramesFor(rate_);
+  identity_ = ratio == 1.0;
+  fedIn_ = madeOut_ = 0;
+}
+
+void AudioChannel::begin(std::size_t leadingSilence) {
+  resetConverter();
+  pending_.clear();
+  out_.assign(leadingSilence * samplesPerFrame_, 0.0f);
+  outRead_ = 0;
+  quiet_ = false;
+  silentFrames_ = 0;
+}
+
+void AudioChannel::end() {
+  resample(true);
+}
+
+void AudioChannel::setRate(double framesPerSecond) {
+  if (framesPerSecond == rate_) return;
+  double ratio = static_cast<double>(mixer_.outputRate()) / framesPerSecond;
+  if (!(ratio >= kMinRatio && ratio <= kMaxRatio))
+    throw std::invalid_argument("audio rate out of range");
+  // The frames so far belong to the old rate: they leave the old converter, drained, and the
+  // new one starts on silence (a converter's ratio is fixed).
+  if (mixer_.started_) {
+    resample(false);
+    if (!identity_ && !quiet_) convert({}, true);
+  }
+  rate_ = framesPerSecond;
+  updateRatio();
+  if (!identity_) soxr_clear(resampler_->state);
+}
+
+void AudioChannel::push(std::span<const float> samples) {
+  if (!mixer_.started_) return;
+  pending_.insert(pending_.end(), samples.begin(), samples.end());
+  std::size_t block = blockFrames_ * samplesPerFrame_;
+  if (pending_.size() < block) return;
+  // Whole blocks only, so that the converter sees the same calls however the input arrived.
+  std::size_t whole = pending_.size() / block * block;
+  for (std::size_t at = 0; at < whole; at += block)
+    convertBlock(std::span<const float>(pending_).subspan(at, block));
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
+}
+
+// One block of input to output frames. Most of the time a card plays nothing (the other card,
+// a pause between tunes), and running a band-limited converter over silence is most of the cost
+// of a recording: once the input has been zero long enough, the converter is drained and zero
+// frames are given at the ratio instead, until sound comes back and a fresh converter takes it.
+void AudioChannel::convertBlock(std::span<const float> block) {
+  if (identity_) {
+    out_.insert(out_.end(), block.begin(), block.end());
+    return;
+  }
+  auto frames = static_cast<std::uint64_t>(block.size() / samplesPerFrame_);
+  bool silent = std::all_of(block.begin(), block.end(), [](float v) { return v == 0.0f; });
+  if (silent && silentFrames_ >= kQuietAfterFrames) {
+    if (!quiet_) {
+      convert({}, true);  // what the converter still holds comes out, on silence as it would
+      quiet_ = true;
+    }
+    giveQuietFrames(frames);
+    silentFrames_ += frames;
+    return;
+  }
+  silentFrames_ = silent ? silentFrames_ + frames : 0;
+  leaveQuiet();
+  convert(block, false);
+}
+
+void AudioChannel::giveQuietFrames(std::uint64_t inputFrames) {
+  // Counted from the converter's last reset, so that the frames its drain held back (they are
+  // silence) are given here too and the sound comes back on time.
+  fedIn_ += inputFrames;
+  auto due = static_cast<std::uint64_t>(static_cast<double>(fedIn_) * resampler_->ratio);
+  if (due <= madeOut_) return;
+  out_.resize(out_.size() + static_cast<std::size_t>(due - madeOut_) * samplesPerFrame_, 0.0f);
+  madeOut_ = due;
+}
+
+void AudioChannel::leaveQuiet() {
+  if (!quiet_) return;
+  resetConverter();
+  quiet_ = false;
+}
+
+void AudioChannel::resetConverter() {
+  if (resampler_->state) soxr_clear(resampler_->state);
+  fedIn_ = madeOut_ = 0;
+}
+
+// Converts what is left in pending_ (less than a block); with endOfInput also drains.
+void AudioChannel::resample(bool endOfInput) {
+  if (identity_) {
+    out_.insert(out_.end(), pending_.begin(), pending_.end());
+  } else if (quiet_ &&
+             std::all_of(pending_.begin(), pending_.end(), [](float v) { return v == 0.0f; })) {
+    giveQuietFrames(pending_.size() / samplesPerFrame_);
+  } else {
+    leaveQuiet();
+    convert(pending_, endOfInput);
+  }
+  pending_.clear();
+}
+
+void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
+  const float* data = in.data();
+  std::size_t frames = in.size() / samplesPerFrame_;
+  // Input first; then, to drain, no input (a null buffer) until nothing more comes out.
+  bool draining = false;
+  for (;;) {
+    if (frames == 0 && !draining) {
+      if (!endOfInput) break;
+      draining = true;
+    }
+    auto capacity =
+        static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * resampler_->ratio)) + 256;
+    std::size_t old = out_.size();
+    out_.resize(old + capacity * samplesPerFrame_);
+    std::size_t used = 0, made = 0;
+    soxr_error_t error = soxr_process(resampler_->state, draining ? nullptr : data, frames, &used,
+                                      out_.data() + old, capacity, &made);
+    if (error) throw std::runtime_error(std::string("resampler: ") + soxr_strerror(error));
+    out_.resize(old + made * samplesPerFrame_);
+    fedIn_ += used;
+    madeOut_ += made;
+    data += used * samplesPerFrame_;
+    frames -= used;
+    if (draining && made == 0) break;
+  }
+}
+
+void AudioChannel::consume(std::size_t frames) {
+  outRead_ += std::min(frames, available()) * samplesPerFrame_;
+  // Keep the buffer from growing: drop what was mixed once it is the bigger part.
+  if (outRead_ > 4096 && outRead_ * 2 > out_.size()) {
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(outRead_));
+    outRead_ = 0;
+  }
+}
+
+AudioMixer::AudioMixer(int outputRate) : outputRate_(kDefaultOutputRate) {
+  setOutputRate(outputRate);
+}
+AudioMixer::~AudioMixer() = default;
+
+AudioChannel* AudioMixer::addChannel(std::string name, int samplesPerFrame, double rate,
+                                     AudioSource* source, Nanos now) {
+  channels_.push_back(std::unique_ptr<AudioChannel>(
+      new AudioChannel(*this, std::move(name), samplesPerFrame, rate, source)));
+  AudioChannel* c = channels_.back().get();
+  if (started_) {
+    std::uint64_t due = framesDueAt(now);
+    c->begin(due > mixed_ ? static_cast<std::size_t>(due - mixed_) : 0);
+  }
+  return c;
+}
+
+void AudioMixer::removeChannel(AudioChannel* channel) {
+  std::erase_if(channels_, [channel](const auto& c) { return c.get() == channel; });
+}
+
+void AudioMixer::setOutputRate(int framesPerSecond) {
+  if (started_) throw std::logic_error("audio mixer: the output rate changes only while stopped");
+  if (framesPerSecond < kMinOutputRate || framesPerSecond > kMaxOutputRate)
+    throw std::invalid_argument("audio output rate out of range");
+  outputRate_ = framesPerSecond;
+  for (auto& c : channels_) c->updateRatio();
+}
+
+Registration AudioMixer::addSink(AudioSink* sink) {
+  for (const SinkEntry& e : sinks_)
+    if (e.sink == sink) throw std::logic_error("audio sink added twice");
+  std::uint64_t id = nextSinkId_++;
+  sinks_.push_back({id, sink});
+  return Registration(this, id, [](void* mixer, std::uint64_t sinkId) {
+    static_cast<AudioMixer*>(mixer)->removeSink(sinkId);
+  });
+}
+
+void AudioMixer::removeSink(std::uint64_t id) {
+  std::erase_if(sinks_, [id](const SinkEntry& e) { return e.id == id; });
+}
+
+std::uint64_t AudioMixer::framesDueAt(Nanos t) const {
+  if (t <= origin_) return 0;
+  auto dt = static_cast<std::uint64_t>(t - origin_);
+  constexpr auto ns = static_cast<std::uint64_t>(kNanosPerSecond);
+  auto rate = static_cast<std::uint64_t>(outputRate_);
+  return dt / ns * rate + dt % ns * rate / ns;
+}
+
+void AudioMixer::renderSources(Nanos t) {
+  if (rendering_) return;
+  rendering_ = true;
+  try {
+    for (auto& c : channels_)
+      if (c->source_) c->source_->renderAudioUpTo(t);
+  } catch (...) {
+    rendering_ = false;
+    throw;
+  }
+  rendering_ = false;
+}
+
+void AudioMixer::start(Nanos t) {
+  if (started_) return;
+  renderSources(t);
+  started_ = true;
+  origin_ = t;
+  mixed_ = 0;
+  written_ = 0;
+  held_.clear();
+  for (auto& c : channels_) c->begin(0);
+}
+
+void AudioMixer::renderUpTo(Nanos t) {
+  renderSources(t);
+  if (!started_) return;
+  mix(framesDueAt(t), false);
+  emit(fadeFrames());
+}
+
+void AudioMixer::finish(Nanos t) {
+  renderSources(t);
+  if (!started_) return;
+  for (auto& c : channels_) c->end();
+  mix(framesDueAt(t), true);
+  std::size_t frames = held_.size() / kOutputChannels;
+  std::size_t fade = std::min(frames, fadeFrames());
+  for (std::size_t i = 0; i < fade; ++i) {
+    // The very last frame reaches zero.
+    float gain = static_cast<float>(fade - 1 - i) / static_cast<float>(fade);
+    std::size_t f = frames - fade + i;
+    held_[2 * f] *= gain;
+    held_[2 * f + 1] *= gain;
+  }
+  emit(0);
+  started_ = false;
+  for (auto& c : channels_) c->begin(0);
+}
+
+void AudioMixer::mix(std::uint64_t upTo, bool padShortChannels) {
+  if (upTo <= mixed_) return;
+  auto frames = static_cast<std::size_t>(upTo - mixed_);
+  if (!padShortChannels)
+    for (auto& c : channels_) frames = std::min(frames, c->available());
+  if (frames == 0) return;
+  std::size_t base = held_.size();
+  held_.resize(base + frames * kOutputChannels, 0.0f);
+  float* out = held_.data() + base;
+  for (auto& c : channels_) {
+    std::size_t n = std::min(frames, c->available());
+    const float* in = c->out_.data() + c->outRead_;
+    if (c->samplesPerFrame_ == 1) {
+      for (std::size_t i = 0; i < n; ++i) {
+        out[2 * i] += in[i];
+        out[2 * i + 1] += in[i];
+      }
+    } else {
+      for (std::size_t i = 0; i < 2 * n; ++i) out[i] += in[i];
+    }
+    if (n < frames && c->out_.size() >= static_cast<std::size_t>(c->samplesPerFrame_)) {
+      // A drained converter may come up a few frames short of the end: hold its last frame
+      // rather than drop to zero, the closing fade takes it down.
+      const float* last = c->out_.data() + c->out_.size() - c->samplesPerFrame_;
+      for (std::size_t i = n; i < frames; ++i) {
+        out[2 * i] += last[0];
+        out[2 * i + 1] += last[c->samplesPerFrame_ - 1];
+      }
+    }
+    c->consume(n);
+  }
+  std::size_t fadeIn = fadeFrames();
+  for (std::size_t i = 0; i < frames && mixed_ + i < fadeIn; ++i) {
+    float gain = static_cast<float>(mixed_ + i) / static_cast<float>(fadeIn);
+    out[2 * i] *= gain;
+    out[2 * i + 1] *= gain;
+  }
+  mixed_ += frames;
+}
+
+void AudioMixer::emit(std::size_t keepBack) {
+  std::size_t frames = held_.size() / kOutputChannels;
+  if (frames <= keepBack) return;
+  std::size_t send = frames - keepBack;
+  std::span<const float> out(held_.data(), send * kOutputChannels);
+  for (const SinkEntry& e : sinks_) e.sink->writeAudio(out);
+  written_ += send;
+  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(send * kOutputChannels));
+}
+
+}  // namespace pc

@@ -1,0 +1,157 @@
+#pragma once
+// The machine's sound output. Each sound device owns a channel that takes its frames at the
+// device's own rate; the mixer resamples every channel to one stereo stream (48 kHz unless the
+// host asks for another rate), sums them and hands the result to its sinks (a recorder, the
+// host's audio device).
+//
+// Nothing here looks at the wall clock: output frame k belongs to virtual time start + k/rate,
+// and each resampler is fed in blocks fixed by the data, so when the host asks for output
+// changes nothing in what comes out.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pc/core/costs.h"
+#include "pc/core/registration.h"
+
+namespace pc {
+
+// Receives the mixed output: interleaved stereo float frames (left, right), nominally within
+// [-1, 1]; louder passages may go beyond and are the sink's to clip.
+class AudioSink {
+ public:
+  virtual ~AudioSink() = default;
+  virtual void writeAudio(std::span<const float> interleavedStereo) = 0;
+};
+
+// A sound device as the mixer sees it: asked to bring its output up to a virtual time, it
+// pushes the frames due by then into its channel.
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  virtual void renderAudioUpTo(Nanos t) = 0;
+};
+
+class AudioMixer;
+
+// One device's output at its own rate: mono or stereo float frames.
+class AudioChannel {
+ public:
+  ~AudioChannel();
+  AudioChannel(const AudioChannel&) = delete;
+  AudioChannel& operator=(const AudioChannel&) = delete;
+
+  const std::string& name() const { return name_; }
+  int samplesPerFrame() const { return samplesPerFrame_; }
+  double rate() const { return rate_; }
+
+  // The frames pushed from now on are at `framesPerSecond`.
+  void setRate(double framesPerSecond);
+  // Whole frames of samplesPerFrame() samples each. Dropped while the mixer is not started.
+  void push(std::span<const float> samples);
+
+ private:
+  friend class AudioMixer;
+  AudioChannel(AudioMixer& mixer, std::string name, int samplesPerFrame, double rate,
+               AudioSource* source);
+  void begin(std::size_t leadingSilence);
+  void end();
+  void resample(bool endOfInput);
+  void convertBlock(std::span<const float> block);
+  void convert(std::span<const float> in, bool endOfInput);
+  void giveQuietFrames(std::uint64_t inputFrames);
+  void leaveQuiet();
+  void resetConverter();
+  void updateRatio();
+  std::size_t available() const { return (out_.size() - outRead_) / samplesPerFrame_; }
+  void consume(std::size_t frames);
+
+  AudioMixer& mixer_;
+  std::string name_;
+  int samplesPerFrame_;
+  double rate_;
+  AudioSource* source_;
+  struct Resampler;
+  std::unique_ptr<Resampler> resampler_;
+  std::size_t blockFrames_ = 0;
+  std::vector<float> pending_;  // input not yet resampled: less than one block
+  std::vector<float> out_;      // resampled to the output rate, not yet mixed
+  std::size_t outRead_ = 0;
+  // Silence and a device already at the output rate skip the converter; see convertBlock.
+  bool identity_ = false;
+  bool quiet_ = false;
+  std::uint64_t silentFrames_ = 0;  // trailing input frames that were all zero
+  std::uint64_t fedIn_ = 0;         // input frames since the converter's last reset
+  std::uint64_t madeOut_ = 0;       // output frames made for them
+};
+
+class AudioMixer {
+ public:
+  static constexpr int kDefaultOutputRate = 48'000;
+  static constexpr int kMinOutputRate = 8'000;
+  static constexpr int kMaxOutputRate = 192'000;
+  static constexpr int kOutputChannels = 2;
+
+  explicit AudioMixer(int outputRate = kDefaultOutputRate);
+  ~AudioMixer();
+  AudioMixer(const AudioMixer&) = delete;
+  AudioMixer& operator=(const AudioMixer&) = delete;
+
+  // A device's channel; `source` (may be null) is asked to render before each mix. The channel
+  // lives until removeChannel or the mixer's end. Added while started, it joins at time `now`.
+  AudioChannel* addChannel(std::string name, int samplesPerFrame, double rate, AudioSource* source,
+                           Nanos now = 0);
+  void removeChannel(AudioChannel* channel);
+
+  // The sink gets the output until the registration goes.
+  [[nodiscard]] Registration addSink(AudioSink* sink);
+
+  // Output frames per second. Changing it is only allowed while not started.
+  int outputRate() const { return outputRate_; }
+  void setOutputRate(int framesPerSecond);
+  // Output fades in over its first frames and out over its last ones (5 ms each).
+  std::size_t fadeFrames() const { return static_cast<std::size_t>(outputRate_) / 200; }
+
+  // Output begins at virtual time t (frame 0 of the stream). The sources are brought up to t
+  // first; what they made before is dropped.
+  void start(Nanos t);
+  bool started() const { return started_; }
+  // Brings every source up to t and passes the output due by then to the sinks. Before start
+  // the sources still run (their state moves on), but nothing is kept.
+  void renderUpTo(Nanos t);
+  // Ends the output at t: the resamplers are drained, the last frames fade out, everything
+  // reaches the sinks. start() may begin a new stream afterwards.
+  void finish(Nanos t);
+
+  // Frames handed to the sinks since start.
+  std::uint64_t framesWritten() const { return written_; }
+  // Output frames that belong to the time from start to t.
+  std::uint64_t framesDueAt(Nanos t) const;
+
+ private:
+  friend class AudioChannel;
+  void renderSources(Nanos t);
+  void mix(std::uint64_t upTo, bool padShortChannels);
+  void emit(std::size_t keepBack);
+  void removeSink(std::uint64_t id);
+
+  int outputRate_;
+  std::vector<std::unique_ptr<AudioChannel>> channels_;
+  struct SinkEntry {
+    std::uint64_t id;
+    AudioSink* sink;
+  };
+  std::vector<SinkEntry> sinks_;
+  std::uint64_t nextSinkId_ = 1;
+  bool started_ = false;
+  bool rendering_ = false;
+  Nanos origin_ = 0;
+  std::uint64_t mixed_ = 0;    // output frames mixed since start
+  std::uint64_t written_ = 0;  // of those, handed to the sinks
+  std::vector<float> held_;    // mixed, held back for the closing fade
+};
+
+}  // namespace pc

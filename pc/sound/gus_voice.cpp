@@ -1,0 +1,210 @@
+#include "pc/sound/gus_voice.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace pc {
+
+namespace {
+
+struct Tables {
+  std::array<float, 4096> amplitude{};
+  std::array<float, 16> panLeft{}, panRight{};
+  Tables() {
+    for (int v = 1; v < 4096; ++v) amplitude[v] = static_cast<float>(std::exp2((v - 4095) / 256.0));
+    // Equal power across the field, centre between 7 and 8.
+    for (int p = 0; p < 16; ++p) {
+      double angle = p / 15.0 * std::numbers::pi / 2;
+      panLeft[p] = static_cast<float>(std::cos(angle));
+      panRight[p] = static_cast<float>(std::sin(angle));
+    }
+  }
+};
+
+const Tables& T() {
+  static const Tables tables;
+  return tables;
+}
+
+constexpr std::uint32_t kAddressMask = kGusMemorySize - 1;
+
+float Byte(const std::uint8_t* memory, std::uint32_t address) {
+  return static_cast<float>(static_cast<std::int8_t>(memory[address & kAddressMask])) / 128.0f;
+}
+
+// 16-bit samples: address bits 0-16 count words within the 256 KiB bank given by bits 18-19.
+float Word(const std::uint8_t* memory, std::uint32_t address) {
+  std::uint32_t p = (address & 0xC0000) | ((address & 0x1FFFF) << 1);
+  auto v =
+      static_cast<std::int16_t>(memory[p & kAddressMask] | (memory[(p + 1) & kAddressMask] << 8));
+  return static_cast<float>(v) / 32768.0f;
+}
+
+// The sample at a position, interpolated linearly towards the next one.
+template <bool k16Bit>
+float SampleAt(std::uint32_t position, const std::uint8_t* memory) {
+  std::uint32_t address = position >> 9;
+  float fraction = static_cast<float>(position & 511) / 512.0f;
+  float a, b;
+  if constexpr (k16Bit) {
+    a = Word(memory, address);
+    b = Word(memory, (address + 1) & kAddressMask);
+  } else {
+    a = Byte(memory, address);
+    b = Byte(memory, address + 1);
+  }
+  return a + (b - a) * fraction;
+}
+
+float SampleAt(const GusVoice& v, const std::uint8_t* memory) {
+  return (v.control & gusctl::k16Bit) ? SampleAt<true>(v.position, memory)
+                                      : SampleAt<false>(v.position, memory);
+}
+
+constexpr std::uint16_t kRampEvery[4] = {1, 8, 64, 512};
+constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
+
+// Frames the position can step without reaching its end (its start, going backwards): no loop,
+// stop or interrupt can happen within them.
+std::size_t FramesBeforeLoopPoint(const GusVoice& v) {
+  if (!v.running()) return kUnbounded;
+  std::int64_t step = v.frequency >> 1;
+  std::int64_t pos = v.position;
+  std::int64_t room =
+      (v.control & gusctl::kBackwards) ? pos - std::int64_t{v.start} : std::int64_t{v.end} - pos;
+  if (room <= 0) return 0;
+  if (step == 0) return kUnbounded;
+  return static_cast<std::size_t>((room - 1) / step);
+}
+
+// Frames the ramp runs without changing the volume.
+std::size_t FramesBeforeRampStep(const GusVoice& v) {
+  if (!v.ramping()) return kUnbounded;
+  int every = kRampEvery[v.rampRate >> 6];
+  return v.rampCounter + 1 < every ? static_cast<std::size_t>(every - v.rampCounter - 1) : 0;
+}
+
+// `frames` frames in which nothing but the position moves, at a fixed step and volume.
+template <bool k16Bit>
+void RenderSpan(GusVoice& v, const std::uint8_t* memory, float* left, float* right,
+                std::size_t frames, float panLeft, float panRight) {
+  std::int32_t step = v.running() ? v.frequency >> 1 : 0;
+  if (v.control & gusctl::kBackwards) step = -step;
+  std::uint32_t pos = v.position;
+  if (v.volume != 0) {
+    float amplitude = T().amplitude[v.volume];
+    for (std::size_t i = 0; i < frames; ++i) {
+      float s = SampleAt<k16Bit>(pos, memory) * amplitude;
+      left[i] += s * panLeft;
+      right[i] += s * panRight;
+      pos += static_cast<std::uint32_t>(step);
+    }
+  } else {
+    pos += static_cast<std::uint32_t>(step) * static_cast<std::uint32_t>(frames);
+  }
+  v.position = pos & kGusPositionMask;
+  if (v.ramping()) v.rampCounter = static_cast<std::uint16_t>(v.rampCounter + frames);
+}
+
+}  // namespace
+
+float GusAmplitude(std::uint16_t volume) {
+  return T().amplitude[volume & 4095];
+}
+
+void StepGusPosition(GusVoice& v) {
+  if (!v.running()) return;
+  std::int64_t step = v.frequency >> 1;  // 1/1024 per frame = 1/512 units, bit 0 unused
+  std::int64_t pos = v.position, start = v.start, end = v.end;
+  bool back = v.control & gusctl::kBackwards;
+  pos += back ? -step : step;
+  if (back ? pos <= start : pos >= end) {
+    if (v.control & gusctl::kIrqEnable) v.control |= gusctl::kIrqPending;
+    if (v.control & gusctl::kLoop) {
+      std::int64_t length = end - start;
+      std::int64_t over = back ? start - pos : pos - end;
+      over = length > 0 ? over % length : 0;
+      if (v.control & gusctl::kBidirectional) {
+        v.control ^= gusctl::kBackwards;
+        pos = back ? start + over : end - over;
+      } else {
+        pos = back ? end - over : start + over;
+      }
+    } else {
+      v.control |= gusctl::kStopped;
+      pos = back ? start : end;
+    }
+  }
+  v.position = static_cast<std::uint32_t>(pos) & kGusPositionMask;
+}
+
+void StepGusRamp(GusVoice& v) {
+  if (!v.ramping()) return;
+  if (++v.rampCounter < kRampEvery[v.rampRate >> 6]) return;
+  v.rampCounter = 0;
+  int step = v.rampRate & 63;
+  int low = v.rampStart << 4, high = v.rampEnd << 4;
+  bool down = v.volumeControl & gusctl::kBackwards;
+  int vol = v.volume + (down ? -step : step);
+  if (down ? vol <= low : vol >= high) {
+    if (v.volumeControl & gusctl::kIrqEnable) v.volumeControl |= gusctl::kIrqPending;
+    if (v.volumeControl & gusctl::kLoop) {
+      if (v.volumeControl & gusctl::kBidirectional) {
+        v.volumeControl ^= gusctl::kBackwards;
+        vol = down ? low : high;
+      } else {
+        vol = down ? high : low;
+      }
+    } else {
+      v.volumeControl |= gusctl::kStopped;
+      vol = down ? low : high;
+    }
+  }
+  v.volume = static_cast<std::uint16_t>(std::clamp(vol, 0, 4095));
+}
+
+void RenderGusVoice(GusVoice& v, const std::uint8_t* memory, std::span<float> left,
+                    std::span<float> right, bool advance) {
+  const Tables& t = T();
+  float panLeft = t.panLeft[v.pan & 15], panRight = t.panRight[v.pan & 15];
+  std::size_t frames = std::min(left.size(), right.size());
+  bool moving = advance && (v.running() || v.ramping());
+  if (!moving) {
+    // Nothing changes: a stopped voice keeps sounding the sample it stands on.
+    if (v.volume == 0) return;
+    float s = SampleAt(v, memory) * t.amplitude[v.volume];
+    for (std::size_t i = 0; i < frames; ++i) {
+      left[i] += s * panLeft;
+      right[i] += s * panRight;
+    }
+    return;
+  }
+  // Between loop points and ramp steps a voice is a plain interpolating loop; the frames where
+  // something happens are stepped one at a time.
+  std::size_t i = 0;
+  while (i < frames) {
+    std::size_t span = std::min({frames - i, FramesBeforeLoopPoint(v), FramesBeforeRampStep(v)});
+    if (span == 0) {
+      if (v.volume != 0) {
+        float s = SampleAt(v, memory) * t.amplitude[v.volume];
+        left[i] += s * panLeft;
+        right[i] += s * panRight;
+      }
+      StepGusPosition(v);
+      StepGusRamp(v);
+      ++i;
+      continue;
+    }
+    if (v.control & gusctl::k16Bit) {
+      RenderSpan<true>(v, memory, &left[i], &right[i], span, panLeft, panRight);
+    } else {
+      RenderSpan<false>(v, memory, &left[i], &right[i], span, panLeft, panRight);
+    }
+    i += span;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,271 @@
+#include "pc/sound/sb_dsp.h"
+
+#include <algorithm>
+
+#include "pc/core/dma_controller.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+// Frames handed to the mixer at a time.
+constexpr std::size_t kOutputBlock = 1024;
+}  // namespace
+
+SbDsp::SbDsp(Machine& machine, std::uint16_t base, int irq, DmaController& dma)
+    : machine_(machine), base_(base), irq_(irq), dma_(dma) {
+  PortHandlers handlers{
+      .read8 = [this](std::uint16_t p) { return readPort(p); },
+      .write8 = [this](std::uint16_t p, std::uint8_t v) { writePort(p, v); },
+  };
+  // B+6 to B+0Eh; the ports in between that the DSP does not decode read FFh.
+  ports_ = machine_.ports().claim(static_cast<std::uint16_t>(base_ + 6), 9, handlers);
+  dma_.setCatchUp(kDmaChannel, [this] { renderUpTo(machine_.now()); });
+  gridOrigin_ = machine_.now();
+  channel_ = machine_.audio().addChannel("dsp", 1, outputRate(), this, machine_.now());
+}
+
+SbDsp::~SbDsp() {
+  dma_.setCatchUp(kDmaChannel, {});
+  endEvent_.release();
+  machine_.audio().removeChannel(channel_);
+}
+
+// --- Output -------------------------------------------------------------------------------
+
+void SbDsp::fetchUpTo(Nanos t) {
+  if (!active_ || paused_) return;
+  while (fetched_ < length_ && fetchTime(fetched_) <= t) {
+    std::uint8_t byte = 0x80;
+    // A masked channel delivers nothing; the converter keeps its last value.
+    if (dma_.transfer(kDmaChannel, byte)) dac_ = (static_cast<float>(byte) - 128.0f) / 128.0f;
+    ++fetched_;
+  }
+}
+
+void SbDsp::renderUpTo(Nanos t) {
+  Nanos p = period();
+  if (t > gridOrigin_) {
+    auto due = static_cast<std::uint64_t>((t - gridOrigin_) / p);
+    float target = speaker_ ? 1.0f : 0.0f;
+    float gateStep = static_cast<float>(p) / static_cast<float>(kGateFade);
+    while (gridDone_ < due) {
+      if ((!active_ || paused_) && gate_ == target) {
+        // Nothing to fetch and the gate at rest: the frames up to `due` are one level.
+        auto n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(due - gridDone_, kOutputBlock - out_.size()));
+        out_.insert(out_.end(), n, dac_ * gate_);
+        gridDone_ += n;
+        if (out_.size() >= kOutputBlock) flushOutput();
+        continue;
+      }
+      Nanos frameTime = gridOrigin_ + static_cast<Nanos>(gridDone_ + 1) * p;
+      fetchUpTo(frameTime);
+      if (gate_ < target) gate_ = std::min(target, gate_ + gateStep);
+      if (gate_ > target) gate_ = std::max(target, gate_ - gateStep);
+      out_.push_back(dac_ * gate_);
+      ++gridDone_;
+      if (out_.size() >= kOutputBlock) flushOutput();
+    }
+  }
+  fetchUpTo(t);
+  flushOutput();
+}
+
+void SbDsp::flushOutput() {
+  if (out_.empty()) return;
+  channel_->push(out_);
+  out_.clear();
+}
+
+void SbDsp::setTimeConstant(std::uint8_t tc) {
+  renderUpTo(machine_.now());
+  if (tc == timeConstant_) return;
+  timeConstant_ = tc;
+  gridOrigin_ = machine_.now();
+  gridDone_ = 0;
+  channel_->setRate(outputRate());
+  if (active_ && !paused_) {
+    // The next byte comes one new period after now.
+    anchorIndex_ = fetched_;
+    anchorTime_ = machine_.now() + period();
+    scheduleEnd();
+  }
+}
+
+// --- Transfers ----------------------------------------------------------------------------
+
+void SbDsp::startTransfer(std::uint32_t length) {
+  stopTransfer();
+  active_ = true;
+  paused_ = false;
+  length_ = length;
+  fetched_ = 0;
+  anchorIndex_ = 0;
+  anchorTime_ = machine_.now();
+  scheduleEnd();
+}
+
+void SbDsp::scheduleEnd() {
+  endEvent_ = machine_.schedule(fetchTime(length_), [this](Nanos due) { onTransferEnd(due); });
+}
+
+void SbDsp::stopTransfer() {
+  endEvent_.release();
+  active_ = false;
+}
+
+void SbDsp::onTransferEnd(Nanos due) {
+  endEvent_ = {};
+  renderUpTo(due);
+  active_ = false;
+  raiseInterrupt();
+}
+
+void SbDsp::raiseInterrupt() {
+  // The line stays high until B+0Eh is read; only a fresh edge reaches the controller.
+  if (irqHigh_) return;
+  irqHigh_ = true;
+  ++interrupts_;
+  machine_.pic().request(irq_);
+}
+
+// --- Ports --------------------------------------------------------------------------------
+
+void SbDsp::answer(std::uint8_t value, Nanos readyAt) {
+  readBuffer_.push_back({readyAt, value});
+}
+
+void SbDsp::reset() {
+  renderUpTo(machine_.now());
+  stopTransfer();
+  paused_ = false;
+  speaker_ = false;
+  irqHigh_ = false;
+  readBuffer_.clear();
+  argsWanted_ = 0;
+  args_.clear();
+  answer(0xAA, machine_.now() + kResetAnswer);
+  busyUntil_ = machine_.now() + kResetAnswer;
+}
+
+void SbDsp::writeReset(std::uint8_t value) {
+  bool high = value & 1;
+  if (high && !resetHigh_) resetSince_ = machine_.now();
+  // A pulse too short is not taken as a reset.
+  if (!high && resetHigh_ && machine_.now() - resetSince_ >= kResetHold) reset();
+  resetHigh_ = high;
+}
+
+void SbDsp::writeCommand(std::uint8_t value) {
+  busyUntil_ = machine_.now() + kWriteBusy;
+  if (argsWanted_ > 0) {
+    args_.push_back(value);
+    if (--argsWanted_ == 0) execute();
+    return;
+  }
+  command_ = value;
+  args_.clear();
+  switch (value) {
+    case 0x10:
+    case 0x40:
+      argsWanted_ = 1;
+      return;
+    case 0x14:
+      argsWanted_ = 2;
+      return;
+    default:
+      execute();
+  }
+}
+
+void SbDsp::execute() {
+  renderUpTo(machine_.now());
+  switch (command_) {
+    case 0x10:  // direct output of one byte
+      dac_ = (static_cast<float>(args_[0]) - 128.0f) / 128.0f;
+      break;
+    case 0x14:
+      startTransfer(std::uint32_t{args_[0]} + (std::uint32_t{args_[1]} << 8) + 1);
+      break;
+    case 0x40:
+      setTimeConstant(args_[0]);
+      break;
+    case 0xD0:
+      if (active_ && !paused_) {
+        paused_ = true;
+        endEvent_.release();
+      }
+      break;
+    case 0xD4:
+      if (active_ && paused_) {
+        paused_ = false;
+        anchorIndex_ = fetched_;
+        anchorTime_ = machine_.now();
+        scheduleEnd();
+      }
+      break;
+    case 0xD1:
+      speaker_ = true;
+      break;
+    case 0xD3:
+      speaker_ = false;
+      break;
+    case 0xD8:
+      answer(speaker_ ? 0xFF : 0x00, machine_.now());
+      break;
+    case 0xE1:
+      answer(0x02, machine_.now());
+      answer(0x01, machine_.now());
+      break;
+    case 0xF2:
+      raiseInterrupt();
+      break;
+    default:
+      break;
+  }
+}
+
+std::uint8_t SbDsp::readPort(std::uint16_t port) {
+  Nanos now = machine_.now();
+  switch (port - base_) {
+    case 0x0A:
+      if (!readBuffer_.empty() && readBuffer_.front().readyAt <= now) {
+        lastRead_ = readBuffer_.front().value;
+        readBuffer_.pop_front();
+      }
+      return lastRead_;
+    case 0x0C:
+      if (now < busyUntil_) {
+        machine_.ports().setStableUntil(busyUntil_);
+        return 0xFF;
+      }
+      machine_.ports().setStableUntil(kNever);
+      return 0x7F;
+    case 0x0E: {
+      irqHigh_ = false;
+      bool ready = !readBuffer_.empty() && readBuffer_.front().readyAt <= now;
+      if (!ready && !readBuffer_.empty())
+        machine_.ports().setStableUntil(readBuffer_.front().readyAt);
+      if (readBuffer_.empty()) machine_.ports().setStableUntil(kNever);
+      return ready ? 0xFF : 0x7F;
+    }
+    default:
+      return 0xFF;
+  }
+}
+
+void SbDsp::writePort(std::uint16_t port, std::uint8_t value) {
+  switch (port - base_) {
+    case 0x06:
+      writeReset(value);
+      break;
+    case 0x0C:
+      if (!resetHigh_) writeCommand(value);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,31 @@
+#pragma once
+// One picture as the VGA scanned it out: 320x200 in the 256-colour modes (one pixel per VGA
+// pixel, each shown as two lines), 640x400 in the text mode. Colours are the DAC's, widened to
+// 8 bits.
+#include <cstdint>
+#include <vector>
+
+#include "pc/core/costs.h"
+
+namespace pc {
+
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // width * height * 3, row by row
+  Nanos completedAt = 0;          // when the beam left the last displayed line
+  bool text = false;
+
+  void resize(int w, int h) {
+    width = w;
+    height = h;
+    rgb.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0);
+  }
+  const std::uint8_t* pixel(int x, int y) const {
+    return rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x)) *
+                            3;
+  }
+};
+
+}  // namespace pc

@@ -1,0 +1,374 @@
+#include "pc/video/vga.h"
+
+#include <algorithm>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+using namespace vga_timing;
+
+Vga::Vga(Machine& machine) : machine_(machine) {
+  PortHandlers handlers;
+  handlers.read8 = [this](std::uint16_t port) { return readPort(port); };
+  handlers.write8 = [this](std::uint16_t port, std::uint8_t v) { writePort(port, v); };
+  ports_ = machine_.ports().claim(0x3C0, 16, handlers);
+  crtcPorts_ = machine_.ports().claim(0x3D4, 7, std::move(handlers));  // 3D4h-3DAh
+  // Map Mask and Bit Mask change around every few stores.
+  for (int port : {0x3C4, 0x3C5, 0x3CE, 0x3CF})
+    machine_.ports().setDirectWrite(
+        static_cast<std::uint16_t>(port),
+        [](void* vga, std::uint16_t p, std::uint8_t v) { static_cast<Vga*>(vga)->writePort(p, v); },
+        this);
+  seq_[vga_reg::kSeqReset] = 0x03;
+  seq_[vga_reg::kSeqMapMask] = 0x0F;
+  gc_[vga_reg::kGcColourDontCare] = 0x0F;
+  gc_[vga_reg::kGcBitMask] = 0xFF;
+  attr_[vga_reg::kAttrPlaneEnable] = 0x0F;
+  updateMemoryLogic();
+  machine_.attachVideoMemory(this);
+}
+
+Vga::~Vga() {
+  machine_.attachVideoMemory(nullptr);
+  frameEvent_.release();
+}
+
+Nanos Vga::now() const {
+  return machine_.now();
+}
+
+void Vga::scanUpToNow() {
+  if (machine_.now() >= nextScan_) catchUp();
+}
+
+void Vga::write(std::uint16_t offset, std::uint8_t value) {
+  scanUpToNow();
+  planes_.write(offset, value);
+}
+
+void Vga::write16(std::uint16_t offset, std::uint16_t value) {
+  scanUpToNow();
+  planes_.write(offset, static_cast<std::uint8_t>(value));
+  planes_.write(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
+// The machine hands over only runs that end before the next line is scanned out.
+void Vga::fill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+  scanUpToNow();
+  planes_.fill(offset, count, value);
+}
+
+void Vga::fill16(std::uint16_t offset, std::uint32_t count, std::uint16_t value) {
+  scanUpToNow();
+  auto low = static_cast<std::uint8_t>(value);
+  auto high = static_cast<std::uint8_t>(value >> 8);
+  if (low == high) {
+    planes_.fill(offset, 2 * count, low);
+    return;
+  }
+  for (; count > 0; --count, offset = static_cast<std::uint16_t>(offset + 2)) {
+    planes_.write(offset, low);
+    planes_.write(static_cast<std::uint16_t>(offset + 1), high);
+  }
+}
+
+void Vga::move(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
+  scanUpToNow();
+  planes_.move(to, from, count);
+}
+
+// --- Ports -----------------------------------------------------------------------------------
+
+std::uint8_t Vga::readPort(std::uint16_t port) {
+  switch (port) {
+    case 0x3C0:
+      return attrIndex_;
+    case 0x3C1:
+      return attr_[(attrIndex_ & 0x1F) % attr_.size()];
+    case 0x3C2:  // Input Status 0: no switch sense, no interrupt
+      return 0x00;
+    case 0x3C4:
+      return seqIndex_;
+    case 0x3C5:
+      return seqIndex_ < seq_.size() ? seq_[seqIndex_] : 0xFF;
+    case 0x3C6:
+      return pelMask_;
+    case 0x3C7:  // DAC state: 3 after a read index was written, 0 after a write index
+      return dacReading_ ? 0x03 : 0x00;
+    case 0x3C8:
+      return dacWriteIndex_;
+    case 0x3C9: {
+      std::uint8_t v = dac_[dacReadIndex_ * 3u + dacReadComponent_];
+      if (++dacReadComponent_ == 3) {
+        dacReadComponent_ = 0;
+        ++dacReadIndex_;
+      }
+      return v;
+    }
+    case 0x3CC:
+      return misc_;
+    case 0x3CE:
+      return gcIndex_;
+    case 0x3CF:
+      return gcIndex_ < gc_.size() ? gc_[gcIndex_] : 0xFF;
+    case 0x3D4:
+      return crtcIndex_;
+    case 0x3D5:
+      return crtcIndex_ < crtc_.size() ? crtc_[crtcIndex_] : 0xFF;
+    case 0x3DA: {
+      attrData_ = false;
+      const StatusTracker::Span& span = status_.at(now());
+      machine_.ports().setStableUntil(span.until);
+      return span.status;
+    }
+    default:
+      return 0xFF;
+  }
+}
+
+void Vga::writePort(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case 0x3C0:
+      if (attrData_) {
+        writeAttribute(attrIndex_ & 0x1F, value);
+        attrData_ = false;
+      } else {
+        writeAttributeIndex(value);
+        attrData_ = true;
+      }
+      break;
+    case 0x3C2:
+      writeMiscOutput(value);
+      break;
+    case 0x3C4:
+      seqIndex_ = value;
+      break;
+    case 0x3C5:
+      writeSequencer(seqIndex_, value);
+      break;
+    case 0x3C6:
+      setPelMask(value);
+      break;
+    case 0x3C7:
+      dacReadIndex_ = value;
+      dacReadComponent_ = 0;
+      dacReading_ = true;
+      break;
+    case 0x3C8:
+      dacWriteIndex_ = value;
+      dacWriteComponent_ = 0;
+      dacReading_ = false;
+      break;
+    case 0x3C9:
+      dacPending_[dacWriteComponent_] = value & 0x3F;
+      if (++dacWriteComponent_ == 3) {
+        dacWriteComponent_ = 0;
+        setDacEntry(dacWriteIndex_, dacPending_[0], dacPending_[1], dacPending_[2]);
+        ++dacWriteIndex_;
+      }
+      break;
+    case 0x3CE:
+      gcIndex_ = value;
+      break;
+    case 0x3CF:
+      writeGraphics(gcIndex_, value);
+      break;
+    case 0x3D4:
+      crtcIndex_ = value;
+      break;
+    case 0x3D5:
+      writeCrtc(crtcIndex_, value);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Registers ---------------------------------------------------------------------------
+
+void Vga::writeSequencer(std::uint8_t index, std::uint8_t value) {
+  if (index >= seq_.size()) return;
+  beforeChange();
+  seq_[index] = value;
+  // Map Mask changes around every few stores: only what a register shapes is redone.
+  if (index == vga_reg::kSeqMapMask) planes_.setMapMask(value);
+  if (index == vga_reg::kSeqMemoryMode) planes_.setChain4((value & 0x08) != 0);
+}
+
+void Vga::writeGraphics(std::uint8_t index, std::uint8_t value) {
+  if (index >= gc_.size()) return;
+  beforeChange();
+  gc_[index] = value;
+  if (index == vga_reg::kGcBitMask) {
+    planes_.setBitMask(value);
+  } else if (index == vga_reg::kGcReadMap) {
+    planes_.setReadMap(value);
+  } else {
+    updateMemoryLogic();
+  }
+}
+
+void Vga::writeCrtc(std::uint8_t index, std::uint8_t value) {
+  if (index >= crtc_.size()) return;
+  beforeChange();
+  crtc_[index] = value;
+}
+
+void Vga::writeAttribute(std::uint8_t index, std::uint8_t value) {
+  if (index >= attr_.size()) return;
+  beforeChange();
+  attr_[index] = value;
+}
+
+void Vga::writeAttributeIndex(std::uint8_t value) {
+  beforeChange();
+  attrIndex_ = value & 0x3F;
+  attrData_ = false;
+}
+
+void Vga::setDacEntry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  beforeChange();
+  std::size_t at = index * 3u;
+  dac_[at] = r & 0x3F;
+  dac_[at + 1] = g & 0x3F;
+  dac_[at + 2] = b & 0x3F;
+  for (std::size_t k = 0; k < 3; ++k) dacRgb_[at + k] = Widen6(dac_[at + k]);
+}
+
+void Vga::loadDac(const DacTable& table) {
+  for (int i = 0; i < 256; ++i) {
+    setDacEntry(static_cast<std::uint8_t>(i), table[i * 3u], table[i * 3u + 1], table[i * 3u + 2]);
+  }
+}
+
+void Vga::setPelMask(std::uint8_t mask) {
+  beforeChange();
+  pelMask_ = mask;
+}
+
+void Vga::beforeChange() {
+  // Most register writes come between two lines and before the next retrace: nothing to do.
+  if (now() >= std::min(nextScan_, nextRetrace_)) catchUp();
+  ++registerChanges_;
+}
+
+void Vga::updateMemoryLogic() {
+  planes_.setMapMask(seq_[vga_reg::kSeqMapMask]);
+  planes_.setChain4((seq_[vga_reg::kSeqMemoryMode] & 0x08) != 0);
+  planes_.setBitMask(gc_[vga_reg::kGcBitMask]);
+  planes_.setReadMap(gc_[vga_reg::kGcReadMap]);
+  planes_.setWriteLogic(gc_[vga_reg::kGcSetReset], gc_[vga_reg::kGcEnableSetReset],
+                        gc_[vga_reg::kGcDataRotate], gc_[vga_reg::kGcMode],
+                        gc_[vga_reg::kGcColourCompare], gc_[vga_reg::kGcColourDontCare]);
+}
+
+std::uint8_t Vga::inputStatus() const {
+  return StatusAt(BeamAt(now()));
+}
+
+// --- Start address latch ------------------------------------------------------------------
+
+void Vga::syncLatch(Nanos t) {
+  if (t >= nextRetrace_) {
+    latchedStart_ = startAddressRegister();
+    nextRetrace_ = NextRetraceStart(t);
+  }
+}
+
+std::uint16_t Vga::displayedStartAddress() {
+  catchUp();
+  return latchedStart_;
+}
+
+// --- Scan-out ------------------------------------------------------------------------------
+
+void Vga::setFrameSink(std::function<void(const Frame&)> sink) {
+  catchUp();
+  sink_ = std::move(sink);
+  changesAtFrameStart_ = kNoFrameYet;
+  frameEvent_.release();
+  if (!sink_) {
+    nextScan_ = kNever;
+    return;
+  }
+  // Pictures start with the next whole frame (this one, if the beam has not begun it yet).
+  Beam beam = BeamAt(now());
+  scanFrame_ = now() <= TimeOfLine(beam.frame, 0) ? beam.frame : beam.frame + 1;
+  scanLine_ = 0;
+  nextScan_ = TimeOfLine(scanFrame_, 0);
+  scheduleFrameEnd();
+}
+
+void Vga::scheduleFrameEnd() {
+  frameEvent_ = machine_.schedule(TimeOfLine(scanFrame_, kDisplayLines), [this](Nanos) {
+    catchUp();
+    if (sink_) scheduleFrameEnd();
+  });
+}
+
+void Vga::catchUp() {
+  Nanos t = now();
+  while (nextScan_ <= t) {
+    Nanos at = nextScan_;
+    if (scanLine_ == 0) beginFrame(at);
+    scanLine(scanLine_);
+    if (++scanLine_ == kDisplayLines) {
+      finishFrame(TimeOfLine(scanFrame_, kDisplayLines));
+      ++scanFrame_;
+      scanLine_ = 0;
+    }
+    nextScan_ = TimeOfLine(scanFrame_, scanLine_);
+  }
+  syncLatch(t);
+}
+
+void Vga::beginFrame(Nanos at) {
+  syncLatch(at);
+  frame_.text = textMode();
+  int width = frame_.text ? 640 : 320;
+  int height = frame_.text ? 400 : 200;
+  if (frame_.width != width || frame_.height != height) {
+    frame_.resize(width, height);
+    changesAtFrameStart_ = kNoFrameYet;
+  }
+  if (frame_.text) {
+    // Text memory is ordinary memory: compare it with what the last frame showed.
+    const std::uint8_t* screen = machine_.memory().at(kTextBase);
+    if (!std::equal(textSnapshot_.begin(), textSnapshot_.end(), screen)) {
+      std::copy_n(screen, textSnapshot_.size(), textSnapshot_.begin());
+      ++textChanges_;
+    }
+  }
+  rowAddress_ = frame_.text ? latchedStart_ * 2u : latchedStart_;
+  // Nothing changed since the last frame began: its lines are this frame's lines, until the
+  // first change.
+  reuseLines_ = changes() == changesAtFrameStart_ && latchedStart_ == startAtFrameStart_;
+  changesAtFrameStart_ = changes();
+  startAtFrameStart_ = latchedStart_;
+}
+
+void Vga::scanLine(int line) {
+  bool unchanged = reuseLines_ && changes() == changesAtFrameStart_;
+  if (frame_.text != textMode()) {
+    // The mode changed mid-frame: the rest of this frame stays dark.
+    if (!unchanged) blankLine(line);
+    return;
+  }
+  if (frame_.text) {
+    if (!unchanged) renderTextLine(line);
+    if (line % 16 == 15) rowAddress_ = (rowAddress_ + 4u * crtc_[vga_reg::kCrtcOffset]) & 0x7FFF;
+  } else if (line % 2 == 0) {
+    if (!unchanged) renderGraphicsRow(line / 2);
+  } else {
+    rowAddress_ = (rowAddress_ + 2u * crtc_[vga_reg::kCrtcOffset]) & 0xFFFF;
+  }
+}
+
+void Vga::finishFrame(Nanos at) {
+  frame_.completedAt = at;
+  ++framesCompleted_;
+  if (sink_) sink_(frame_);
+}
+
+}  // namespace pc

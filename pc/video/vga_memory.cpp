@@ -1,0 +1,69 @@
+#include "pc/video/vga_memory.h"
+
+#include <algorithm>
+
+namespace pc {
+
+void VgaMemory::setWriteLogic(std::uint8_t setReset, std::uint8_t enableSetReset,
+                              std::uint8_t rotate, std::uint8_t mode, std::uint8_t colourCompare,
+                              std::uint8_t colourDontCare) {
+  setReset_ = ExpandPlanes(setReset);
+  enableSetReset_ = ExpandPlanes(enableSetReset);
+  rotate_ = rotate & 7;
+  function_ = (rotate >> 3) & 3;
+  writeMode_ = mode & 3;
+  readMode1_ = (mode & 0x08) != 0;
+  colourCompare_ = ExpandPlanes(colourCompare);
+  colourDontCare_ = ExpandPlanes(colourDontCare);
+  plainWrite_ = writeMode_ == 0 && rotate_ == 0 && function_ == 0 && (enableSetReset & 0x0F) == 0;
+}
+
+std::uint32_t VgaMemory::writeData(std::uint8_t value) const {
+  auto rotated = static_cast<std::uint8_t>((value >> rotate_) | (value << ((8 - rotate_) & 7)));
+  std::uint32_t data = 0;
+  std::uint32_t bitMask = bitMask_;
+  switch (writeMode_) {
+    case 0:
+      data = (Spread(rotated) & ~enableSetReset_) | (setReset_ & enableSetReset_);
+      break;
+    case 1:  // the latches as they are
+      return latch_;
+    case 2:  // CPU bits 0-3 choose each plane's colour
+      data = ExpandPlanes(value & 0x0F);
+      break;
+    case 3:  // set/reset colour, rotated CPU byte ANDed into the bit mask
+      data = setReset_;
+      bitMask &= Spread(rotated);
+      break;
+  }
+  switch (function_) {
+    case 1:
+      data &= latch_;
+      break;
+    case 2:
+      data |= latch_;
+      break;
+    case 3:
+      data ^= latch_;
+      break;
+    default:
+      break;
+  }
+  return (data & bitMask) | (latch_ & ~bitMask);
+}
+
+std::uint8_t VgaMemory::compareColour() const {
+  // A bit is set where every cared-for plane matches the compare colour.
+  std::uint32_t diff = (latch_ ^ colourCompare_) & colourDontCare_;
+  auto any = static_cast<std::uint8_t>(diff | diff >> 8 | diff >> 16 | diff >> 24);
+  return static_cast<std::uint8_t>(~any);
+}
+
+void VgaMemory::clear(std::uint32_t first, std::uint32_t count) {
+  first = std::min(first, kPlaneSize);
+  count = std::min(count, kPlaneSize - first);
+  std::fill_n(planes_.begin() + first, count, 0u);
+  ++changes_;
+}
+
+}  // namespace pc

@@ -1,0 +1,243 @@
+#include "pc/video/video_bios.h"
+
+#include "pc/machine.h"
+#include "pc/video/rom_fonts.h"
+#include "pc/video/vga.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr std::uint32_t kRowsMinusOne = 0x484;  // BIOS data area
+constexpr std::uint32_t kCharHeight = 0x485;
+constexpr std::uint8_t kBlankAttribute = 0x07;
+
+}  // namespace
+
+VideoBios::VideoBios(Machine& machine, Vga& vga) : machine_(machine), vga_(vga) {
+  machine_.setVector(0x10, [this](Registers& regs) { service(regs); });
+}
+
+std::uint8_t VideoBios::mode() const {
+  return machine_.memory().read8(bda::kVideoMode);
+}
+
+void VideoBios::service(Registers& regs) {
+  switch (regs.ah()) {
+    case 0x00:
+      setMode(regs.al() & 0x7F, (regs.al() & 0x80) == 0);
+      machine_.advance(kModeSetCost);
+      break;
+    case 0x02:
+      setCursor(regs.dh(), regs.dl());
+      break;
+    case 0x03: {
+      std::uint16_t pos = machine_.memory().read16(bda::kCursorPos);
+      regs.dx = pos;
+      regs.cx = 0x0607;
+      break;
+    }
+    case 0x0E:
+      teletype(regs.al());
+      break;
+    case 0x0F:
+      regs.setAl(mode());
+      regs.setAh(machine_.memory().read8(bda::kScreenColumns));
+      regs.setBh(0);
+      break;
+    case 0x11:
+      if (regs.al() == 0x30) fontInformation(regs);
+      break;
+    case 0x1A:
+      if (regs.al() == 0x00) {
+        regs.setAl(0x1A);
+        regs.bx = 0x0008;  // colour VGA, no second display
+      }
+      break;
+    default:
+      break;  // not provided (AX=CB00h among them): no effect
+  }
+}
+
+void VideoBios::fontInformation(Registers& regs) {
+  std::uint16_t offset = 0;
+  std::uint16_t height = 0;
+  switch (regs.bh()) {
+    case 0x00:  // what int 1Fh points at: the upper half of the 8x8 font
+    case 0x04:
+      offset = rom_fonts::kOffset8x8 + 128 * 8;
+      height = 8;
+      break;
+    case 0x01:  // what int 43h points at: the font of the current mode
+      offset = mode() == kGraphicsMode ? rom_fonts::kOffset8x8 : rom_fonts::kOffset8x16;
+      height = mode() == kGraphicsMode ? 8 : 16;
+      break;
+    case 0x02:
+      offset = rom_fonts::kOffset8x14;
+      height = 14;
+      break;
+    case 0x03:
+      offset = rom_fonts::kOffset8x8;
+      height = 8;
+      break;
+    case 0x06:
+      offset = rom_fonts::kOffset8x16;
+      height = 16;
+      break;
+    default:
+      return;
+  }
+  regs.es = rom_fonts::kSegment;
+  regs.bp = offset;
+  regs.cx = height;
+  regs.setDl(machine_.memory().read8(kRowsMinusOne));
+}
+
+void VideoBios::setMode(std::uint8_t mode, bool clear) {
+  if (mode == kGraphicsMode) {
+    programMode13h();
+    if (clear) vga_.planes().clear(0, 64000 / 4);
+    machine_.memory().write16(bda::kScreenColumns, 40);
+    machine_.memory().write8(kCharHeight, 8);
+  } else if (mode == kTextMode) {
+    programMode3();
+    if (clear) {
+      vga_.catchUp();
+      for (std::uint32_t i = 0; i < 0x4000; i += 2) {
+        machine_.memory().write8(Vga::kTextBase + i, ' ');
+        machine_.memory().write8(Vga::kTextBase + i + 1, kBlankAttribute);
+      }
+    }
+    machine_.memory().write16(bda::kScreenColumns, kColumns);
+    machine_.memory().write8(kCharHeight, 16);
+  } else {
+    return;
+  }
+  machine_.memory().write8(bda::kVideoMode, mode);
+  machine_.memory().write8(kRowsMinusOne, kRows - 1);
+  machine_.memory().write16(bda::kCrtcBase, 0x3D4);
+  setCursor(0, 0);
+}
+
+void VideoBios::programMode13h() {
+  using namespace vga_reg;
+  vga_.writeMiscOutput(0x63);
+  vga_.writeSequencer(kSeqReset, 0x01);
+  vga_.writeSequencer(0x01, 0x01);
+  vga_.writeSequencer(kSeqMapMask, 0x0F);
+  vga_.writeSequencer(0x03, 0x00);
+  vga_.writeSequencer(kSeqMemoryMode, 0x0E);  // chain-4 on
+  vga_.writeSequencer(kSeqReset, 0x03);
+  static constexpr std::uint8_t kGc[9] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF};
+  for (std::uint8_t i = 0; i < 9; ++i) vga_.writeGraphics(i, kGc[i]);
+  vga_.writeCrtc(kCrtcStartHigh, 0);
+  vga_.writeCrtc(kCrtcStartLow, 0);
+  vga_.writeCrtc(kCrtcOffset, 0x28);
+  vga_.writeCrtc(kCrtcUnderline, 0x40);
+  vga_.writeCrtc(kCrtcModeControl, 0xA3);
+  for (std::uint8_t i = 0; i < 16; ++i) vga_.writeAttribute(i, i);
+  vga_.writeAttribute(kAttrModeControl, 0x41);
+  vga_.writeAttribute(kAttrOverscan, 0x00);
+  vga_.writeAttribute(kAttrPlaneEnable, 0x0F);
+  vga_.writeAttribute(kAttrPanning, 0x00);
+  vga_.writeAttribute(kAttrColourSelect, 0x00);
+  vga_.writeAttributeIndex(0x20);
+  vga_.setPelMask(0xFF);
+  vga_.loadDac(Default256ColourPalette());
+}
+
+void VideoBios::programMode3() {
+  using namespace vga_reg;
+  vga_.writeMiscOutput(0x67);
+  vga_.writeSequencer(kSeqReset, 0x01);
+  vga_.writeSequencer(0x01, 0x00);
+  vga_.writeSequencer(kSeqMapMask, 0x03);
+  vga_.writeSequencer(0x03, 0x00);
+  vga_.writeSequencer(kSeqMemoryMode, 0x02);
+  vga_.writeSequencer(kSeqReset, 0x03);
+  static constexpr std::uint8_t kGc[9] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF};
+  for (std::uint8_t i = 0; i < 9; ++i) vga_.writeGraphics(i, kGc[i]);
+  vga_.writeCrtc(0x0A, 0x0D);  // cursor start and end lines
+  vga_.writeCrtc(0x0B, 0x0E);
+  vga_.writeCrtc(kCrtcStartHigh, 0);
+  vga_.writeCrtc(kCrtcStartLow, 0);
+  vga_.writeCrtc(kCrtcOffset, 0x28);
+  vga_.writeCrtc(kCrtcUnderline, 0x1F);
+  vga_.writeCrtc(kCrtcModeControl, 0xA3);
+  for (std::uint8_t i = 0; i < 16; ++i) vga_.writeAttribute(i, kTextAttributePalette[i]);
+  vga_.writeAttribute(kAttrModeControl, 0x0C);
+  vga_.writeAttribute(kAttrOverscan, 0x00);
+  vga_.writeAttribute(kAttrPlaneEnable, 0x0F);
+  vga_.writeAttribute(kAttrPanning, 0x00);
+  vga_.writeAttribute(kAttrColourSelect, 0x00);
+  vga_.writeAttributeIndex(0x20);
+  vga_.setPelMask(0xFF);
+  vga_.loadDac(DefaultTextPalette());
+}
+
+void VideoBios::setCursor(int row, int column) {
+  machine_.memory().write8(bda::kCursorPos, static_cast<std::uint8_t>(column));
+  machine_.memory().write8(bda::kCursorPos + 1, static_cast<std::uint8_t>(row));
+  auto location = static_cast<std::uint16_t>(row * kColumns + column);
+  vga_.writeCrtc(vga_reg::kCrtcCursorHigh, static_cast<std::uint8_t>(location >> 8));
+  vga_.writeCrtc(vga_reg::kCrtcCursorLow, static_cast<std::uint8_t>(location));
+}
+
+void VideoBios::putCell(int row, int column, std::uint8_t ch, std::uint8_t attribute) {
+  if (row < 0 || row >= kRows || column < 0 || column >= kColumns) return;
+  vga_.catchUp();
+  std::uint32_t at = Vga::kTextBase + static_cast<std::uint32_t>(row * kColumns + column) * 2;
+  machine_.memory().write8(at, ch);
+  machine_.memory().write8(at + 1, attribute);
+}
+
+void VideoBios::scrollUp() {
+  vga_.catchUp();
+  std::uint8_t* screen = machine_.memory().at(Vga::kTextBase);
+  constexpr std::size_t kRowBytes = kColumns * 2;
+  std::copy(screen + kRowBytes, screen + kRowBytes * kRows, screen);
+  for (std::size_t i = 0; i < kRowBytes; i += 2) {
+    screen[kRowBytes * (kRows - 1) + i] = ' ';
+    screen[kRowBytes * (kRows - 1) + i + 1] = kBlankAttribute;
+  }
+}
+
+void VideoBios::teletype(std::uint8_t ch) {
+  int column = machine_.memory().read8(bda::kCursorPos);
+  int row = machine_.memory().read8(bda::kCursorPos + 1);
+  bool text = mode() == kTextMode;
+  switch (ch) {
+    case 0x07:  // bell
+      return;
+    case 0x08:
+      if (column > 0) --column;
+      break;
+    case 0x0A:
+      ++row;
+      break;
+    case 0x0D:
+      column = 0;
+      break;
+    default:
+      // In the graphics mode the cursor moves but nothing is drawn, so that console output
+      // cannot scribble over an unchained picture.
+      if (text) {
+        std::uint32_t at = Vga::kTextBase + static_cast<std::uint32_t>(row * kColumns + column) * 2;
+        putCell(row, column, ch, machine_.memory().read8(at + 1));
+      }
+      if (++column >= kColumns) {
+        column = 0;
+        ++row;
+      }
+      break;
+  }
+  if (row >= kRows) {
+    if (text) scrollUp();
+    row = kRows - 1;
+  }
+  setCursor(row, column);
+}
+
+}  // namespace pc

@@ -1,0 +1,42 @@
+#pragma once
+// The video BIOS (int 10h): mode set 13h and 3, teletype output, cursor position, font
+// information and the display combination query. It programs the VGA through its registers,
+// as the real ROM code does through ports.
+#include <cstdint>
+
+#include "pc/core/registers.h"
+
+namespace pc {
+
+class Machine;
+class Vga;
+
+class VideoBios {
+ public:
+  static constexpr std::uint8_t kTextMode = 0x03;
+  static constexpr std::uint8_t kGraphicsMode = 0x13;
+
+  VideoBios(Machine& machine, Vga& vga);
+
+  // Programs the adapter for mode 3 or 13h (other numbers are ignored); `clear` = false keeps
+  // video memory, as mode numbers with bit 7 set ask. Takes no virtual time itself.
+  void setMode(std::uint8_t mode, bool clear = true);
+  std::uint8_t mode() const;
+  // Writes one character at the cursor (CR, LF, BS and BEL act), scrolling at the bottom.
+  void teletype(std::uint8_t ch);
+  // Writes a character and attribute at a screen position of the text screen.
+  void putCell(int row, int column, std::uint8_t ch, std::uint8_t attribute);
+
+ private:
+  void service(Registers& regs);
+  void fontInformation(Registers& regs);
+  void setCursor(int row, int column);
+  void scrollUp();
+  void programMode13h();
+  void programMode3();
+
+  Machine& machine_;
+  Vga& vga_;
+};
+
+}  // namespace pc
