@@ -2,7 +2,7 @@
 // supplies, least significant bit of each byte first.
 //
 // After the input has ended the buffer is topped up with zero "padding" bits so that decoding
-// can go on without checks; Overrun() tells whether any of them were consumed, which means the
+// can go on without checks; overrun() tells whether any of them were consumed, which means the
 // stream was truncated.
 #pragma once
 
@@ -19,62 +19,63 @@ namespace dcl {
 class BitReader {
  public:
   // `chunk` must hold kReadChunk bytes.
-  BitReader(ReadInputFn read, uint8_t* chunk) : read_(read), chunk_(chunk) {}
+  BitReader(ReadInputFn read, std::uint8_t* chunk) : read_(read), chunk_(chunk) {}
 
   // Makes sure at least 32 bits (real or padding) are buffered.
-  void Refill() {
+  void refill() {
     if (count_ >= 32) return;
     if (end_ - ptr_ >= 8) {
-      uint64_t word;
+      std::uint64_t word;
       std::memcpy(&word, ptr_, 8);
-      bits_ |= LittleEndian(word) << count_;
+      bits_ |= littleEndian(word) << count_;
       ptr_ += (63 - count_) >> 3;
       count_ |= 56;
     } else {
-      RefillSlow();
+      refillSlow();
     }
   }
 
-  uint64_t Peek() const { return bits_; }
-  void Consume(unsigned n) {
+  std::uint64_t peek() const { return bits_; }
+  void consume(unsigned n) {
     bits_ >>= n;
     count_ -= n;
   }
   // True when more bits were consumed than the input held.
-  bool Overrun() const { return count_ < padding_; }
+  bool overrun() const { return count_ < padding_; }
   // Number of real (not padding) bits buffered.
-  unsigned RealBits() const { return count_ >= padding_ ? count_ - padding_ : 0; }
+  unsigned realBits() const { return count_ >= padding_ ? count_ - padding_ : 0; }
 
   // Appends the input read but not used, from the byte after the one being read on.
-  void TakeRest(std::vector<uint8_t>& out) const {
-    const unsigned real = RealBits();
-    uint64_t bits = bits_ >> (real % 8);
-    for (unsigned i = 0; i < real / 8; ++i, bits >>= 8) out.push_back(static_cast<uint8_t>(bits));
+  void takeRest(std::vector<std::uint8_t>& out) const {
+    const unsigned real = realBits();
+    std::uint64_t bits = bits_ >> (real % 8);
+    for (unsigned i = 0; i < real / 8; ++i, bits >>= 8)
+      out.push_back(static_cast<std::uint8_t>(bits));
     out.insert(out.end(), ptr_, end_);
   }
 
  private:
-  static uint64_t LittleEndian(uint64_t v) {
+  static std::uint64_t littleEndian(std::uint64_t v) {
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
   }
 
-  void RefillSlow() {
+  void refillSlow() {
     while (count_ <= 56) {
-      if (ptr_ == end_ && !FetchChunk()) {
+      if (ptr_ == end_ && !fetchChunk()) {
         // Input has ended: every bit above count_ is zero; count them as padding.
         padding_ += 64 - count_;
         count_ = 64;
         return;
       }
-      bits_ |= uint64_t{*ptr_++} << count_;
+      bits_ |= std::uint64_t{*ptr_++} << count_;
       count_ += 8;
     }
   }
 
-  bool FetchChunk() {
+  bool fetchChunk() {
     if (ended_) return false;
-    const uint16_t got = std::min(read_(chunk_, kReadChunk), kReadChunk);
+    const std::uint16_t got = std::min(read_(chunk_, kReadChunk), kReadChunk);
     if (got == 0) {
       ended_ = true;
       return false;
@@ -85,10 +86,10 @@ class BitReader {
   }
 
   ReadInputFn read_;
-  uint8_t* chunk_;
-  const uint8_t* ptr_ = nullptr;
-  const uint8_t* end_ = nullptr;
-  uint64_t bits_ = 0;
+  std::uint8_t* chunk_;
+  const std::uint8_t* ptr_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+  std::uint64_t bits_ = 0;
   unsigned count_ = 0;    // buffered bits, padding included
   unsigned padding_ = 0;  // zero bits added after the end of input (the top ones)
   bool ended_ = false;

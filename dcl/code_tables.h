@@ -15,8 +15,8 @@
 namespace dcl {
 
 struct Code {
-  uint16_t bits;   // stream order, first bit in bit 0
-  uint8_t length;  // number of bits
+  std::uint16_t bits;   // stream order, first bit in bit 0
+  std::uint8_t length;  // number of bits
 };
 
 namespace detail {
@@ -29,50 +29,50 @@ constexpr unsigned ReverseBits(unsigned value, unsigned count) {
 
 }  // namespace detail
 
-template <size_t N>
-constexpr std::array<Code, N> BuildCodes(const std::array<uint8_t, N>& lengths) {
+template <std::size_t N>
+constexpr std::array<Code, N> BuildCodes(const std::array<std::uint8_t, N>& lengths) {
   std::array<Code, N> codes{};
   unsigned value = 0;
-  unsigned previous_length = 0;
+  unsigned previousLength = 0;
   bool first = true;
   for (unsigned len = 1; len <= 16; ++len) {
-    for (size_t sym = 0; sym < N; ++sym) {
+    for (std::size_t sym = 0; sym < N; ++sym) {
       if (lengths[sym] != len) continue;
       if (first) {
         value = 0;
         first = false;
       } else {
-        value = (value + 1) << (len - previous_length);
+        value = (value + 1) << (len - previousLength);
       }
-      previous_length = len;
+      previousLength = len;
       const unsigned inverted = ~value & ((1u << len) - 1);  // MSB = first bit in stream
-      codes[sym] = Code{static_cast<uint16_t>(detail::ReverseBits(inverted, len)),
-                        static_cast<uint8_t>(len)};
+      codes[sym] = Code{static_cast<std::uint16_t>(detail::ReverseBits(inverted, len)),
+                        static_cast<std::uint8_t>(len)};
     }
   }
   return codes;
 }
 
 // True when the code lengths describe a complete prefix code within kBits.
-template <size_t N>
-constexpr bool IsCompleteCode(const std::array<uint8_t, N>& lengths, unsigned bits) {
+template <std::size_t N>
+constexpr bool IsCompleteCode(const std::array<std::uint8_t, N>& lengths, unsigned bits) {
   unsigned long long sum = 0;
-  for (uint8_t len : lengths) {
+  for (std::uint8_t len : lengths) {
     if (len == 0 || len > bits) return false;
     sum += 1ull << (bits - len);
   }
   return sum == (1ull << bits);
 }
 
-template <unsigned kBits, size_t N>
-constexpr std::array<uint16_t, (size_t{1} << kBits)> BuildDecodeTable(
+template <unsigned kBits, std::size_t N>
+constexpr std::array<std::uint16_t, (std::size_t{1} << kBits)> BuildDecodeTable(
     const std::array<Code, N>& codes) {
   static_assert(N <= 256);
-  std::array<uint16_t, (size_t{1} << kBits)> table{};
-  for (size_t sym = 0; sym < N; ++sym) {
+  std::array<std::uint16_t, (std::size_t{1} << kBits)> table{};
+  for (std::size_t sym = 0; sym < N; ++sym) {
     const unsigned len = codes[sym].length;
     for (unsigned idx = codes[sym].bits; idx < (1u << kBits); idx += 1u << len) {
-      table[idx] = static_cast<uint16_t>((len << 8) | sym);
+      table[idx] = static_cast<std::uint16_t>((len << 8) | sym);
     }
   }
   return table;
@@ -89,10 +89,10 @@ inline constexpr std::array<Code, kLiteralSymbols> kLiteralCodes = BuildCodes(kL
 
 // Checks against the examples in the format notes ("11" is stream order; bit 0 = first bit).
 static_assert(kLengthCodes[0].bits == 0b11 && kLengthCodes[0].length == 2);
-static_assert(kLengthCodes[1].bits == 0b101 && kLengthCodes[1].length == 3);   // "101"
-static_assert(kLengthCodes[2].bits == 0b001 && kLengthCodes[2].length == 3);   // "100"
-static_assert(kLengthCodes[15].bits == 0 && kLengthCodes[15].length == 7);     // "0000000"
-static_assert(kDistanceCodes[1].bits == 0b1101 && kDistanceCodes[1].length == 4);  // "1011"
+static_assert(kLengthCodes[1].bits == 0b101 && kLengthCodes[1].length == 3);         // "101"
+static_assert(kLengthCodes[2].bits == 0b001 && kLengthCodes[2].length == 3);         // "100"
+static_assert(kLengthCodes[15].bits == 0 && kLengthCodes[15].length == 7);           // "0000000"
+static_assert(kDistanceCodes[1].bits == 0b1101 && kDistanceCodes[1].length == 4);    // "1011"
 static_assert(kDistanceCodes[7].bits == 0b111110 && kDistanceCodes[7].length == 6);  // "011111"
 
 }  // namespace dcl

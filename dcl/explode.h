@@ -22,19 +22,19 @@
 
 namespace dcl {
 
-inline constexpr uint16_t kReadChunk = 2048;
-inline constexpr uint16_t kWriteBlock = 4096;
+inline constexpr std::uint16_t kReadChunk = 2048;
+inline constexpr std::uint16_t kWriteBlock = 4096;
 
-using ReadInputFn = FunctionRef<uint16_t(uint8_t* buf, uint16_t wanted)>;
-using WriteOutputFn = FunctionRef<void(const uint8_t* buf, uint16_t count)>;
+using ReadInputFn = FunctionRef<std::uint16_t(std::uint8_t* buf, std::uint16_t wanted)>;
+using WriteOutputFn = FunctionRef<void(const std::uint8_t* buf, std::uint16_t count)>;
 
 // Work area: the output window and the input buffer (the decoding tables are constant and
 // shared). About 11 KiB; reusable from call to call, one call at a time.
 struct ExplodeWork {
-  static constexpr size_t kWindowBytes = 4096;
-  static constexpr size_t kSlack = 1024;  // a copy may overrun the block end by up to 518 + 7
-  alignas(64) uint8_t window[kWindowBytes + kWriteBlock + kSlack];
-  alignas(64) uint8_t input[kReadChunk + 16];
+  static constexpr std::size_t kWindowBytes = 4096;
+  static constexpr std::size_t kSlack = 1024;  // a copy may overrun the block end by up to 518 + 7
+  alignas(64) std::uint8_t window[kWindowBytes + kWriteBlock + kSlack];
+  alignas(64) std::uint8_t input[kReadChunk + 16];
 };
 
 // Decodes one stream. Allocates its work area on the heap.
@@ -45,10 +45,10 @@ Status Explode(ReadInputFn read, WriteOutputFn write, ExplodeWork& work);
 // end (from the byte after the one holding the end marker's last bit): where whatever follows
 // the stream begins.
 Status Explode(ReadInputFn read, WriteOutputFn write, ExplodeWork& work,
-               std::vector<uint8_t>& rest);
+               std::vector<std::uint8_t>& rest);
 
 // Convenience for tools and tests: decodes a whole stream held in memory. On an error the
 // result holds what was decoded before it.
-std::vector<uint8_t> ExplodeBuffer(std::span<const uint8_t> in, Status* status = nullptr);
+std::vector<std::uint8_t> ExplodeBuffer(std::span<const std::uint8_t> in, Status* status = nullptr);
 
 }  // namespace dcl

@@ -7,7 +7,7 @@
 namespace dcl {
 
 // Header byte 0.
-enum class LiteralCoding : uint8_t {
+enum class LiteralCoding : std::uint8_t {
   kBinary = 0,  // literals are plain 8-bit fields
   kAscii = 1,   // literals use the literal code
 };
@@ -17,7 +17,9 @@ inline constexpr unsigned kMinDictBits = 4;
 inline constexpr unsigned kMaxDictBits = 6;
 inline constexpr unsigned kMaxWindow = 64u << kMaxDictBits;  // 4096
 
-constexpr unsigned DictSizeFromBits(unsigned bits) { return 64u << bits; }
+constexpr unsigned DictSizeFromBits(unsigned bits) {
+  return 64u << bits;
+}
 // Returns 0 for a size that is not 1024, 2048 or 4096.
 constexpr unsigned DictBitsFromSize(unsigned size) {
   return size == 1024 ? 4 : size == 2048 ? 5 : size == 4096 ? 6 : 0;
@@ -38,20 +40,20 @@ inline constexpr unsigned kMaxLengthCodeBits = 7;
 inline constexpr unsigned kMaxDistanceCodeBits = 8;
 inline constexpr unsigned kMaxLiteralCodeBits = 13;
 
-inline constexpr std::array<uint8_t, kLengthSymbols> kLengthCodeLengths = {
+inline constexpr std::array<std::uint8_t, kLengthSymbols> kLengthCodeLengths = {
     2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
-inline constexpr std::array<uint16_t, kLengthSymbols> kLengthBase = {
+inline constexpr std::array<std::uint16_t, kLengthSymbols> kLengthBase = {
     3, 2, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
-inline constexpr std::array<uint8_t, kLengthSymbols> kLengthExtraBits = {
+inline constexpr std::array<std::uint8_t, kLengthSymbols> kLengthExtraBits = {
     0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
 
-inline constexpr std::array<uint8_t, kDistanceSymbols> kDistanceCodeLengths = {
+inline constexpr std::array<std::uint8_t, kDistanceSymbols> kDistanceCodeLengths = {
     2, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6,  //
     6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,  //
     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,  //
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 
-inline constexpr std::array<uint8_t, kLiteralSymbols> kLiteralCodeLengths = {
+inline constexpr std::array<std::uint8_t, kLiteralSymbols> kLiteralCodeLengths = {
     11, 12, 12, 12, 12, 12, 12, 12, 12, 8,  7,  12, 12, 7,  12, 12,  //
     12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,  //
     4,  10, 8,  12, 10, 12, 10, 8,  7,  7,  8,  9,  7,  6,  7,  8,   //

@@ -19,24 +19,24 @@ struct ImplodeOptions {
   // Literal coding; nullopt tries both and keeps the smaller stream.
   std::optional<LiteralCoding> coding;
   // 1024, 2048 or 4096; 0 tries all three and keeps the smallest stream.
-  unsigned dict_size = 0;
+  unsigned dictSize = 0;
   // Match-finder nodes visited per position at most (the default never cuts a search short;
   // small values trade ratio for speed).
-  unsigned max_depth = 2 * kMaxWindow;
+  unsigned maxDepth = 2 * kMaxWindow;
   // A match at least this long is taken as it is, without searching the positions inside it.
-  unsigned nice_length = kMaxCopy;
+  unsigned niceLength = kMaxCopy;
   // The input is parsed in blocks of this size (bounds memory; a copy never crosses blocks).
-  size_t block_size = size_t{256} << 10;
+  std::size_t blockSize = std::size_t{256} << 10;
 };
 
 struct ImplodeInfo {
   LiteralCoding coding = LiteralCoding::kBinary;
-  unsigned dict_size = 0;
+  unsigned dictSize = 0;
 };
 
-// Compresses `in` into one stream. Throws std::invalid_argument for a bad dict_size or an
+// Compresses `in` into one stream. Throws std::invalid_argument for a bad dictSize or an
 // input of 4 GiB or more.
-std::vector<uint8_t> Implode(std::span<const uint8_t> in, const ImplodeOptions& options = {},
-                             ImplodeInfo* info = nullptr);
+std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> in,
+                                  const ImplodeOptions& options = {}, ImplodeInfo* info = nullptr);
 
 }  // namespace dcl

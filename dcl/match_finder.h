@@ -5,7 +5,7 @@
 // the nearest distance with a match of at least L bytes. Because a copy's cost never falls with
 // distance, that nearest distance is the one worth sending. The search path from the root of a
 // tree passes through the newest node of every run of suffixes sharing L bytes with the current
-// one, so one walk down the tree finds the whole frontier exactly (unless max_depth cuts it).
+// one, so one walk down the tree finds the whole frontier exactly (unless maxDepth cuts it).
 // The frontier is a list of (length, distance) pairs with both rising; pair m covers the lengths
 // after pair m-1's up to its own.
 #pragma once
@@ -20,37 +20,37 @@
 namespace dcl {
 
 struct Match {
-  uint16_t length;
-  uint16_t distance;
+  std::uint16_t length;
+  std::uint16_t distance;
 };
 
 struct MatchFinderConfig {
   // Nodes visited per position at most; the default never cuts a search short.
-  unsigned max_depth = 2 * kMaxWindow;
+  unsigned maxDepth = 2 * kMaxWindow;
 };
 
 class MatchFinder {
  public:
   // `data` must be shorter than 4 GiB.
-  MatchFinder(std::span<const uint8_t> data, MatchFinderConfig config);
+  MatchFinder(std::span<const std::uint8_t> data, MatchFinderConfig config);
 
   // Appends the frontier at `pos` to `out`, with lengths limited to `end` - pos, and adds
   // `pos` to the trees. Positions must be visited in order, each exactly once by Find or Insert.
-  void Find(size_t pos, size_t end, std::vector<Match>& out) { Walk(pos, end, &out); }
+  void find(std::size_t pos, std::size_t end, std::vector<Match>& out) { walk(pos, end, &out); }
   // Adds `pos` to the trees without reporting matches (same work as Find).
-  void Insert(size_t pos) { Walk(pos, pos, nullptr); }
+  void insert(std::size_t pos) { walk(pos, pos, nullptr); }
 
  private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
   // Tree links for twice the window, so the slot of a node 4096 back is not the current one's.
-  static constexpr size_t kCycle = 2 * kMaxWindow;
+  static constexpr std::size_t kCycle = 2 * kMaxWindow;
 
-  void Walk(size_t pos, size_t end, std::vector<Match>* out);
+  void walk(std::size_t pos, std::size_t end, std::vector<Match>* out);
 
-  std::span<const uint8_t> data_;
+  std::span<const std::uint8_t> data_;
   MatchFinderConfig config_;
-  std::vector<uint32_t> head_;  // root (newest position) of the tree of each 2-byte prefix
-  std::vector<uint32_t> son_;   // [2 * (pos % kCycle)]: smaller child, [+1]: greater child
+  std::vector<std::uint32_t> head_;  // root (newest position) of the tree of each 2-byte prefix
+  std::vector<std::uint32_t> son_;   // [2 * (pos % kCycle)]: smaller child, [+1]: greater child
 };
 
 }  // namespace dcl

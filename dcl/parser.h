@@ -14,17 +14,17 @@
 namespace dcl {
 
 struct Token {
-  uint16_t length;    // 1 = literal, 2..518 = copy
-  uint16_t distance;  // copies only
+  std::uint16_t length;    // 1 = literal, 2..518 = copy
+  std::uint16_t distance;  // copies only
 };
 
 // The frontiers of one block: position i (relative to the block) has
 // matches[offsets[i] .. offsets[i + 1]).
 struct MatchTable {
-  std::vector<uint32_t> offsets;
+  std::vector<std::uint32_t> offsets;
   std::vector<Match> matches;
 
-  std::span<const Match> At(size_t i) const {
+  std::span<const Match> at(std::size_t i) const {
     return {matches.data() + offsets[i], matches.data() + offsets[i + 1]};
   }
 };
@@ -32,12 +32,12 @@ struct MatchTable {
 class Parser {
  public:
   // Fills `path` with the cheapest tokens for `block` under `costs`; returns their bits.
-  uint64_t Parse(std::span<const uint8_t> block, const MatchTable& table, const CostModel& costs,
-                 std::vector<Token>& path);
+  std::uint64_t parse(std::span<const std::uint8_t> block, const MatchTable& table,
+                      const CostModel& costs, std::vector<Token>& path);
 
  private:
-  std::vector<uint32_t> cost_;  // scratch, reused between calls
-  std::vector<uint32_t> from_;
+  std::vector<std::uint32_t> cost_;  // scratch, reused between calls
+  std::vector<std::uint32_t> from_;
 };
 
 }  // namespace dcl

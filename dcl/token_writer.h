@@ -14,19 +14,19 @@ namespace dcl {
 class TokenWriter {
  public:
   // Writes the header to `out`.
-  TokenWriter(LiteralCoding coding, unsigned dict_bits, std::vector<uint8_t>& out);
+  TokenWriter(LiteralCoding coding, unsigned dictBits, std::vector<std::uint8_t>& out);
 
   // Writes the tokens that encode `block` (their lengths add up to its size). Copies must
   // respect the format's limits; distances are not checked against the data written so far.
-  void Write(std::span<const uint8_t> block, std::span<const Token> tokens);
+  void write(std::span<const std::uint8_t> block, std::span<const Token> tokens);
   // Writes the end marker and pads the last byte with zero bits.
-  void Finish();
+  void finish();
 
  private:
-  void PutCopyLength(unsigned length);
+  void putCopyLength(unsigned length);
 
   LiteralCoding coding_;
-  unsigned dict_bits_;
+  unsigned dictBits_;
   BitWriter bits_;
 };
 

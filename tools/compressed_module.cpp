@@ -11,8 +11,8 @@ std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> modFile, bool quick
   dcl::ImplodeOptions options;
   if (quick) {
     options.coding = dcl::LiteralCoding::kBinary;
-    options.dict_size = 4096;
-    options.max_depth = 64;
+    options.dictSize = 4096;
+    options.maxDepth = 64;
   }
   std::vector<std::uint8_t> stream = dcl::Implode(modFile, options);
   auto n = static_cast<std::uint32_t>(stream.size());

@@ -24,8 +24,8 @@ namespace {
 
 struct CorpusFile {
   std::string name;
-  std::vector<uint8_t> data;
-  std::vector<uint8_t> stream;  // our best implode
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> stream;  // our best implode
 };
 
 std::vector<CorpusFile>& Corpus() {
@@ -46,47 +46,48 @@ std::vector<CorpusFile>& Corpus() {
 }
 
 void BM_Explode(benchmark::State& state, const CorpusFile* file) {
-  std::vector<uint8_t> out(file->data.size() + 4096);
+  std::vector<std::uint8_t> out(file->data.size() + 4096);
   auto work = std::make_unique<dcl::ExplodeWork>();
   for (auto _ : state) {
-    size_t in_pos = 0, out_pos = 0;
+    std::size_t inPos = 0, outPos = 0;
     const dcl::Status status = dcl::Explode(
-        [&](uint8_t* buf, uint16_t wanted) -> uint16_t {
-          const size_t n = std::min<size_t>(wanted, file->stream.size() - in_pos);
-          std::memcpy(buf, file->stream.data() + in_pos, n);
-          in_pos += n;
-          return static_cast<uint16_t>(n);
+        [&](std::uint8_t* buf, std::uint16_t wanted) -> std::uint16_t {
+          const std::size_t n = std::min<std::size_t>(wanted, file->stream.size() - inPos);
+          std::memcpy(buf, file->stream.data() + inPos, n);
+          inPos += n;
+          return static_cast<std::uint16_t>(n);
         },
-        [&](const uint8_t* buf, uint16_t count) {
-          std::memcpy(out.data() + out_pos, buf, count);
-          out_pos += count;
+        [&](const std::uint8_t* buf, std::uint16_t count) {
+          std::memcpy(out.data() + outPos, buf, count);
+          outPos += count;
         },
         *work);
-    if (status != dcl::Status::kOk || out_pos != file->data.size()) state.SkipWithError("bad decode");
+    if (status != dcl::Status::kOk || outPos != file->data.size())
+      state.SkipWithError("bad decode");
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->data.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file->data.size()));
 }
 
 void BM_StormExplode(benchmark::State& state, const CorpusFile* file) {
-  std::vector<uint8_t> out(file->data.size() + 4096);
+  std::vector<std::uint8_t> out(file->data.size() + 4096);
   for (auto _ : state) {
-    size_t got = 0;
+    std::size_t got = 0;
     const int code = dcl_peers::StormExplodeInto(file->stream, out, got);
     if (code != 0 || got != file->data.size()) state.SkipWithError("libstorm failed");
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->data.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file->data.size()));
 }
 
 void BM_Implode(benchmark::State& state, const CorpusFile* file) {
   for (auto _ : state) benchmark::DoNotOptimize(dcl::Implode(file->data));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->data.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file->data.size()));
 }
 
 void BM_StormImplode(benchmark::State& state, const CorpusFile* file) {
   for (auto _ : state) benchmark::DoNotOptimize(dcl_peers::StormImplode(file->data, 0, 4096));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->data.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file->data.size()));
 }
 
 // Collects bytes/second per benchmark to print ours/libstorm speed ratios at the end.
@@ -105,44 +106,46 @@ class Reporter : public benchmark::ConsoleReporter {
 
 std::string Settings(const dcl::ImplodeInfo& info) {
   return fmt::format("{} {}", info.coding == dcl::LiteralCoding::kBinary ? "binary" : "ascii",
-                     info.dict_size);
+                     info.dictSize);
 }
 
 void PrintRatios() {
-  fmt::print("Implode size: ours (best of 6, optimal parse) vs libstorm (best of its 6 settings)\n");
+  fmt::print(
+      "Implode size: ours (best of 6, optimal parse) vs libstorm (best of its 6 settings)\n");
   fmt::print("{:<14} {:>9} {:>9} {:<12} {:>9} {:<12} {:>8}\n", "file", "original", "ours",
              "setting", "libstorm", "setting", "ours/ls");
-  size_t total_ours = 0, total_storm = 0, total_in = 0;
+  std::size_t totalOurs = 0, totalStorm = 0, totalIn = 0;
   for (const auto& f : Corpus()) {
     dcl::ImplodeInfo info;
-    const size_t ours = dcl::Implode(f.data, {}, &info).size();
-    size_t storm = SIZE_MAX;
-    std::string storm_setting = "-";
+    const std::size_t ours = dcl::Implode(f.data, {}, &info).size();
+    std::size_t storm = SIZE_MAX;
+    std::string stormSetting = "-";
     if (dcl_peers::HaveStorm()) {
       for (unsigned type : {0u, 1u}) {
         for (unsigned dict : {1024u, 2048u, 4096u}) {
-          const size_t s = dcl_peers::StormImplode(f.data, type, dict).size();
+          const std::size_t s = dcl_peers::StormImplode(f.data, type, dict).size();
           if (s < storm) {
             storm = s;
-            storm_setting = fmt::format("{} {}", type == 0 ? "binary" : "ascii", dict);
+            stormSetting = fmt::format("{} {}", type == 0 ? "binary" : "ascii", dict);
           }
         }
       }
     }
-    total_in += f.data.size();
-    total_ours += ours;
-    total_storm += storm == SIZE_MAX ? 0 : storm;
+    totalIn += f.data.size();
+    totalOurs += ours;
+    totalStorm += storm == SIZE_MAX ? 0 : storm;
     if (storm == SIZE_MAX) {
       fmt::print("{:<14} {:>9} {:>9} {:<12}\n", f.name, f.data.size(), ours, Settings(info));
     } else {
       fmt::print("{:<14} {:>9} {:>9} {:<12} {:>9} {:<12} {:>7.2f}%\n", f.name, f.data.size(), ours,
-                 Settings(info), storm, storm_setting, 100.0 * double(ours) / double(storm));
+                 Settings(info), storm, stormSetting, 100.0 * double(ours) / double(storm));
     }
   }
   if (dcl_peers::HaveStorm()) {
     fmt::print("{:<14} {:>9} {:>9} {:<12} {:>9} {:<12} {:>7.2f}%  ({:.2f}% smaller)\n\n", "total",
-               total_in, total_ours, "", total_storm, "", 100.0 * double(total_ours) / double(total_storm),
-               100.0 * (1.0 - double(total_ours) / double(total_storm)));
+               totalIn, totalOurs, "", totalStorm, "",
+               100.0 * double(totalOurs) / double(totalStorm),
+               100.0 * (1.0 - double(totalOurs) / double(totalStorm)));
   } else {
     fmt::print("(libstorm not found: no comparison)\n\n");
   }
@@ -160,7 +163,8 @@ int main(int argc, char** argv) {
   for (const auto& f : Corpus()) {
     benchmark::RegisterBenchmark(("implode/ours/" + f.name).c_str(), BM_Implode, &f);
     if (dcl_peers::HaveStorm()) {
-      benchmark::RegisterBenchmark(("implode/libstorm-4096/" + f.name).c_str(), BM_StormImplode, &f);
+      benchmark::RegisterBenchmark(("implode/libstorm-4096/" + f.name).c_str(), BM_StormImplode,
+                                   &f);
     }
   }
   benchmark::Initialize(&argc, argv);
@@ -170,17 +174,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (dcl_peers::HaveStorm()) {
     fmt::print("\nExplode speed, ours / libstorm:\n");
-    double sum_ours = 0, sum_storm = 0;  // total time for one pass over the corpus
+    double sumOurs = 0, sumStorm = 0;  // total time for one pass over the corpus
     for (const auto& f : Corpus()) {
       const auto o = reporter.speed.find("explode/ours/" + f.name);
       const auto s = reporter.speed.find("explode/libstorm/" + f.name);
       if (o == reporter.speed.end() || s == reporter.speed.end()) continue;
       fmt::print("  {:<14} {:8.1f} MB/s vs {:8.1f} MB/s  x{:.2f}\n", f.name, o->second / 1e6,
                  s->second / 1e6, o->second / s->second);
-      sum_ours += double(f.data.size()) / o->second;
-      sum_storm += double(f.data.size()) / s->second;
+      sumOurs += double(f.data.size()) / o->second;
+      sumStorm += double(f.data.size()) / s->second;
     }
-    if (sum_ours > 0) fmt::print("  whole corpus: x{:.2f}\n", sum_storm / sum_ours);
+    if (sumOurs > 0) fmt::print("  whole corpus: x{:.2f}\n", sumStorm / sumOurs);
   }
   benchmark::Shutdown();
   return 0;

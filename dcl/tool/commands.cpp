@@ -53,20 +53,20 @@ void ReleaseInput(FilePtr& f) {
   if (f.get() == stdin) (void)f.release();
 }
 
-std::vector<uint8_t> ReadAll(std::FILE* f, const std::string& name) {
-  std::vector<uint8_t> data;
-  uint8_t buf[1 << 16];
-  size_t n;
+std::vector<std::uint8_t> ReadAll(std::FILE* f, const std::string& name) {
+  std::vector<std::uint8_t> data;
+  std::uint8_t buf[1 << 16];
+  std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
   if (std::ferror(f))
     throw ToolError(fmt::format("{}: read error: {}", name, std::strerror(errno)));
   return data;
 }
 
-void CheckOutputPath(const std::string& out_path, const Settings& settings) {
+void CheckOutputPath(const std::string& outPath, const Settings& settings) {
   struct stat st {};
-  if (::lstat(out_path.c_str(), &st) == 0 && !settings.force) {
-    throw ToolError(fmt::format("{} already exists; not overwritten (use -f)", out_path));
+  if (::lstat(outPath.c_str(), &st) == 0 && !settings.force) {
+    throw ToolError(fmt::format("{} already exists; not overwritten (use -f)", outPath));
   }
 }
 
@@ -76,7 +76,8 @@ void RemoveInput(const std::string& path) {
   }
 }
 
-void WriteOrThrow(std::FILE* out, const uint8_t* data, size_t size, const std::string& name) {
+void WriteOrThrow(std::FILE* out, const std::uint8_t* data, std::size_t size,
+                  const std::string& name) {
   if (size != 0 && std::fwrite(data, 1, size, out) != size) {
     throw ToolError(fmt::format("{}: write error: {}", name, std::strerror(errno)));
   }
@@ -89,31 +90,31 @@ const char* CodingName(LiteralCoding c) {
 }  // namespace
 
 void CompressFile(const std::string& path, const Settings& settings) {
-  const bool to_stdout = settings.to_stdout || IsStdin(path);
-  if (!to_stdout && EndsWith(path, kSuffix)) {
+  const bool toStdout = settings.toStdout || IsStdin(path);
+  if (!toStdout && EndsWith(path, kSuffix)) {
     throw ToolError(fmt::format("{} already has {} suffix -- unchanged", path, kSuffix));
   }
-  if (to_stdout && !settings.force && ::isatty(STDOUT_FILENO)) {
+  if (toStdout && !settings.force && ::isatty(STDOUT_FILENO)) {
     throw ToolError("compressed data not written to a terminal (use -f to force)");
   }
   struct stat st {};
   FilePtr in = OpenInput(path, st);
-  const std::vector<uint8_t> data = ReadAll(in.get(), DisplayName(path));
+  const std::vector<std::uint8_t> data = ReadAll(in.get(), DisplayName(path));
   ReleaseInput(in);
   in.reset();
 
-  const std::string out_path = path + kSuffix;
-  if (!to_stdout) CheckOutputPath(out_path, settings);
+  const std::string outPath = path + kSuffix;
+  if (!toStdout) CheckOutputPath(outPath, settings);
   ImplodeInfo info;
-  const std::vector<uint8_t> packed = Implode(data, settings.implode, &info);
+  const std::vector<std::uint8_t> packed = Implode(data, settings.implode, &info);
 
-  if (to_stdout) {
+  if (toStdout) {
     WriteOrThrow(stdout, packed.data(), packed.size(), "stdout");
     if (std::fflush(stdout) != 0)
       throw ToolError(fmt::format("stdout: write error: {}", std::strerror(errno)));
   } else {
-    OutputFile out(out_path);
-    WriteOrThrow(out.stream(), packed.data(), packed.size(), out_path);
+    OutputFile out(outPath);
+    WriteOrThrow(out.stream(), packed.data(), packed.size(), outPath);
     out.commit(&st);
     if (!settings.keep) RemoveInput(path);
   }
@@ -122,80 +123,80 @@ void CompressFile(const std::string& path, const Settings& settings) {
         data.empty() ? 0.0 : 100.0 * (1.0 - double(packed.size()) / double(data.size()));
     fmt::print(
         stderr, "{}: {} -> {} bytes, {:.1f}% saved ({}, dictionary {}){}\n", DisplayName(path),
-        data.size(), packed.size(), saved, CodingName(info.coding), info.dict_size,
-        to_stdout
-            ? ""
-            : fmt::format(" -- {} {}", settings.keep ? "created" : "replaced with", out_path));
+        data.size(), packed.size(), saved, CodingName(info.coding), info.dictSize,
+        toStdout ? ""
+                 : fmt::format(" -- {} {}", settings.keep ? "created" : "replaced with", outPath));
   }
 }
 
 bool DecompressFile(const std::string& path, const Settings& settings) {
-  const bool to_stdout = settings.to_stdout || IsStdin(path);
+  const bool toStdout = settings.toStdout || IsStdin(path);
   // Compressed data is not typed; waiting for it at a terminal would only look like a hang.
   if (IsStdin(path) && !settings.force && ::isatty(STDIN_FILENO)) {
     throw ToolError("compressed data not read from a terminal (use -f to force)");
   }
-  std::string out_path;
-  if (!to_stdout && !settings.test) {
+  std::string outPath;
+  if (!toStdout && !settings.test) {
     if (!EndsWith(path, kSuffix) || path.size() == std::strlen(kSuffix)) {
       throw ToolError(fmt::format("{}: unknown suffix -- ignored", path));
     }
-    out_path = path.substr(0, path.size() - std::strlen(kSuffix));
+    outPath = path.substr(0, path.size() - std::strlen(kSuffix));
   }
   struct stat st {};
   FilePtr in = OpenInput(path, st);
   const std::string name = DisplayName(path);
-  if (!out_path.empty()) CheckOutputPath(out_path, settings);
+  if (!outPath.empty()) CheckOutputPath(outPath, settings);
 
-  std::unique_ptr<OutputFile> out_file;
+  std::unique_ptr<OutputFile> outFile;
   std::FILE* out = nullptr;
-  std::string out_name = "stdout";
+  std::string outName = "stdout";
   if (settings.test) {
     out = nullptr;
-  } else if (to_stdout) {
+  } else if (toStdout) {
     out = stdout;
   } else {
-    out_file = std::make_unique<OutputFile>(out_path);
-    out = out_file->stream();
-    out_name = out_path;
+    outFile = std::make_unique<OutputFile>(outPath);
+    out = outFile->stream();
+    outName = outPath;
   }
 
-  int write_errno = 0;
-  uint64_t total = 0;
-  const StreamsResult result = ExplodeStreams(in.get(), [&](const uint8_t* buf, uint16_t count) {
-    total += count;
-    if (out == nullptr || write_errno != 0 || count == 0) return;
-    if (std::fwrite(buf, 1, count, out) != count) write_errno = errno ? errno : EIO;
-  });
-  const uint64_t in_total = result.in_bytes;
+  int writeErrno = 0;
+  std::uint64_t total = 0;
+  const StreamsResult result =
+      ExplodeStreams(in.get(), [&](const std::uint8_t* buf, std::uint16_t count) {
+        total += count;
+        if (out == nullptr || writeErrno != 0 || count == 0) return;
+        if (std::fwrite(buf, 1, count, out) != count) writeErrno = errno ? errno : EIO;
+      });
+  const std::uint64_t inTotal = result.inBytes;
   ReleaseInput(in);
   in.reset();
 
-  if (result.read_failed) throw ToolError(fmt::format("{}: read error", name));
+  if (result.readFailed) throw ToolError(fmt::format("{}: read error", name));
   if (result.status != Status::kOk) {
     throw ToolError(fmt::format("{}: {}", name, StatusMessage(result.status)));
   }
-  if (write_errno != 0) {
-    throw ToolError(fmt::format("{}: write error: {}", out_name, std::strerror(write_errno)));
+  if (writeErrno != 0) {
+    throw ToolError(fmt::format("{}: write error: {}", outName, std::strerror(writeErrno)));
   }
   // After trailing garbage the input is kept: it holds bytes the output does not account for.
-  const bool keep = settings.keep || result.trailing_garbage;
-  if (out_file) {
-    out_file->commit(&st);
+  const bool keep = settings.keep || result.trailingGarbage;
+  if (outFile) {
+    outFile->commit(&st);
     if (!keep) RemoveInput(path);
   } else if (out == stdout && std::fflush(stdout) != 0) {
     throw ToolError(fmt::format("stdout: write error: {}", std::strerror(errno)));
   }
-  if (result.trailing_garbage) {
+  if (result.trailingGarbage) {
     fmt::print(stderr, "dcl: {}: decompression OK, trailing garbage ignored\n", name);
   }
   if (settings.verbose) {
-    fmt::print(stderr, "{}: {} -> {} bytes{}\n", name, in_total, total,
+    fmt::print(stderr, "{}: {} -> {} bytes{}\n", name, inTotal, total,
                settings.test ? " OK"
-               : out_file ? fmt::format(" -- {} {}", keep ? "created" : "replaced with", out_path)
-                          : "");
+               : outFile     ? fmt::format(" -- {} {}", keep ? "created" : "replaced with", outPath)
+                             : "");
   }
-  return !result.trailing_garbage;
+  return !result.trailingGarbage;
 }
 
 }  // namespace dcl::tool

@@ -10,8 +10,8 @@ namespace dcl::tool {
 
 struct Settings {
   bool decompress = false;
-  bool test = false;        // decompress, check, write nothing
-  bool to_stdout = false;
+  bool test = false;  // decompress, check, write nothing
+  bool toStdout = false;
   bool keep = false;
   bool force = false;
   bool verbose = false;

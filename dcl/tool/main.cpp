@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   std::string dict = "auto";
 
   app.add_flag("-d,--decompress", settings.decompress, "Decompress FILE.pk to FILE");
-  app.add_flag("-c,--stdout", settings.to_stdout, "Write to standard output; keep input files");
+  app.add_flag("-c,--stdout", settings.toStdout, "Write to standard output; keep input files");
   app.add_flag("-k,--keep", settings.keep, "Keep (don't delete) input files");
   app.add_flag("-f,--force", settings.force,
                "Overwrite existing output files; write compressed data to a terminal");
@@ -54,31 +54,31 @@ int main(int argc, char** argv) {
   if (settings.test) settings.decompress = true;
   if (mode == "binary") settings.implode.coding = dcl::LiteralCoding::kBinary;
   if (mode == "ascii") settings.implode.coding = dcl::LiteralCoding::kAscii;
-  settings.implode.dict_size = dict == "auto" ? 0u : static_cast<unsigned>(std::stoul(dict));
+  settings.implode.dictSize = dict == "auto" ? 0u : static_cast<unsigned>(std::stoul(dict));
   if (files.empty()) files.push_back("-");
 
-  int exit_code = 0;
+  int exitCode = 0;
   for (const std::string& file : files) {
     try {
       if (settings.decompress) {
         // A warning (status 2) does not hide an error (status 1) in another file.
-        if (!dcl::tool::DecompressFile(file, settings) && exit_code == 0) exit_code = 2;
+        if (!dcl::tool::DecompressFile(file, settings) && exitCode == 0) exitCode = 2;
       } else {
         dcl::tool::CompressFile(file, settings);
       }
     } catch (const outfile::Error& e) {
       std::fflush(stdout);
       fmt::print(stderr, "dcl: {}\n", e.what());
-      exit_code = 1;
+      exitCode = 1;
     } catch (const dcl::tool::ToolError& e) {
       std::fflush(stdout);
       fmt::print(stderr, "dcl: {}\n", e.what());
-      exit_code = 1;
+      exitCode = 1;
     } catch (const std::exception& e) {
       std::fflush(stdout);
       fmt::print(stderr, "dcl: {}: {}\n", file == "-" ? "stdin" : file, e.what());
-      exit_code = 1;
+      exitCode = 1;
     }
   }
-  return exit_code;
+  return exitCode;
 }

@@ -9,10 +9,10 @@
 namespace dcl::tool {
 
 struct StreamsResult {
-  Status status = Status::kOk;    // of the first stream that failed, else kOk
-  bool trailing_garbage = false;  // bytes after the last stream that do not begin another
-  bool read_failed = false;
-  uint64_t in_bytes = 0;  // read from `in`
+  Status status = Status::kOk;   // of the first stream that failed, else kOk
+  bool trailingGarbage = false;  // bytes after the last stream that do not begin another
+  bool readFailed = false;
+  std::uint64_t inBytes = 0;  // read from `in`
 };
 
 // Decodes every stream in `in`, one after another, handing all output to `write`. After a

@@ -18,22 +18,26 @@ unsigned LengthBits(unsigned len) {
   return dcl::kLengthCodeLengths[sym] + dcl::kLengthExtraBits[sym];
 }
 
-unsigned DistanceBits(unsigned d, unsigned j) { return dcl::kDistanceCodeLengths[(d - 1) >> j] + j; }
+unsigned DistanceBits(unsigned d, unsigned j) {
+  return dcl::kDistanceCodeLengths[(d - 1) >> j] + j;
+}
 
 // For every position and copy length, the nearest distance (up to 4096) with a match at least
 // that long; 0 when there is none. Found by comparing every pair of positions.
-std::vector<std::vector<uint16_t>> NearestDistances(const std::vector<uint8_t>& data) {
-  const size_t n = data.size();
-  std::vector<std::vector<uint16_t>> nearest(n, std::vector<uint16_t>(dcl::kMaxCopy + 1, 0));
+std::vector<std::vector<std::uint16_t>> NearestDistances(const std::vector<std::uint8_t>& data) {
+  const std::size_t n = data.size();
+  std::vector<std::vector<std::uint16_t>> nearest(n,
+                                                  std::vector<std::uint16_t>(dcl::kMaxCopy + 1, 0));
   std::vector<unsigned> covered(n, 1);
   std::vector<unsigned> lcp(n + 1, 0);
-  for (size_t d = 1; d <= std::min<size_t>(n, dcl::kMaxWindow); ++d) {
+  for (std::size_t d = 1; d <= std::min<std::size_t>(n, dcl::kMaxWindow); ++d) {
     lcp[n] = 0;
-    for (size_t i = n; i-- > d;) {
+    for (std::size_t i = n; i-- > d;) {
       lcp[i] = data[i] == data[i - d] ? std::min<unsigned>(dcl::kMaxCopy, 1 + lcp[i + 1]) : 0;
     }
-    for (size_t i = d; i < n; ++i) {
-      for (unsigned l = covered[i] + 1; l <= lcp[i]; ++l) nearest[i][l] = static_cast<uint16_t>(d);
+    for (std::size_t i = d; i < n; ++i) {
+      for (unsigned l = covered[i] + 1; l <= lcp[i]; ++l)
+        nearest[i][l] = static_cast<std::uint16_t>(d);
       covered[i] = std::max(covered[i], lcp[i]);
     }
   }
@@ -41,30 +45,30 @@ std::vector<std::vector<uint16_t>> NearestDistances(const std::vector<uint8_t>& 
 }
 
 // Bytes of the shortest stream for `data` with this coding and dictionary.
-size_t BruteForceSize(const std::vector<uint8_t>& data,
-                      const std::vector<std::vector<uint16_t>>& nearest, LiteralCoding coding,
-                      unsigned dict_bits) {
-  const size_t n = data.size();
-  const unsigned window = 64u << dict_bits;
-  std::vector<uint64_t> cost(n + 1, std::numeric_limits<uint64_t>::max());
+std::size_t BruteForceSize(const std::vector<std::uint8_t>& data,
+                           const std::vector<std::vector<std::uint16_t>>& nearest,
+                           LiteralCoding coding, unsigned dictBits) {
+  const std::size_t n = data.size();
+  const unsigned window = 64u << dictBits;
+  std::vector<std::uint64_t> cost(n + 1, std::numeric_limits<std::uint64_t>::max());
   cost[0] = 0;
-  for (size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     const unsigned lit = coding == LiteralCoding::kBinary ? 8 : dcl::kLiteralCodeLengths[data[i]];
     cost[i + 1] = std::min(cost[i + 1], cost[i] + 1 + lit);
     for (unsigned l = 2; l <= dcl::kMaxCopy && i + l <= n; ++l) {
       const unsigned d = nearest[i][l];
       if (d == 0 || d > window) break;  // nearest distances only grow with the length
       if (l == 2 && d > 256) continue;
-      const unsigned bits = 1 + LengthBits(l) + DistanceBits(d, l == 2 ? 2 : dict_bits);
+      const unsigned bits = 1 + LengthBits(l) + DistanceBits(d, l == 2 ? 2 : dictBits);
       cost[i + l] = std::min(cost[i + l], cost[i] + bits);
     }
   }
-  const uint64_t bits = 16 + cost[n] + 1 + LengthBits(dcl::kEndMarkerLength);
-  return static_cast<size_t>((bits + 7) / 8);
+  const std::uint64_t bits = 16 + cost[n] + 1 + LengthBits(dcl::kEndMarkerLength);
+  return static_cast<std::size_t>((bits + 7) / 8);
 }
 
 TEST(Optimality, MatchesBruteForce) {
-  const std::vector<std::vector<uint8_t>> inputs = {
+  const std::vector<std::vector<std::uint8_t>> inputs = {
       dcl_corpus::Text(6000, 1), dcl_corpus::Structured(6000, 2), dcl_corpus::RandomBytes(600, 3),
       [] {  // small alphabet: many overlapping candidates
         auto v = dcl_corpus::RandomBytes(5000, 4);
@@ -77,9 +81,9 @@ TEST(Optimality, MatchesBruteForce) {
       for (unsigned bits = 4; bits <= 6; ++bits) {
         dcl::ImplodeOptions opt;
         opt.coding = coding;
-        opt.dict_size = 64u << bits;
-        SCOPED_TRACE(testing::Message() << data.size() << " bytes, coding " << int(coding)
-                                        << ", dict bits " << bits);
+        opt.dictSize = 64u << bits;
+        SCOPED_TRACE(testing::Message()
+                     << data.size() << " bytes, coding " << int(coding) << ", dict bits " << bits);
         EXPECT_EQ(dcl::Implode(data, opt).size(), BruteForceSize(data, nearest, coding, bits));
       }
     }

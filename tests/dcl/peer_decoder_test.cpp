@@ -17,12 +17,12 @@ namespace {
 
 using dcl::LiteralCoding;
 
-std::vector<std::vector<uint8_t>> Inputs() {
+std::vector<std::vector<std::uint8_t>> Inputs() {
   auto doubled = dcl_corpus::RandomBytes(4096, 5);  // copies of 518 from exactly 4096 back
   doubled.insert(doubled.end(), doubled.begin(), doubled.end());
   return {{'a'},
           {'a', 'b', 'a', 'b'},
-          std::vector<uint8_t>(100000, 0x41),
+          std::vector<std::uint8_t>(100000, 0x41),
           dcl_corpus::Text(30000, 1),
           dcl_corpus::RandomBytes(5000, 2),
           dcl_corpus::Structured(300000, 3),
@@ -34,7 +34,7 @@ std::vector<std::vector<uint8_t>> Inputs() {
 dcl::ImplodeOptions Options(LiteralCoding coding, unsigned dict) {
   dcl::ImplodeOptions o;
   o.coding = coding;
-  o.dict_size = dict;
+  o.dictSize = dict;
   return o;
 }
 
@@ -44,8 +44,8 @@ TEST(PeerStorm, DecodesOurStreams) {
   for (const auto& data : Inputs()) {
     for (auto coding : {LiteralCoding::kBinary, LiteralCoding::kAscii}) {
       for (unsigned dict : {1024u, 2048u, 4096u}) {
-        SCOPED_TRACE(testing::Message() << data.size() << " bytes, coding "
-                                        << int(coding) << ", dict " << dict);
+        SCOPED_TRACE(testing::Message()
+                     << data.size() << " bytes, coding " << int(coding) << ", dict " << dict);
         const auto stream = dcl::Implode(data, Options(coding, dict));
         const auto r = dcl_peers::StormExplode(stream);
         EXPECT_EQ(r.code, 0);
@@ -100,7 +100,8 @@ TEST(PeerDynamite, DecodesOurBinaryStreams) {
     }
   }
   // Empty input too (libdynamite has no size limit).
-  const auto r = dcl_peers::DynamiteExplode(dcl::Implode({}, Options(LiteralCoding::kBinary, 4096)));
+  const auto r =
+      dcl_peers::DynamiteExplode(dcl::Implode({}, Options(LiteralCoding::kBinary, 4096)));
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(r.out.empty());
 }

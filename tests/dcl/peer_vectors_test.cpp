@@ -13,14 +13,14 @@ class PeerVector : public testing::TestWithParam<ManifestRow> {};
 
 TEST_P(PeerVector, DecodesToOriginal) {
   const ManifestRow& row = GetParam();
-  std::vector<uint8_t> stream, original;
+  std::vector<std::uint8_t> stream, original;
   ASSERT_TRUE(dcl_test::ReadFile(dcl_test::TestDataDir() + "/" + row.file, stream)) << row.file;
   ASSERT_TRUE(dcl_test::ReadFile(dcl_test::TestDataDir() + "/" + row.original, original));
-  ASSERT_EQ(stream.size(), row.compressed_size);
-  ASSERT_EQ(original.size(), row.original_size);
+  ASSERT_EQ(stream.size(), row.compressedSize);
+  ASSERT_EQ(original.size(), row.originalSize);
   ASSERT_GE(stream.size(), 2u);
-  EXPECT_EQ(stream[0], row.literal_mode);
-  EXPECT_EQ(64u << stream[1], row.dict_size);
+  EXPECT_EQ(stream[0], row.literalMode);
+  EXPECT_EQ(64u << stream[1], row.dictSize);
 
   dcl::Status status;
   const auto out = dcl::ExplodeBuffer(stream, &status);
@@ -41,7 +41,8 @@ std::string RowName(const testing::TestParamInfo<ManifestRow>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Manifest, PeerVector, testing::ValuesIn(dcl_test::ReadManifest()), RowName);
+INSTANTIATE_TEST_SUITE_P(Manifest, PeerVector, testing::ValuesIn(dcl_test::ReadManifest()),
+                         RowName);
 
 TEST(PeerVectors, ManifestIsPresent) {
   EXPECT_GE(dcl_test::ReadManifest().size(), 36u)

@@ -15,15 +15,15 @@ struct StreamReport {
   bool ok = false;
   std::string error;  // what was wrong, when !ok
   unsigned coding = 0;
-  unsigned dict_bits = 0;
-  std::vector<uint8_t> output;
-  size_t literals = 0;
-  size_t copies = 0;
-  unsigned max_length = 0;
-  unsigned max_distance = 0;
-  unsigned max_short_distance = 0;  // of length-2 copies
+  unsigned dictBits = 0;
+  std::vector<std::uint8_t> output;
+  std::size_t literals = 0;
+  std::size_t copies = 0;
+  unsigned maxLength = 0;
+  unsigned maxDistance = 0;
+  unsigned maxShortDistance = 0;  // of length-2 copies
 };
 
-StreamReport DecodeReference(std::span<const uint8_t> stream);
+StreamReport DecodeReference(std::span<const std::uint8_t> stream);
 
 }  // namespace dcl_test

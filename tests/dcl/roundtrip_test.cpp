@@ -16,28 +16,29 @@ using dcl::LiteralCoding;
 
 enum class Kind { kRandom, kStructured };
 
-std::vector<uint8_t> MakeInput(Kind kind, size_t size) {
-  return kind == Kind::kRandom ? dcl_corpus::RandomBytes(size, 99) : dcl_corpus::Structured(size, 42);
+std::vector<std::uint8_t> MakeInput(Kind kind, std::size_t size) {
+  return kind == Kind::kRandom ? dcl_corpus::RandomBytes(size, 99)
+                               : dcl_corpus::Structured(size, 42);
 }
 
 dcl::ImplodeOptions Options(LiteralCoding coding, unsigned dict) {
   dcl::ImplodeOptions o;
   o.coding = coding;
-  o.dict_size = dict;
+  o.dictSize = dict;
   return o;
 }
 
-void CheckRoundTrip(const std::vector<uint8_t>& data, const dcl::ImplodeOptions& opt,
+void CheckRoundTrip(const std::vector<std::uint8_t>& data, const dcl::ImplodeOptions& opt,
                     bool reference = true) {
   dcl::ImplodeInfo info;
   const auto stream = dcl::Implode(data, opt, &info);
   if (opt.coding) {
     EXPECT_EQ(info.coding, *opt.coding);
-    EXPECT_EQ(stream[0], static_cast<uint8_t>(*opt.coding));
+    EXPECT_EQ(stream[0], static_cast<std::uint8_t>(*opt.coding));
   }
-  if (opt.dict_size != 0) {
-    EXPECT_EQ(info.dict_size, opt.dict_size);
-    EXPECT_EQ(64u << stream[1], opt.dict_size);
+  if (opt.dictSize != 0) {
+    EXPECT_EQ(info.dictSize, opt.dictSize);
+    EXPECT_EQ(64u << stream[1], opt.dictSize);
   }
   dcl::Status status;
   const auto out = dcl::ExplodeBuffer(stream, &status);
@@ -63,13 +64,15 @@ inline void PrintTo(LiteralCoding c, std::ostream* os) {
 
 namespace {
 
-void PrintTo(Kind k, std::ostream* os) { *os << (k == Kind::kRandom ? "random" : "structured"); }
+void PrintTo(Kind k, std::ostream* os) {
+  *os << (k == Kind::kRandom ? "random" : "structured");
+}
 
 class RoundTrip : public testing::TestWithParam<Params> {};
 
 TEST_P(RoundTrip, EdgeSizes) {
   const auto [kind, coding, dict] = GetParam();
-  for (size_t size : {0, 1, 2, 3, 4095, 4096, 4097, 65536}) {
+  for (std::size_t size : {0, 1, 2, 3, 4095, 4096, 4097, 65536}) {
     SCOPED_TRACE(size);
     CheckRoundTrip(MakeInput(kind, size), Options(coding, dict));
   }
@@ -87,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(RoundTripLarge, OneMebibyte) {
-  constexpr size_t kSize = size_t{1} << 20;
+  constexpr std::size_t kSize = std::size_t{1} << 20;
   CheckRoundTrip(MakeInput(Kind::kStructured, kSize), Options(LiteralCoding::kBinary, 4096), false);
   CheckRoundTrip(MakeInput(Kind::kStructured, kSize), Options(LiteralCoding::kAscii, 1024), false);
   CheckRoundTrip(MakeInput(Kind::kRandom, kSize), {}, false);
@@ -105,16 +108,16 @@ TEST(RoundTripLarge, CorpusFilesAllSettings) {
 TEST(RoundTripLarge, BlockBoundaries) {
   // Small blocks: copies must not cross them, and the window carries over.
   dcl::ImplodeOptions opt;
-  opt.block_size = 5000;
+  opt.blockSize = 5000;
   CheckRoundTrip(dcl_corpus::Structured(40000, 3), opt);
-  opt.block_size = 4096;
-  CheckRoundTrip(std::vector<uint8_t>(20000, 'z'), opt);
+  opt.blockSize = 4096;
+  CheckRoundTrip(std::vector<std::uint8_t>(20000, 'z'), opt);
 }
 
 TEST(RoundTripLarge, FastSettings) {
   dcl::ImplodeOptions opt;
-  opt.max_depth = 4;
-  opt.nice_length = 16;
+  opt.maxDepth = 4;
+  opt.niceLength = 16;
   CheckRoundTrip(dcl_corpus::Structured(100000, 4), opt);
   CheckRoundTrip(dcl_corpus::Text(50000, 4), opt);
 }
@@ -122,7 +125,7 @@ TEST(RoundTripLarge, FastSettings) {
 TEST(Implode, AutoPicksTheSmallestOfAllSix) {
   for (const auto& data : {dcl_corpus::Text(20000, 1), dcl_corpus::PlanarImage(2),
                            dcl_corpus::RandomBytes(3000, 3), dcl_corpus::ModuleLike(4)}) {
-    size_t smallest = SIZE_MAX;
+    std::size_t smallest = SIZE_MAX;
     for (auto coding : {LiteralCoding::kBinary, LiteralCoding::kAscii}) {
       for (unsigned dict : {1024u, 2048u, 4096u}) {
         smallest = std::min(smallest, dcl::Implode(data, Options(coding, dict)).size());
@@ -145,25 +148,25 @@ TEST(Implode, UsesTheFullFormat) {
   const auto stream = dcl::Implode(data, Options(LiteralCoding::kBinary, 4096));
   const auto ref = dcl_test::DecodeReference(stream);
   ASSERT_TRUE(ref.ok) << ref.error;
-  EXPECT_EQ(ref.max_distance, 4096u);
-  EXPECT_EQ(ref.max_length, 518u);
+  EXPECT_EQ(ref.maxDistance, 4096u);
+  EXPECT_EQ(ref.maxLength, 518u);
   EXPECT_LT(stream.size(), 4096u * 9 / 8 + 40);  // the second half costs a few bytes
   // Length-2 copies reach up to 256 back and no further.
   const auto text = dcl::Implode(dcl_corpus::Structured(200000, 9));
   const auto ref2 = dcl_test::DecodeReference(text);
   ASSERT_TRUE(ref2.ok) << ref2.error;
-  EXPECT_LE(ref2.max_short_distance, 256u);
-  EXPECT_GT(ref2.max_short_distance, 0u);
+  EXPECT_LE(ref2.maxShortDistance, 256u);
+  EXPECT_GT(ref2.maxShortDistance, 0u);
 }
 
 TEST(Implode, EmptyInputIsHeaderAndEndMarker) {
   const auto stream = dcl::Implode({}, Options(LiteralCoding::kBinary, 1024));
-  EXPECT_EQ(stream, (std::vector<uint8_t>{0x00, 0x04, 0x01, 0xFF}));
+  EXPECT_EQ(stream, (std::vector<std::uint8_t>{0x00, 0x04, 0x01, 0xFF}));
 }
 
 TEST(Implode, RejectsBadDictionarySize) {
   dcl::ImplodeOptions opt;
-  opt.dict_size = 3000;
+  opt.dictSize = 3000;
   EXPECT_THROW(dcl::Implode({}, opt), std::invalid_argument);
 }
 

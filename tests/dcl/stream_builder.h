@@ -13,52 +13,52 @@ namespace dcl_test {
 
 class StreamBuilder {
  public:
-  StreamBuilder(unsigned coding, unsigned dict_bits)
-      : coding_(coding), dict_bits_(dict_bits), bits_(out_) {
-    bits_.Put(coding, 8);
-    bits_.Put(dict_bits, 8);
+  StreamBuilder(unsigned coding, unsigned dictBits)
+      : coding_(coding), dictBits_(dictBits), bits_(out_) {
+    bits_.put(coding, 8);
+    bits_.put(dictBits, 8);
   }
 
-  StreamBuilder& Literal(uint8_t b) {
-    bits_.Put(0, 1);
+  StreamBuilder& literal(std::uint8_t b) {
+    bits_.put(0, 1);
     if (coding_ == 0) {
-      bits_.Put(b, 8);
+      bits_.put(b, 8);
     } else {
-      bits_.Put(dcl::kLiteralCodes[b].bits, dcl::kLiteralCodes[b].length);
+      bits_.put(dcl::kLiteralCodes[b].bits, dcl::kLiteralCodes[b].length);
     }
     return *this;
   }
-  StreamBuilder& Literals(const char* s) {
-    while (*s != 0) Literal(static_cast<uint8_t>(*s++));
+  StreamBuilder& literals(const char* s) {
+    while (*s != 0) literal(static_cast<std::uint8_t>(*s++));
     return *this;
   }
   // length 2..519 (519 = the end marker, which takes no distance).
-  StreamBuilder& Copy(unsigned length, unsigned distance) {
-    bits_.Put(1, 1);
+  StreamBuilder& copy(unsigned length, unsigned distance) {
+    bits_.put(1, 1);
     const unsigned sym = dcl::LengthSymbol(length);
-    bits_.Put(dcl::kLengthCodes[sym].bits, dcl::kLengthCodes[sym].length);
-    bits_.Put(length - dcl::kLengthBase[sym], dcl::kLengthExtraBits[sym]);
+    bits_.put(dcl::kLengthCodes[sym].bits, dcl::kLengthCodes[sym].length);
+    bits_.put(length - dcl::kLengthBase[sym], dcl::kLengthExtraBits[sym]);
     if (length == dcl::kEndMarkerLength) return *this;
-    const unsigned j = length == 2 ? 2 : dict_bits_;
+    const unsigned j = length == 2 ? 2 : dictBits_;
     const unsigned d = distance - 1;
-    bits_.Put(dcl::kDistanceCodes[(d >> j) & 63].bits, dcl::kDistanceCodes[(d >> j) & 63].length);
-    bits_.Put(d & ((1u << j) - 1), j);
+    bits_.put(dcl::kDistanceCodes[(d >> j) & 63].bits, dcl::kDistanceCodes[(d >> j) & 63].length);
+    bits_.put(d & ((1u << j) - 1), j);
     return *this;
   }
-  std::vector<uint8_t> Finish() {
-    Copy(dcl::kEndMarkerLength, 0);
-    return FinishWithoutEndMarker();
+  std::vector<std::uint8_t> finish() {
+    copy(dcl::kEndMarkerLength, 0);
+    return finishWithoutEndMarker();
   }
   // Pads the last byte with zero bits; no end marker.
-  std::vector<uint8_t> FinishWithoutEndMarker() {
-    bits_.Finish();
+  std::vector<std::uint8_t> finishWithoutEndMarker() {
+    bits_.finish();
     return out_;
   }
 
  private:
   unsigned coding_;
-  unsigned dict_bits_;
-  std::vector<uint8_t> out_;
+  unsigned dictBits_;
+  std::vector<std::uint8_t> out_;
   dcl::BitWriter bits_;
 };
 

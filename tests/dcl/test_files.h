@@ -10,9 +10,11 @@
 
 namespace dcl_test {
 
-inline std::string TestDataDir() { return DCL_TESTDATA_DIR; }
+inline std::string TestDataDir() {
+  return DCL_TESTDATA_DIR;
+}
 
-inline bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+inline bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
   out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -21,11 +23,13 @@ inline bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
 
 struct ManifestRow {
   std::string file, original;
-  unsigned literal_mode = 0, dict_size = 0;
-  size_t original_size = 0, compressed_size = 0;
+  unsigned literalMode = 0, dictSize = 0;
+  std::size_t originalSize = 0, compressedSize = 0;
 };
 
-inline void PrintTo(const ManifestRow& r, std::ostream* os) { *os << r.file; }
+inline void PrintTo(const ManifestRow& r, std::ostream* os) {
+  *os << r.file;
+}
 
 // Rows of MANIFEST.tsv (header line skipped); empty when the file is missing.
 inline std::vector<ManifestRow> ReadManifest() {
@@ -37,7 +41,7 @@ inline std::vector<ManifestRow> ReadManifest() {
     if (line.empty()) continue;
     std::istringstream s(line);
     ManifestRow r;
-    s >> r.file >> r.original >> r.literal_mode >> r.dict_size >> r.original_size >> r.compressed_size;
+    s >> r.file >> r.original >> r.literalMode >> r.dictSize >> r.originalSize >> r.compressedSize;
     if (s) rows.push_back(r);
   }
   return rows;

@@ -30,9 +30,9 @@ class Tool : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the tool with `args` in the scratch folder; returns its exit status.
-  int Run(const std::string& args, const std::string& stdin_file = "") {
+  int Run(const std::string& args, const std::string& stdinFile = "") {
     std::string cmd = "cd '" + dir_.string() + "' && '" DCL_TOOL_PATH "' " + args;
-    if (!stdin_file.empty()) cmd += " < " + stdin_file;
+    if (!stdinFile.empty()) cmd += " < " + stdinFile;
     cmd += " > out.txt 2> err.txt";
     const int rc = std::system(cmd.c_str());
     stdout_ = ReadText("out.txt");
@@ -42,13 +42,13 @@ class Tool : public testing::Test {
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   }
 
-  void Write(const std::string& name, const std::vector<uint8_t>& data) {
+  void Write(const std::string& name, const std::vector<std::uint8_t>& data) {
     std::ofstream(dir_ / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()),
                static_cast<std::streamsize>(data.size()));
   }
-  std::vector<uint8_t> Read(const std::string& name) {
-    std::vector<uint8_t> data;
+  std::vector<std::uint8_t> Read(const std::string& name) {
+    std::vector<std::uint8_t> data;
     dcl_test::ReadFile((dir_ / name).string(), data);
     return data;
   }
@@ -92,12 +92,13 @@ TEST_F(Tool, KeepStdoutAndStdin) {
   EXPECT_TRUE(Exists("a.bin"));
   EXPECT_TRUE(Exists("a.bin.pk"));
   ASSERT_EQ(Run("-dc a.bin.pk"), 0) << stderr_;
-  EXPECT_TRUE(std::vector<uint8_t>(stdout_.begin(), stdout_.end()) == data);
+  EXPECT_TRUE(std::vector<std::uint8_t>(stdout_.begin(), stdout_.end()) == data);
   EXPECT_TRUE(Exists("a.bin.pk"));
   ASSERT_EQ(Run("-c", "a.bin"), 0) << stderr_;
-  EXPECT_TRUE(dcl::ExplodeBuffer(std::vector<uint8_t>(stdout_.begin(), stdout_.end())) == data);
+  EXPECT_TRUE(dcl::ExplodeBuffer(std::vector<std::uint8_t>(stdout_.begin(), stdout_.end())) ==
+              data);
   ASSERT_EQ(Run("-d", "a.bin.pk"), 0) << stderr_;
-  EXPECT_TRUE(std::vector<uint8_t>(stdout_.begin(), stdout_.end()) == data);
+  EXPECT_TRUE(std::vector<std::uint8_t>(stdout_.begin(), stdout_.end()) == data);
 }
 
 TEST_F(Tool, ModeAndDictOptions) {
@@ -120,16 +121,16 @@ TEST_F(Tool, RefusesToOverwriteWithoutForce) {
   EXPECT_EQ(Run("y"), 1);
   EXPECT_NE(stderr_.find("y.pk already exists"), std::string::npos) << stderr_;
   EXPECT_TRUE(Exists("y"));
-  EXPECT_EQ(Read("y.pk"), std::vector<uint8_t>{9});
+  EXPECT_EQ(Read("y.pk"), std::vector<std::uint8_t>{9});
   EXPECT_EQ(Run("-f y"), 0) << stderr_;
-  EXPECT_TRUE(dcl::ExplodeBuffer(Read("y.pk")) == (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(dcl::ExplodeBuffer(Read("y.pk")) == (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 // Every kind of bad stream: exit status 1, the file and the problem named, no output file and
 // no temporary file left, also with -t (test only) and -c (to standard output).
 TEST_F(Tool, BadStreamsAreNamedAndLeaveNoOutput) {
-  using Bytes = std::vector<uint8_t>;
-  const Bytes small = dcl_test::StreamBuilder(1, 5).Literals("ABCDEF").Copy(7, 3).Finish();
+  using Bytes = std::vector<std::uint8_t>;
+  const Bytes small = dcl_test::StreamBuilder(1, 5).literals("ABCDEF").copy(7, 3).finish();
   struct Case {
     std::string what;
     Bytes stream;
@@ -143,12 +144,12 @@ TEST_F(Tool, BadStreamsAreNamedAndLeaveNoOutput) {
        {0, 4, 0xFF, 0xFF, 0xFF},
        "corrupt stream (copy before start of output)"},
       {"a copy reaching before the start",
-       dcl_test::StreamBuilder(0, 6).Literals("AB").Copy(4, 3).Finish(),
+       dcl_test::StreamBuilder(0, 6).literals("AB").copy(4, 3).finish(),
        "corrupt stream (copy before start of output)"},
-      {"no end marker", dcl_test::StreamBuilder(0, 4).Literals("HELLO").FinishWithoutEndMarker(),
+      {"no end marker", dcl_test::StreamBuilder(0, 4).literals("HELLO").finishWithoutEndMarker(),
        "truncated stream"},
   };
-  for (size_t cut = 0; cut < small.size(); ++cut)
+  for (std::size_t cut = 0; cut < small.size(); ++cut)
     cases.push_back({"cut after " + std::to_string(cut) + " bytes",
                      Bytes(small.begin(), small.begin() + static_cast<long>(cut)),
                      "truncated stream"});
@@ -174,11 +175,11 @@ TEST_F(Tool, ConcatenatedStreamsDecodeOneAfterAnother) {
   Write("empty", {});
   Write("b", b);
   ASSERT_EQ(Run("-c a empty b"), 0) << stderr_;
-  Write("ab.pk", std::vector<uint8_t>(stdout_.begin(), stdout_.end()));
+  Write("ab.pk", std::vector<std::uint8_t>(stdout_.begin(), stdout_.end()));
   auto both = a;
   both.insert(both.end(), b.begin(), b.end());
   ASSERT_EQ(Run("-dc ab.pk"), 0) << stderr_;
-  EXPECT_TRUE(std::vector<uint8_t>(stdout_.begin(), stdout_.end()) == both);
+  EXPECT_TRUE(std::vector<std::uint8_t>(stdout_.begin(), stdout_.end()) == both);
   EXPECT_EQ(stderr_, "");
   EXPECT_EQ(Run("-t ab.pk"), 0) << stderr_;
   ASSERT_EQ(Run("-d ab.pk"), 0) << stderr_;
@@ -190,7 +191,7 @@ TEST_F(Tool, ConcatenatedStreamsDecodeOneAfterAnother) {
 // line says what was ignored, the input is kept and the exit status is 2 (1 when another file
 // failed). Bytes that begin like a stream but do not decode are an error.
 TEST_F(Tool, TrailingGarbageIsAWarningAndABrokenSecondStreamAnError) {
-  using Bytes = std::vector<uint8_t>;
+  using Bytes = std::vector<std::uint8_t>;
   const auto data = dcl_corpus::Text(3000, 4);
   const Bytes stream = dcl::Implode(data);
   const Bytes second = dcl::Implode(dcl_corpus::Text(500, 5));
@@ -207,7 +208,7 @@ TEST_F(Tool, TrailingGarbageIsAWarningAndABrokenSecondStreamAnError) {
     file.insert(file.end(), c.tail.begin(), c.tail.end());
     Write("g.pk", file);
     EXPECT_EQ(Run("-dc g.pk"), 2);
-    EXPECT_TRUE(std::vector<uint8_t>(stdout_.begin(), stdout_.end()) == data);
+    EXPECT_TRUE(std::vector<std::uint8_t>(stdout_.begin(), stdout_.end()) == data);
     EXPECT_EQ(stderr_, "dcl: g.pk: decompression OK, trailing garbage ignored\n");
     EXPECT_EQ(Run("-t g.pk"), 2);
     EXPECT_EQ(Run("-d g.pk"), 2);

@@ -24,8 +24,8 @@ modfile::Module SmallModule(int channels, std::size_t sampleBytes) {
 std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& expanded) {
   dcl::ImplodeOptions fast;
   fast.coding = dcl::LiteralCoding::kBinary;
-  fast.dict_size = 4096;
-  fast.max_depth = 64;
+  fast.dictSize = 4096;
+  fast.maxDepth = 64;
   std::vector<std::uint8_t> stream = dcl::Implode(expanded, fast);
   auto n = static_cast<std::uint32_t>(stream.size());
   std::vector<std::uint8_t> file(4 + stream.size());
