@@ -1,8 +1,13 @@
 // Streams written by an independent implementation (StormLib's implode) decode exactly.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "dcl/explode.h"
 #include "reference_decoder.h"
+#include "support/temp_dir.h"
 #include "test_files.h"
 
 namespace {
@@ -13,9 +18,12 @@ class PeerVector : public testing::TestWithParam<ManifestRow> {};
 
 TEST_P(PeerVector, DecodesToOriginal) {
   const ManifestRow& row = GetParam();
-  std::vector<std::uint8_t> stream, original;
-  ASSERT_TRUE(dcl_test::ReadFile(dcl_test::TestDataDir() + "/" + row.file, stream)) << row.file;
-  ASSERT_TRUE(dcl_test::ReadFile(dcl_test::TestDataDir() + "/" + row.original, original));
+  const std::string streamFile = dcl_test::TestDataDir() + "/" + row.file;
+  const std::string originalFile = dcl_test::TestDataDir() + "/" + row.original;
+  ASSERT_TRUE(std::filesystem::is_regular_file(streamFile)) << streamFile;
+  ASSERT_TRUE(std::filesystem::is_regular_file(originalFile)) << originalFile;
+  const std::vector<std::uint8_t> stream = testsupport::ReadBytes(streamFile);
+  const std::vector<std::uint8_t> original = testsupport::ReadBytes(originalFile);
   ASSERT_EQ(stream.size(), row.compressedSize);
   ASSERT_EQ(original.size(), row.originalSize);
   ASSERT_GE(stream.size(), 2u);

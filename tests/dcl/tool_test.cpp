@@ -1,20 +1,20 @@
 // The dcl command-line tool, run as a program in a scratch folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "corpus.h"
 #include "dcl/explode.h"
 #include "dcl/implode.h"
 #include "stream_builder.h"
-#include "test_files.h"
+#include "support/child_process.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -22,64 +22,42 @@ namespace fs = std::filesystem;
 
 class Tool : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "dcl_tool_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs the tool with `args` in the scratch folder; returns its exit status.
-  int Run(const std::string& args, const std::string& stdinFile = "") {
-    std::string cmd = "cd '" + dir_.string() + "' && '" DCL_TOOL_PATH "' " + args;
-    if (!stdinFile.empty()) cmd += " < " + stdinFile;
-    cmd += " > out.txt 2> err.txt";
-    const int rc = std::system(cmd.c_str());
-    stdout_ = ReadText("out.txt");
-    stderr_ = ReadText("err.txt");
-    fs::remove(dir_ / "out.txt");
-    fs::remove(dir_ / "err.txt");
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  // Runs the tool with `args` in the scratch folder, standard input from the file `stdinFile`
+  // there (none: /dev/null); returns its exit status.
+  int Run(const std::vector<std::string>& args, const std::string& stdinFile = "") {
+    testsupport::ChildSetup setup;
+    setup.workDir = dir_.path().string();
+    if (!stdinFile.empty()) setup.inFile = dir_.File(stdinFile);
+    const testsupport::RunResult r = testsupport::RunProgram(DCL_TOOL_PATH, args, setup);
+    stdout_ = r.out;
+    stderr_ = r.err;
+    return r.status;
   }
 
   void Write(const std::string& name, const std::vector<std::uint8_t>& data) {
-    std::ofstream(dir_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()),
-               static_cast<std::streamsize>(data.size()));
+    dir_.Write(name, data);
   }
   std::vector<std::uint8_t> Read(const std::string& name) {
-    std::vector<std::uint8_t> data;
-    dcl_test::ReadFile((dir_ / name).string(), data);
-    return data;
+    return testsupport::ReadBytes(dir_.File(name));
   }
-  std::string ReadText(const std::string& name) {
-    const auto d = Read(name);
-    return {d.begin(), d.end()};
-  }
-  bool Exists(const std::string& name) { return fs::exists(dir_ / name); }
+  bool Exists(const std::string& name) { return fs::exists(dir_.path() / name); }
   // Names in the folder (to find leftover temporary files).
-  std::vector<std::string> Listing() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Listing() { return testsupport::FolderEntries(dir_.path()); }
 
-  fs::path dir_;
+  testsupport::TempDir dir_{"dcl_tool_test"};
   std::string stdout_, stderr_;
 };
 
 TEST_F(Tool, CompressAndDecompressReplaceTheFile) {
   const auto data = dcl_corpus::Text(50000, 1);
   Write("notes.txt", data);
-  ASSERT_EQ(Run("notes.txt"), 0) << stderr_;
+  ASSERT_EQ(Run({"notes.txt"}), 0) << stderr_;
   EXPECT_FALSE(Exists("notes.txt"));
   const auto packed = Read("notes.txt.pk");
   ASSERT_GT(packed.size(), 2u);
   EXPECT_LT(packed.size(), data.size() / 2);
   EXPECT_TRUE(dcl::ExplodeBuffer(packed) == data);
-  ASSERT_EQ(Run("-d notes.txt.pk"), 0) << stderr_;
+  ASSERT_EQ(Run({"-d", "notes.txt.pk"}), 0) << stderr_;
   EXPECT_FALSE(Exists("notes.txt.pk"));
   EXPECT_TRUE(Read("notes.txt") == data);
   EXPECT_EQ(Listing(), std::vector<std::string>{"notes.txt"});
@@ -88,41 +66,41 @@ TEST_F(Tool, CompressAndDecompressReplaceTheFile) {
 TEST_F(Tool, KeepStdoutAndStdin) {
   const auto data = dcl_corpus::Structured(30000, 2);
   Write("a.bin", data);
-  ASSERT_EQ(Run("-k a.bin"), 0) << stderr_;
+  ASSERT_EQ(Run({"-k", "a.bin"}), 0) << stderr_;
   EXPECT_TRUE(Exists("a.bin"));
   EXPECT_TRUE(Exists("a.bin.pk"));
-  ASSERT_EQ(Run("-dc a.bin.pk"), 0) << stderr_;
+  ASSERT_EQ(Run({"-dc", "a.bin.pk"}), 0) << stderr_;
   EXPECT_TRUE(std::vector<std::uint8_t>(stdout_.begin(), stdout_.end()) == data);
   EXPECT_TRUE(Exists("a.bin.pk"));
-  ASSERT_EQ(Run("-c", "a.bin"), 0) << stderr_;
+  ASSERT_EQ(Run({"-c"}, "a.bin"), 0) << stderr_;
   EXPECT_TRUE(dcl::ExplodeBuffer(std::vector<std::uint8_t>(stdout_.begin(), stdout_.end())) ==
               data);
-  ASSERT_EQ(Run("-d", "a.bin.pk"), 0) << stderr_;
+  ASSERT_EQ(Run({"-d"}, "a.bin.pk"), 0) << stderr_;
   EXPECT_TRUE(std::vector<std::uint8_t>(stdout_.begin(), stdout_.end()) == data);
 }
 
 TEST_F(Tool, ModeAndDictOptions) {
   Write("x", dcl_corpus::Text(5000, 3));
-  ASSERT_EQ(Run("-k --mode binary --dict 2048 x"), 0) << stderr_;
+  ASSERT_EQ(Run({"-k", "--mode", "binary", "--dict", "2048", "x"}), 0) << stderr_;
   auto packed = Read("x.pk");
   EXPECT_EQ(packed[0], 0);
   EXPECT_EQ(packed[1], 5);
-  ASSERT_EQ(Run("-kf --mode ascii --dict 1024 x"), 0) << stderr_;
+  ASSERT_EQ(Run({"-kf", "--mode", "ascii", "--dict", "1024", "x"}), 0) << stderr_;
   packed = Read("x.pk");
   EXPECT_EQ(packed[0], 1);
   EXPECT_EQ(packed[1], 4);
-  EXPECT_NE(Run("--dict 3000 x"), 0);
-  EXPECT_NE(Run("--mode text x"), 0);
+  EXPECT_NE(Run({"--dict", "3000", "x"}), 0);
+  EXPECT_NE(Run({"--mode", "text", "x"}), 0);
 }
 
 TEST_F(Tool, RefusesToOverwriteWithoutForce) {
   Write("y", {1, 2, 3});
   Write("y.pk", {9});
-  EXPECT_EQ(Run("y"), 1);
+  EXPECT_EQ(Run({"y"}), 1);
   EXPECT_NE(stderr_.find("y.pk already exists"), std::string::npos) << stderr_;
   EXPECT_TRUE(Exists("y"));
   EXPECT_EQ(Read("y.pk"), std::vector<std::uint8_t>{9});
-  EXPECT_EQ(Run("-f y"), 0) << stderr_;
+  EXPECT_EQ(Run({"-f", "y"}), 0) << stderr_;
   EXPECT_TRUE(dcl::ExplodeBuffer(Read("y.pk")) == (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
@@ -158,11 +136,11 @@ TEST_F(Tool, BadStreamsAreNamedAndLeaveNoOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Write("s.pk", c.stream);
-    EXPECT_EQ(Run("-d s.pk"), 1);
+    EXPECT_EQ(Run({"-d", "s.pk"}), 1);
     EXPECT_EQ(stderr_, "dcl: s.pk: " + c.message + "\n");
     EXPECT_EQ(Listing(), std::vector<std::string>{"s.pk"});  // no s, no temporary file
-    EXPECT_EQ(Run("-t s.pk"), 1);
-    EXPECT_EQ(Run("-dc s.pk"), 1);
+    EXPECT_EQ(Run({"-t", "s.pk"}), 1);
+    EXPECT_EQ(Run({"-dc", "s.pk"}), 1);
   }
 }
 
@@ -174,15 +152,15 @@ TEST_F(Tool, ConcatenatedStreamsDecodeOneAfterAnother) {
   Write("a", a);
   Write("empty", {});
   Write("b", b);
-  ASSERT_EQ(Run("-c a empty b"), 0) << stderr_;
+  ASSERT_EQ(Run({"-c", "a", "empty", "b"}), 0) << stderr_;
   Write("ab.pk", std::vector<std::uint8_t>(stdout_.begin(), stdout_.end()));
   auto both = a;
   both.insert(both.end(), b.begin(), b.end());
-  ASSERT_EQ(Run("-dc ab.pk"), 0) << stderr_;
+  ASSERT_EQ(Run({"-dc", "ab.pk"}), 0) << stderr_;
   EXPECT_TRUE(std::vector<std::uint8_t>(stdout_.begin(), stdout_.end()) == both);
   EXPECT_EQ(stderr_, "");
-  EXPECT_EQ(Run("-t ab.pk"), 0) << stderr_;
-  ASSERT_EQ(Run("-d ab.pk"), 0) << stderr_;
+  EXPECT_EQ(Run({"-t", "ab.pk"}), 0) << stderr_;
+  ASSERT_EQ(Run({"-d", "ab.pk"}), 0) << stderr_;
   EXPECT_TRUE(Read("ab") == both);
   EXPECT_FALSE(Exists("ab.pk"));
 }
@@ -207,91 +185,79 @@ TEST_F(Tool, TrailingGarbageIsAWarningAndABrokenSecondStreamAnError) {
     Bytes file = stream;
     file.insert(file.end(), c.tail.begin(), c.tail.end());
     Write("g.pk", file);
-    EXPECT_EQ(Run("-dc g.pk"), 2);
+    EXPECT_EQ(Run({"-dc", "g.pk"}), 2);
     EXPECT_TRUE(std::vector<std::uint8_t>(stdout_.begin(), stdout_.end()) == data);
     EXPECT_EQ(stderr_, "dcl: g.pk: decompression OK, trailing garbage ignored\n");
-    EXPECT_EQ(Run("-t g.pk"), 2);
-    EXPECT_EQ(Run("-d g.pk"), 2);
+    EXPECT_EQ(Run({"-t", "g.pk"}), 2);
+    EXPECT_EQ(Run({"-d", "g.pk"}), 2);
     EXPECT_TRUE(Read("g") == data);
     EXPECT_TRUE(Read("g.pk") == file) << "the input is kept";
-    fs::remove(dir_ / "g");
-    EXPECT_EQ(Run("-t g.pk nothing-here"), 1);
+    fs::remove(dir_.path() / "g");
+    EXPECT_EQ(Run({"-t", "g.pk", "nothing-here"}), 1);
   }
 
   Bytes broken = stream;
   broken.insert(broken.end(), second.begin(), second.begin() + 6);
   Write("b.pk", broken);
-  EXPECT_EQ(Run("-d b.pk"), 1);
+  EXPECT_EQ(Run({"-d", "b.pk"}), 1);
   EXPECT_EQ(stderr_, "dcl: b.pk: truncated stream\n");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"b.pk", "g.pk"}));
 }
 
 TEST_F(Tool, SuffixRulesAndMissingFiles) {
   Write("z.pk", {0, 4, 1, 0xFF});
-  EXPECT_EQ(Run("z.pk"), 1);
+  EXPECT_EQ(Run({"z.pk"}), 1);
   EXPECT_NE(stderr_.find("already has .pk suffix"), std::string::npos) << stderr_;
   Write("plain", {1});
-  EXPECT_EQ(Run("-d plain"), 1);
+  EXPECT_EQ(Run({"-d", "plain"}), 1);
   EXPECT_NE(stderr_.find("unknown suffix"), std::string::npos) << stderr_;
-  EXPECT_EQ(Run("nothing-here"), 1);
+  EXPECT_EQ(Run({"nothing-here"}), 1);
   EXPECT_NE(stderr_.find("dcl: nothing-here: No such file"), std::string::npos) << stderr_;
   // One bad file does not stop the others; the exit status still reports it.
   Write("ok", {5, 5, 5});
-  EXPECT_EQ(Run("nothing-here ok"), 1);
+  EXPECT_EQ(Run({"nothing-here", "ok"}), 1);
   EXPECT_TRUE(Exists("ok.pk"));
-  EXPECT_EQ(Run("-t ok.pk z.pk"), 0) << stderr_;
+  EXPECT_EQ(Run({"-t", "ok.pk", "z.pk"}), 0) << stderr_;
 }
 
 TEST_F(Tool, KeepsPermissionsAndTimes) {
   Write("p", dcl_corpus::Text(1000, 5));
-  fs::permissions(dir_ / "p",
+  fs::permissions(dir_.path() / "p",
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const auto when = fs::file_time_type::clock::now() - std::chrono::hours(48);
-  fs::last_write_time(dir_ / "p", when);
-  ASSERT_EQ(Run("p"), 0) << stderr_;
-  EXPECT_EQ(fs::status(dir_ / "p.pk").permissions(),
+  fs::last_write_time(dir_.path() / "p", when);
+  ASSERT_EQ(Run({"p"}), 0) << stderr_;
+  EXPECT_EQ(fs::status(dir_.path() / "p.pk").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(fs::last_write_time(dir_ / "p.pk"), when);
+  EXPECT_EQ(fs::last_write_time(dir_.path() / "p.pk"), when);
 }
 
 // Standard input a terminal: decompressing refuses at once, as gzip does, instead of waiting for
 // compressed bytes that nobody types.
 TEST_F(Tool, DecompressingFromATerminalIsRefused) {
-  for (const std::vector<const char*>& args :
-       std::vector<std::vector<const char*>>{{"-d"}, {"-d", "-"}, {"-dc"}, {"-t"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-d"}, {"-d", "-"}, {"-dc"}, {"-t"}}) {
     int terminal = -1, device = -1;
     ASSERT_EQ(::openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
-    const std::string err = (dir_ / "err.txt").string();
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(terminal);
-      ::dup2(device, STDIN_FILENO);
-      const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(errFd, STDERR_FILENO);
-      ::dup2(errFd, STDOUT_FILENO);
-      std::vector<char*> argv{const_cast<char*>(DCL_TOOL_PATH)};
-      for (const char* a : args) argv.push_back(const_cast<char*>(a));
-      argv.push_back(nullptr);
-      ::execv(DCL_TOOL_PATH, argv.data());
-      ::_exit(127);
-    }
-    ::close(device);
+    const std::string err = dir_.File("err.txt"), out = dir_.File("out.txt");
+    testsupport::ChildProcess tool(DCL_TOOL_PATH, args,
+                                   {.inFile = ::ptsname(terminal), .outFile = out, .errFile = err});
     // Without the refusal the tool reads the terminal; end of input (Ctrl+D) ends that read.
     ASSERT_EQ(::write(terminal, "\x04", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const testsupport::ChildProcess::End end = tool.wait();
+    ::close(device);
     ::close(terminal);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << args[0];
-    EXPECT_EQ(ReadText("err.txt"),
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 1) << args[0];
+    EXPECT_EQ(testsupport::ReadText(err),
               "dcl: compressed data not read from a terminal (use -f to force)\n")
         << args[0];
+    EXPECT_EQ(testsupport::ReadText(out), "") << args[0];
   }
 }
 
 TEST_F(Tool, Help) {
-  EXPECT_EQ(Run("--help"), 0);
+  EXPECT_EQ(Run({"--help"}), 0);
   for (const char* opt : {"--decompress", "--stdout", "--keep", "--force", "--mode", "--dict"}) {
     EXPECT_NE(stdout_.find(opt), std::string::npos) << opt;
   }

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -40,8 +40,7 @@ TEST(AudioDevice, ToneReachesTheDevice) {
     EXPECT_EQ(device->framesQueued(), 15u * 480u);
   }  // the device plays out its queue before it closes
 
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::string bytes = testsupport::ReadText(file);
   if (!std::getenv("KEEP_DISK_AUDIO")) std::filesystem::remove(file);
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
@@ -57,8 +56,8 @@ TEST(AudioDevice, ToneReachesTheDevice) {
   }
   ASSERT_GT(crossings.size(), 100u) << "no tone in " << samples.size() << " samples";
   double periods = static_cast<double>(crossings.size() - 1);
-  double seconds =
-      static_cast<double>(crossings.back() - crossings.front()) / pc::AudioMixer::kDefaultOutputRate;
+  double seconds = static_cast<double>(crossings.back() - crossings.front()) /
+                   pc::AudioMixer::kDefaultOutputRate;
   double measured = periods / seconds;
   EXPECT_NEAR(measured, kTone, kTone * 0.01);
 }

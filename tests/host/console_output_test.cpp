@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "pc/machine.h"
@@ -30,10 +28,7 @@ class ConsoleOutput : public ::testing::Test {
   }
 
   // What the file holds now, as another process reading it would see it.
-  std::string onDisk(int handle) const {
-    std::ifstream in(path_[handle], std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string onDisk(int handle) const { return testsupport::ReadText(path_[handle]); }
 
   void waitForKey(std::uint8_t function) {
     machine_.keyboard().push({0x39, ' '});

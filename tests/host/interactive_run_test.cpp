@@ -4,17 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using hosttest::Slurp;
-using hosttest::Spawn;
-using hosttest::WaitFor;
+using testsupport::ChildProcess;
+using testsupport::ExitCode;
+using testsupport::ReadText;
 
 const std::string kTextProgram = TESTPROG_PATH;
 const std::string kGraphicsProgram = GFXPROG_PATH;
@@ -31,10 +33,12 @@ struct Outcome {
 Outcome RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const testsupport::TempDir& dir) {
   std::string out = dir.File("out.txt"), err = dir.File("err.txt");
+  ChildProcess child(argv[0], {argv.begin() + 1, argv.end()},
+                     {.outFile = out, .errFile = err, .env = env, .leakChecks = false});
   Outcome o;
-  o.status = WaitFor(Spawn(argv, env, out, err), 60s).value_or(-1);
-  o.out = Slurp(out);
-  o.err = Slurp(err);
+  o.status = ExitCode(child, 60s);
+  o.out = ReadText(out);
+  o.err = ReadText(err);
   return o;
 }
 
@@ -109,9 +113,11 @@ TEST(InteractiveRun, FastInATerminalRunsAsFastAsItCan) {
   // virtual time: in step with the wall clock the run would outlast the wait.
   std::string command = "'" + kTextProgram + "' --fast --max-time 20";
   std::string out = dir.File("out.txt");
-  pid_t pid = Spawn({"script", "-qec", command, "/dev/null"}, {"SDL_AUDIODRIVER=dummy"}, out);
-  EXPECT_EQ(WaitFor(pid, 10s), 124) << Slurp(out);
-  EXPECT_NE(Slurp(out).find("stopped at the time limit of 20 s"), std::string::npos) << Slurp(out);
+  ChildProcess script("script", {"-qec", command, "/dev/null"},
+                      {.outFile = out, .env = {"SDL_AUDIODRIVER=dummy"}, .leakChecks = false});
+  EXPECT_EQ(ExitCode(script, 10s), 124) << ReadText(out);
+  EXPECT_NE(ReadText(out).find("stopped at the time limit of 20 s"), std::string::npos)
+      << ReadText(out);
 }
 
 }  // namespace

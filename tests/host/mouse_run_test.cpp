@@ -2,20 +2,20 @@
 // --no-mouse makes the driver report none.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 const std::string kProgram = GFXPROG_PATH;
 
 TEST(MouseRun, ScriptedClickReachesTheEventHandler) {
-  auto path = std::filesystem::temp_directory_path() / "mouse_run_script.txt";
-  std::ofstream(path) << "0.5 mouse move 100 50\n0.6 mouse press right\n0.7 mouse press left\n";
-  auto r = testsupport::RunProgram(kProgram, {"--headless", "--script", path.string()});
-  std::filesystem::remove(path);
+  testsupport::TempDir dir("mouse_run");
+  const std::string script = dir.Write(
+      "script.txt", "0.5 mouse move 100 50\n0.6 mouse press right\n0.7 mouse press left\n");
+  auto r = testsupport::RunProgram(kProgram, {"--headless", "--script", script});
   EXPECT_EQ(r.status, 7) << r.err;
 }
 

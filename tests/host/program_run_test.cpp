@@ -28,10 +28,9 @@ TEST(ProgramRun, ExtendedKeyReadsAsZeroThenScanCode) {
 }
 
 TEST(ProgramRun, ScriptFileDrivesTheRun) {
-  auto path = std::filesystem::temp_directory_path() / "program_run_script.txt";
-  std::ofstream(path) << "# press 3 after a second\n1.0 key 3\n";
-  auto r = RunProgram(kProgram, {"--headless", "--script", path.string()});
-  std::filesystem::remove(path);
+  testsupport::TempDir dir("program_run");
+  const std::string script = dir.Write("script.txt", "# press 3 after a second\n1.0 key 3\n");
+  auto r = RunProgram(kProgram, {"--headless", "--script", script});
   EXPECT_EQ(r.status, 3) << r.err;
 }
 

@@ -6,12 +6,11 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 
 #include "host/audio_recorder.h"
 #include "pc/machine.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -89,8 +88,7 @@ std::string Record(const fs::path& file, pc::Nanos hookInterval) {
 
   m.audio().finish(m.now());
   recorder.commit();
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return testsupport::ReadText(file.string());
 }
 
 TEST(Recording, IdenticalRunsGiveIdenticalBytesWhateverTheHostRhythm) {

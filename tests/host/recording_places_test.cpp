@@ -160,7 +160,7 @@ TEST(RecordingPlaces, ASignalStopsTheRunWithCompleteRecordings) {
     const std::string wav = dir.File("run.wav"), y4m = dir.File("run.y4m");
     const std::string err = dir.File("stderr.txt");
     ChildProcess child(GFXPROG_PATH, {"--headless", "--record-audio", wav, "--record-video", y4m},
-                       {}, err);
+                       {.errFile = err});
     // Under way: the video's temporary file holds frames.
     ASSERT_TRUE(WaitUntil([&] {
       for (const auto& e : fs::directory_iterator(dir.path()))

@@ -4,17 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 pc::Frame Graphics(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   pc::Frame f;
@@ -49,7 +44,7 @@ TEST_F(VideoRecorderTest, FramesAreDoubledAndConverted) {
     rec.finish();
     EXPECT_EQ(rec.frames(), 2u);
   }
-  std::string data = Slurp(path);
+  std::string data = testsupport::ReadText(path.string());
   const std::string header = "YUV4MPEG2 W640 H400 F25175000:359200 Ip A5:6 C420jpeg\n";
   ASSERT_EQ(data.substr(0, header.size()), header);
   const std::size_t frameBytes = 6 + 640 * 400 * 3 / 2;

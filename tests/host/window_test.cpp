@@ -14,22 +14,25 @@
 #include <optional>
 #include <thread>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/prerequisites.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using hosttest::Slurp;
-using hosttest::Spawn;
-using hosttest::WaitFor;
+using testsupport::ChildProcess;
+using testsupport::ChildSetup;
+using testsupport::ExitCode;
+using testsupport::ReadText;
 
 const std::string kProgram = GFXPROG_PATH;
 
-int RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& out = "/dev/null") {
-  return WaitFor(Spawn(argv, env, out), 30s).value_or(-1);
+int RunTool(const std::string& tool, const std::vector<std::string>& args,
+            std::vector<std::string> env, const std::string& out = {}) {
+  ChildProcess child(tool, args, {.outFile = out, .env = std::move(env), .leakChecks = false});
+  return ExitCode(child, 30s);
 }
 
 struct Image {
@@ -101,7 +104,12 @@ class WindowTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::vector<std::string> Env() const { return {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}; }
+  // A program run in the virtual X server, without sound.
+  ChildSetup InWindow(ChildSetup setup = {}) const {
+    setup.env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"};
+    setup.leakChecks = false;
+    return setup;
+  }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Grabs the program's window until `good` accepts the picture, for at most `limit`.
@@ -112,9 +120,9 @@ class WindowTest : public ::testing::Test {
     while (std::chrono::steady_clock::now() < end) {
       // import waits for a click when the window does not exist yet: find it first.
       std::string ids = Path("ids.txt"), file = Path("grab.ppm");
-      if (RunTool({"xdotool", "search", "--name", "^GFXPROG"}, {"DISPLAY=" + display_}, ids) == 0) {
-        std::string id = Slurp(ids).substr(0, Slurp(ids).find('\n'));
-        if (RunTool({"import", "-display", display_, "-window", id, "-depth", "8", file}, {}) ==
+      if (RunTool("xdotool", {"search", "--name", "^GFXPROG"}, {"DISPLAY=" + display_}, ids) == 0) {
+        std::string id = ReadText(ids).substr(0, ReadText(ids).find('\n'));
+        if (RunTool("import", {"-display", display_, "-window", id, "-depth", "8", file}, {}) ==
             0) {
           last = ReadPpm(file);
           if (last && good(*last)) return last;
@@ -126,9 +134,7 @@ class WindowTest : public ::testing::Test {
   }
 
   int Xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunTool(argv, {"DISPLAY=" + display_});
+    return RunTool("xdotool", args, {"DISPLAY=" + display_});
   }
 
   // Waits until the file holds `text` (standard error is written as it comes).
@@ -136,7 +142,7 @@ class WindowTest : public ::testing::Test {
                    std::chrono::seconds limit = 20s) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-      if (Slurp(path).find(text) != std::string::npos) return true;
+      if (ReadText(path).find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(100ms);
     }
     return false;
@@ -185,13 +191,13 @@ TEST_F(WindowTest, ShowsThePictureScaledAfterAScriptedKey) {
   };
   for (const Case& c : cases) {
     // The window stays until the test has its picture, however slowly the grabs come.
-    std::vector<std::string> argv{kProgram, "--keys", "0.3:f", "--max-time", "120"};
-    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> args{"--keys", "0.3:f", "--max-time", "120"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
     std::string err = Path("err.txt");
-    pid_t pid = Spawn(argv, Env(), "/dev/null", err);
+    ChildProcess child(kProgram, args, InWindow({.errFile = err}));
     auto img = GrabUntil(BarsOnTopGreenBelow);
-    ::kill(pid, SIGTERM);
-    ASSERT_TRUE(img.has_value()) << "no window; the program said:\n" << Slurp(err);
+    child.signal(SIGTERM);
+    ASSERT_TRUE(img.has_value()) << "no window; the program said:\n" << ReadText(err);
     EXPECT_EQ(img->width, c.width);
     EXPECT_EQ(img->height, c.height);
     EXPECT_TRUE(BarsOnTopGreenBelow(*img)) << "picture not as drawn";
@@ -199,28 +205,28 @@ TEST_F(WindowTest, ShowsThePictureScaledAfterAScriptedKey) {
     int edge = c.width / 4;
     EXPECT_EQ(img->at(edge - 1, 5), kBars[0]);
     EXPECT_EQ(img->at(edge, 5), kBars[1]);
-    EXPECT_EQ(WaitFor(pid, 30s), 128 + SIGTERM);
+    EXPECT_EQ(ExitCode(child, 30s), 128 + SIGTERM);
   }
 }
 
 TEST_F(WindowTest, AScaleTooLargeForTheScreenIsCappedWithANote) {
   // The virtual screen is 1024x768: 3 is the largest scale that fits, with room for a frame.
   std::string err = Path("err.txt");
-  pid_t pid = Spawn({kProgram, "--scale", "8", "--keys", "0.3:f", "--max-time", "120"}, Env(),
-                    "/dev/null", err);
+  ChildProcess child(kProgram, {"--scale", "8", "--keys", "0.3:f", "--max-time", "120"},
+                     InWindow({.errFile = err}));
   auto img = GrabUntil(BarsOnTopGreenBelow);
-  ::kill(pid, SIGTERM);
-  ASSERT_TRUE(img.has_value()) << "no window; the program said:\n" << Slurp(err);
+  child.signal(SIGTERM);
+  ASSERT_TRUE(img.has_value()) << "no window; the program said:\n" << ReadText(err);
   EXPECT_EQ(img->width, 960);
   EXPECT_EQ(img->height, 600);
-  EXPECT_EQ(WaitFor(pid, 30s), 128 + SIGTERM);
+  EXPECT_EQ(ExitCode(child, 30s), 128 + SIGTERM);
   const std::string note = "GFXPROG: --scale 8 does not fit the screen; using 3\n";
-  EXPECT_EQ(Slurp(err).substr(0, note.size()), note);
+  EXPECT_EQ(ReadText(err).substr(0, note.size()), note);
 }
 
 TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
   std::string out = Path("out.txt");
-  pid_t pid = Spawn({kProgram, "--scale", "2", "--max-time", "60"}, Env(), out);
+  ChildProcess child(kProgram, {"--scale", "2", "--max-time", "60"}, InWindow({.outFile = out}));
   auto bars = GrabUntil([](const Image& img) { return img.at(80, 300) == kBars[0]; });
   ASSERT_TRUE(bars.has_value()) << "no window";
   ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
@@ -237,8 +243,8 @@ TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
   ASSERT_EQ(Xdotool({"mousemove_relative", "--sync", "40", "20"}), 0);
   ASSERT_EQ(Xdotool({"key", "p"}), 0);
   ASSERT_EQ(Xdotool({"click", "1"}), 0);
-  EXPECT_EQ(WaitFor(pid, 30s), 7) << "the second click did not reach the program's handler";
-  std::string printed = Slurp(out);
+  EXPECT_EQ(ExitCode(child, 30s), 7) << "the second click did not reach the program's handler";
+  std::string printed = ReadText(out);
   auto second = printed.find('\n') + 1;
   ASSERT_EQ(printed.substr(0, second), "mouse 100 50\n") << printed;
   int x = 0, y = 0;
@@ -250,10 +256,10 @@ TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
 TEST_F(WindowTest, FastRunsAsFastAsItCanWithTheWindowShowingAndNoSound) {
   std::string err = Path("err.txt");
   // A minute of virtual time: in step with the wall clock it would outlast the wait.
-  pid_t pid = Spawn({kProgram, "--fast", "--verbose", "--scale", "1", "--max-time", "60"}, Env(),
-                    "/dev/null", err);
-  EXPECT_EQ(WaitFor(pid, 30s), 124) << Slurp(err);
-  std::string report = Slurp(err);
+  ChildProcess child(kProgram, {"--fast", "--verbose", "--scale", "1", "--max-time", "60"},
+                     InWindow({.errFile = err}));
+  EXPECT_EQ(ExitCode(child, 30s), 124) << ReadText(err);
+  std::string report = ReadText(err);
   unsigned long long shown = 0;
   auto at = report.find("GFXPROG: window: ");
   ASSERT_NE(at, std::string::npos) << report;
@@ -264,7 +270,8 @@ TEST_F(WindowTest, FastRunsAsFastAsItCanWithTheWindowShowingAndNoSound) {
 
 TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
   std::string out = Path("out.txt"), err = Path("err.txt");
-  pid_t pid = Spawn({kProgram, "--scale", "1", "--max-time", "60"}, Env(), out, err, dir_.string());
+  ChildProcess child(kProgram, {"--scale", "1", "--max-time", "60"},
+                     InWindow({.outFile = out, .errFile = err, .workDir = dir_.string()}));
   ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }));
   ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
   struct Step {
@@ -279,17 +286,17 @@ TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
   };
   for (const Step& step : steps) {
     ASSERT_EQ(Xdotool({"key", step.key}), 0);
-    ASSERT_TRUE(WaitForText(err, step.message)) << step.key << ": " << Slurp(err);
+    ASSERT_TRUE(WaitForText(err, step.message)) << step.key << ": " << ReadText(err);
     // Some of the run between the start and the end of each recording.
     std::this_thread::sleep_for(300ms);
   }
   std::string video = OnlyFile(".y4m");
   EXPECT_TRUE(TitleIs("GFXPROG - video saved as " + video)) << video;
   ASSERT_EQ(Xdotool({"key", "q"}), 0);
-  EXPECT_EQ(WaitFor(pid, 30s), 5) << "the hotkeys reached the program: " << Slurp(err);
+  EXPECT_EQ(ExitCode(child, 30s), 5) << "the hotkeys reached the program: " << ReadText(err);
 
   // The picture as the VGA made it: 320x200 (the PNG's header holds the size).
-  std::string png = Slurp(Path(OnlyFile(".png")));
+  std::string png = ReadText(Path(OnlyFile(".png")));
   ASSERT_GT(png.size(), 24u) << OnlyFile(".png");
   EXPECT_EQ(png.substr(1, 3), "PNG");
   auto be32 = [&png](std::size_t at) {
@@ -299,10 +306,10 @@ TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
   };
   EXPECT_EQ(be32(16), 320u);
   EXPECT_EQ(be32(20), 200u);
-  std::string wav = Slurp(Path(OnlyFile(".wav")));
+  std::string wav = ReadText(Path(OnlyFile(".wav")));
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_GT(wav.size(), 44u + 4u * 4800u) << "a tenth of a second of sound at least";
-  std::string y4m = Slurp(Path(video));
+  std::string y4m = ReadText(Path(video));
   EXPECT_EQ(y4m.rfind("YUV4MPEG2 W640 H400", 0), 0u);
   EXPECT_NE(y4m.find("FRAME"), std::string::npos);
 }
@@ -310,41 +317,42 @@ TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
 TEST_F(WindowTest, PauseHoldsTheRun) {
   std::string err = Path("err.txt");
   // Long enough for the pause key to come in time on a loaded machine.
-  pid_t paused = Spawn({kProgram, "--scale", "1", "--max-time", "8"}, Env(), "/dev/null", err);
+  ChildProcess paused(kProgram, {"--scale", "1", "--max-time", "8"}, InWindow({.errFile = err}));
   ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }))
-      << Slurp(err);
+      << ReadText(err);
   ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
   ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
-  ASSERT_TRUE(WaitForText(err, "GFXPROG: paused (Alt+Pause resumes)\n")) << Slurp(err);
+  ASSERT_TRUE(WaitForText(err, "GFXPROG: paused (Alt+Pause resumes)\n")) << ReadText(err);
   EXPECT_TRUE(TitleIs("GFXPROG - paused \\(Alt\\+Pause resumes\\)"));
   // Longer than the whole run would take in step with the wall clock.
   std::this_thread::sleep_for(10s);
-  EXPECT_EQ(::waitpid(paused, nullptr, WNOHANG), 0) << "the run went on while paused";
+  EXPECT_TRUE(paused.running()) << "the run went on while paused";
   ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
-  EXPECT_EQ(WaitFor(paused, 30s), 124);
-  EXPECT_NE(Slurp(err).find("GFXPROG: resumed\n"), std::string::npos) << Slurp(err);
+  EXPECT_EQ(ExitCode(paused, 30s), 124);
+  EXPECT_NE(ReadText(err).find("GFXPROG: resumed\n"), std::string::npos) << ReadText(err);
 }
 
 TEST_F(WindowTest, FastForwardHurriesTheRunWhileHeld) {
   std::string err = Path("err.txt");
   // Two minutes of virtual time while Alt+F12 is held: far quicker than the wall clock.
-  pid_t hurried = Spawn({kProgram, "--scale", "1", "--max-time", "120"}, Env(), "/dev/null", err);
+  ChildProcess hurried(kProgram, {"--scale", "1", "--max-time", "120"}, InWindow({.errFile = err}));
   ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }))
-      << Slurp(err);
+      << ReadText(err);
   ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
   ASSERT_EQ(Xdotool({"keydown", "alt+F12"}), 0);
-  EXPECT_EQ(WaitFor(hurried, 60s), 124);
+  EXPECT_EQ(ExitCode(hurried, 60s), 124);
   Xdotool({"keyup", "alt+F12"});
-  EXPECT_NE(Slurp(err).find("GFXPROG: fast forward (while Alt+F12 is held)\n"), std::string::npos)
-      << Slurp(err);
+  EXPECT_NE(ReadText(err).find("GFXPROG: fast forward (while Alt+F12 is held)\n"),
+            std::string::npos)
+      << ReadText(err);
 }
 
 TEST_F(WindowTest, CtrlF9EndsTheRunWith130) {
-  pid_t pid = Spawn({kProgram, "--scale", "1", "--max-time", "60"}, Env());
+  ChildProcess child(kProgram, {"--scale", "1", "--max-time", "60"}, InWindow());
   ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }));
   ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
   ASSERT_EQ(Xdotool({"key", "ctrl+F9"}), 0);
-  EXPECT_EQ(WaitFor(pid, 30s), 130);
+  EXPECT_EQ(ExitCode(child, 30s), 130);
 }
 
 TEST_F(WindowTest, RecordingIsTheSameHeadlessAndInTheWindow) {
@@ -352,15 +360,15 @@ TEST_F(WindowTest, RecordingIsTheSameHeadlessAndInTheWindow) {
   std::ofstream(script) << "0.3 key f\n0.6 mouse move 100 50\n0.9 mouse press left\n";
   std::string headless = Path("headless.y4m"), window = Path("window.y4m");
   std::string err = Path("err.txt");
-  EXPECT_EQ(RunTool({kProgram, "--headless", "--script", script, "--record-video", headless}, {}),
+  EXPECT_EQ(RunTool(kProgram, {"--headless", "--script", script, "--record-video", headless}, {}),
             7);
-  pid_t pid =
-      Spawn({kProgram, "--scale", "1", "--verbose", "--script", script, "--record-video", window},
-            Env(), "/dev/null", err);
-  EXPECT_EQ(WaitFor(pid, 60s), 7);
-  EXPECT_NE(Slurp(err).find("GFXPROG: window: "), std::string::npos)
-      << "the run did not use the window: " << Slurp(err);
-  std::string a = Slurp(headless), b = Slurp(window);
+  ChildProcess child(kProgram,
+                     {"--scale", "1", "--verbose", "--script", script, "--record-video", window},
+                     InWindow({.errFile = err}));
+  EXPECT_EQ(ExitCode(child, 60s), 7);
+  EXPECT_NE(ReadText(err).find("GFXPROG: window: "), std::string::npos)
+      << "the run did not use the window: " << ReadText(err);
+  std::string a = ReadText(headless), b = ReadText(window);
   EXPECT_GT(a.size(), 640u * 400u * 30u) << "a second of frames or so";
   EXPECT_TRUE(a == b) << "recordings differ: " << a.size() << " and " << b.size() << " bytes";
 }

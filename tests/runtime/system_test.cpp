@@ -49,7 +49,7 @@ TEST_F(Runtime, RandomIsDeterministicAndInRange) {
   std::vector<int> first;
   for (int i = 0; i < 100; ++i) first.push_back(rt::Random(10));
   rt::RandSeed = 42;
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(rt::Random(10), first[static_cast<size_t>(i)]);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(rt::Random(10), first[static_cast<std::size_t>(i)]);
   EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](int v) { return v >= 0 && v < 10; }));
   EXPECT_EQ(rt::Random(0), 0);
 }

@@ -15,32 +15,22 @@ std::string Drain(int fd) {
   std::string s;
   std::array<char, 4096> buf;
   ssize_t n;
-  while ((n = ::read(fd, buf.data(), buf.size())) > 0) s.append(buf.data(), static_cast<size_t>(n));
+  while ((n = ::read(fd, buf.data(), buf.size())) > 0)
+    s.append(buf.data(), static_cast<std::size_t>(n));
   return s;
 }
 
 }  // namespace
 
 RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
-                     const std::string& workDir) {
+                     const ChildSetup& setup) {
   // stderr goes to a temporary file so that neither pipe can fill up and block the child.
   char errName[] = "/tmp/run_program_err_XXXXXX";
-  int errFd = ::mkstemp(errName);
+  int errFd = ::mkostemp(errName, O_CLOEXEC);
   int outPipe[2];
-  if (errFd < 0 || ::pipe(outPipe) != 0) throw std::runtime_error("cannot create pipes");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(outPipe[1], 1);
-    ::dup2(errFd, 2);
-    ::close(outPipe[0]);
-    if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(path.c_str(), argv.data());
-    ::_exit(127);
-  }
+  if (errFd < 0 || ::pipe2(outPipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("cannot create pipes");
+  pid_t pid = StartChild(path, args, setup, outPipe[1], errFd);
   ::close(outPipe[1]);
   RunResult r;
   r.out = Drain(outPipe[0]);
@@ -53,6 +43,13 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   ::close(errFd);
   ::unlink(errName);
   return r;
+}
+
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                     const std::string& workDir) {
+  ChildSetup setup;
+  setup.workDir = workDir;
+  return RunProgram(path, args, setup);
 }
 
 }  // namespace testsupport

@@ -42,6 +42,11 @@ std::string ReadText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::string text = ReadText(path);
+  return {text.begin(), text.end()};
+}
+
 std::vector<std::string> FolderEntries(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());

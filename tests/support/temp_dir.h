@@ -26,8 +26,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// The whole of a file ("" when it cannot be read), and the names in a folder, sorted.
+// The whole of a file (empty when it cannot be read), and the names in a folder, sorted.
 std::string ReadText(const std::string& path);
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 
 }  // namespace testsupport

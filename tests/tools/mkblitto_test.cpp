@@ -3,11 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 
 #include "dcl/explode.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 #include "tools/mkblitto/data_file.h"
 #include "tools/mkblitto/picture.h"
 
@@ -80,8 +80,7 @@ class MkblittoRun : public ::testing::Test {
 TEST_F(MkblittoRun, WritesTheWholeFileAndNothingElse) {
   auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--output", (dir / "OUT.DAT").string()});
   ASSERT_EQ(run.status, 0) << run.err;
-  std::ifstream in(dir / "OUT.DAT", std::ios::binary);
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Bytes bytes = testsupport::ReadBytes((dir / "OUT.DAT").string());
   const blitto::Picture pic = blitto::DrawPicture();
   const Bytes planar = blitto::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
   EXPECT_EQ(bytes, blitto::DataFile(blitto::BitmapRecord(30, 100, planar), pic.palette));
@@ -105,8 +104,7 @@ TEST_F(MkblittoRun, APlantedLinkBesideTheOutputIsNotFollowed) {
     fs::create_symlink(victim, dir / planted);
   auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--output", (dir / "BLITTO.DAT").string()});
   ASSERT_EQ(run.status, 0) << run.err;
-  std::ifstream in(victim);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+  EXPECT_EQ(testsupport::ReadText(victim.string()), "keep me");
   EXPECT_FALSE(fs::is_symlink(dir / "BLITTO.DAT"));
   EXPECT_EQ(fs::file_size(dir / "BLITTO.DAT"), blitto::kPaletteOffset + blitto::kPaletteSize);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
