@@ -7,36 +7,39 @@
 
 namespace pc {
 
+// Each device gets the parts of the machine it uses, and nothing else.
 Machine::Machine(MachineConfig config) {
-  pic_ = std::make_unique<Pic>(*this);
-  pit_ = std::make_unique<Pit>(*this);
-  biosTimer_ = std::make_unique<BiosTimer>(*this, config.startTicks);
+  pic_ = std::make_unique<Pic>(ports_, scheduler_);
+  pit_ = std::make_unique<Pit>(ports_, scheduler_, pic_->line(0));
+  biosTimer_ = std::make_unique<BiosTimer>(*this, memory_, config.startTicks);
   keyboard_ = std::make_unique<BiosKeyboard>(*this);
-  dos_ = std::make_unique<Dos>(*this, config.dosDirectory);
+  dos_ = std::make_unique<Dos>(
+      *this, memory_, *biosTimer_,
+      [this](int handle, std::string_view text) { consoleOutput(handle, text); },
+      config.dosDirectory);
   // Power-on: the video ROM's fonts in place, and the BIOS has set up the text screen.
   rom_fonts::Install(memory_);
-  vga_ = std::make_unique<Vga>(*this);
-  videoBios_ = std::make_unique<VideoBios>(*this, *vga_);
+  vga_ = std::make_unique<Vga>(ports_, scheduler_, memory_);
+  attachVideoMemory(vga_.get());
+  videoBios_ = std::make_unique<VideoBios>(*this, memory_, *vga_);
   videoBios_->setMode(VideoBios::kTextMode);
-  mouse_ = std::make_unique<MouseDriver>(*this, config.mouse);
-  dma_ = std::make_unique<DmaController>(*this);
+  mouse_ = std::make_unique<MouseDriver>(*this, memory_, farProcedures_,
+                                         pic_->line(MouseDriver::kLine), config.mouse);
+  dma_ = std::make_unique<DmaController>(ports_, memory_);
   if (config.sound.wavetablePort)
-    gus_ = std::make_unique<GusCard>(*this, *config.sound.wavetablePort);
+    gus_ = std::make_unique<GusCard>(ports_, scheduler_, audio_, *config.sound.wavetablePort);
   if (config.sound.dmaCard)
-    sb_ = std::make_unique<SbDsp>(*this, config.sound.dmaCard->port, config.sound.dmaCard->irq,
-                                  *dma_);
+    sb_ = std::make_unique<SbDsp>(ports_, scheduler_, audio_, config.sound.dmaCard->port,
+                                  pic_->line(config.sound.dmaCard->irq),
+                                  dma_->connect(SbDsp::kDmaChannel));
 }
 
-Machine::~Machine() = default;
-
-Registration Machine::schedule(Nanos when, EventQueue::Callback callback) {
-  Registration event = events_.schedule(when, std::move(callback));
-  nextDue_ = std::min(nextDue_, when);
-  return event;
+Machine::~Machine() {
+  attachVideoMemory(nullptr);
 }
 
 void Machine::recomputeNextDue() {
-  nextDue_ = std::min(events_.nextTime(), hostNext_);
+  scheduler_.setNextDue(std::min(scheduler_.nextEventTime(), hostNext_));
 }
 
 void Machine::serviceUpTo(Nanos target) {
@@ -44,18 +47,18 @@ void Machine::serviceUpTo(Nanos target) {
   EventQueue::Callback callback;
   // Handlers run from here move the clock themselves and may come back in; each event is
   // taken off the queue before it runs, so nesting is safe.
-  while (events_.popDue(std::max(target, now_), due, callback)) {
-    if (due > now_) now_ = due;
+  while (scheduler_.popDue(std::max(target, now()), due, callback)) {
+    if (due > now()) scheduler_.setNow(due);
     recomputeNextDue();
     callback(due);
     deliverInterrupts();
   }
-  if (target > now_) now_ = target;
+  if (target > now()) scheduler_.setNow(target);
   deliverInterrupts();
-  if (now_ >= hostNext_) {
-    hostNext_ = now_ + hostInterval_;
+  if (now() >= hostNext_) {
+    hostNext_ = now() + hostInterval_;
     recomputeNextDue();
-    hostHook_(now_);
+    hostHook_(now());
   }
   recomputeNextDue();
 }
@@ -80,8 +83,8 @@ void Machine::deliverRequested() {
 }
 
 void Machine::idle(Nanos minimum) {
-  Nanos target = now_ + minimum;
-  Nanos next = events_.nextTime();
+  Nanos target = now() + minimum;
+  Nanos next = scheduler_.nextEventTime();
   if (next != kNever && next > target) target = next;
   advanceTo(target);
 }
@@ -92,9 +95,9 @@ void Machine::notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil
   pollKey_ = key;
   pollValue_ = value;
   pollSerial_ = activity_;
-  Nanos target = now_ + cost;
+  Nanos target = now() + cost;
   if (repeated) {
-    Nanos jump = std::min(stableUntil, events_.nextTime());
+    Nanos jump = std::min(stableUntil, scheduler_.nextEventTime());
     if (jump != kNever && jump > target) target = jump;
   }
   advanceTo(target);
@@ -103,9 +106,9 @@ void Machine::notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil
 // How many video accesses from now start before anything else can happen or look: the access
 // that reaches an event's time is the last one before the event runs.
 std::uint32_t Machine::accessesBeforeNextLook() const {
-  Nanos limit = std::min(nextDue_, video_->batchUntil());
-  if (limit <= now_) return 0;
-  Nanos n = (limit - now_ + kVideoAccessCost - 1) / kVideoAccessCost;
+  Nanos limit = std::min(scheduler_.nextDue(), video_->batchUntil());
+  if (limit <= now()) return 0;
+  Nanos n = (limit - now() + kVideoAccessCost - 1) / kVideoAccessCost;
   return static_cast<std::uint32_t>(std::min<Nanos>(n, 0x20000));
 }
 
@@ -163,14 +166,14 @@ void Machine::videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t coun
 }
 
 std::uint8_t Machine::in(std::uint16_t port) {
-  ports_.setStableUntil(now_);
+  ports_.setStableUntil(now());
   std::uint8_t v = ports_.read8(port);
   notePoll(port, v, ports_.stableUntil(), kPortAccessCost);
   return v;
 }
 
 std::uint16_t Machine::inw(std::uint16_t port) {
-  ports_.setStableUntil(now_);
+  ports_.setStableUntil(now());
   std::uint16_t v = ports_.read16(port);
   notePoll(port, v, ports_.stableUntil(), kPortAccessCost);
   return v;
@@ -216,7 +219,7 @@ void Machine::consoleOutput(int handle, std::string_view text) {
 Registration Machine::setHostHook(Nanos interval, std::function<void(Nanos)> hook) {
   hostHook_ = std::move(hook);
   hostInterval_ = hostHook_ ? std::max<Nanos>(interval, 1) : kNever;
-  hostNext_ = hostHook_ ? now_ + hostInterval_ : kNever;
+  hostNext_ = hostHook_ ? now() + hostInterval_ : kNever;
   recomputeNextDue();
   return Registration(this, ++hostHookSerial_, [](void* machine, std::uint64_t serial) {
     static_cast<Machine*>(machine)->removeHostHook(serial);

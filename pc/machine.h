@@ -14,6 +14,7 @@
 #include "pc/bios/mouse_driver.h"
 #include "pc/bios/mouse_input.h"
 #include "pc/core/costs.h"
+#include "pc/core/cpu.h"
 #include "pc/core/dma_controller.h"
 #include "pc/core/event_queue.h"
 #include "pc/core/far_procedures.h"
@@ -23,6 +24,7 @@
 #include "pc/core/pit.h"
 #include "pc/core/port_bus.h"
 #include "pc/core/registers.h"
+#include "pc/core/scheduler.h"
 #include "pc/core/video_memory.h"
 #include "pc/sound/audio_mixer.h"
 #include "pc/sound/gus_card.h"
@@ -50,7 +52,7 @@ struct MachineConfig {
   SoundConfig sound = {};
 };
 
-class Machine {
+class Machine final : public Cpu {
  public:
   explicit Machine(MachineConfig config = {});
   ~Machine();
@@ -58,28 +60,32 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // --- Time -------------------------------------------------------------------------------
-  Nanos now() const { return now_; }
+  Nanos now() const { return scheduler_.now(); }
   // The event is cancelled when the registration goes before it runs.
-  [[nodiscard]] Registration schedule(Nanos when, EventQueue::Callback callback);
-  Nanos nextEventTime() const { return events_.nextTime(); }
+  [[nodiscard]] Registration schedule(Nanos when, EventQueue::Callback callback) {
+    return scheduler_.schedule(when, std::move(callback));
+  }
+  Nanos nextEventTime() const { return scheduler_.nextEventTime(); }
+  // The clock and the event queue as the devices see them.
+  Scheduler& scheduler() { return scheduler_; }
 
   // Moves the clock; an interrupt point. Events due on the way run at their own times.
-  void advance(Nanos cost) { advanceTo(now_ + cost); }
+  void advance(Nanos cost) override { advanceTo(now() + cost); }
   void advanceTo(Nanos t) {
-    if (t < nextDue_ && t >= now_) {
-      now_ = t;
+    if (t < scheduler_.nextDue() && t >= now()) {
+      scheduler_.setNow(t);
     } else {
-      serviceUpTo(std::max(t, now_));
+      serviceUpTo(std::max(t, now()));
     }
   }
   // Makes the next interrupt point look at the interrupt controller (a line was raised).
-  void interruptPointSoon() { nextDue_ = std::min(nextDue_, now_); }
+  void interruptPointSoon() { scheduler_.interruptPointSoon(); }
   // Waits for something to happen: jumps to the next event (at least `minimum` on).
-  void idle(Nanos minimum = kPortAccessCost);
+  void idle(Nanos minimum = kPortAccessCost) override;
 
   // --- CPU view ---------------------------------------------------------------------------
   std::uint8_t in(std::uint16_t port);
-  void out(std::uint16_t port, std::uint8_t value);
+  void out(std::uint16_t port, std::uint8_t value) override;
   std::uint16_t inw(std::uint16_t port);
   void outw(std::uint16_t port, std::uint16_t value);
 
@@ -109,14 +115,16 @@ class Machine {
 
   bool interruptFlag() const { return interruptFlag_; }
   void cli() { interruptFlag_ = false; }
-  void sti() {
+  void sti() override {
     interruptFlag_ = true;
     deliverInterrupts();
   }
   // INT n: the handler runs with the flag clear; the flag is restored afterwards.
-  void interrupt(std::uint8_t vector, Registers& regs);
+  void interrupt(std::uint8_t vector, Registers& regs) override;
   const InterruptHandler& vector(std::uint8_t n) const { return vectors_.get(n); }
-  void setVector(std::uint8_t n, InterruptHandler handler) { vectors_.set(n, std::move(handler)); }
+  void setVector(std::uint8_t n, InterruptHandler handler) override {
+    vectors_.set(n, std::move(handler));
+  }
 
   // A poll that returns `value` and would keep returning it until `stableUntil` if nothing
   // else happened. Repeating the same poll with nothing in between jumps the clock instead of
@@ -124,8 +132,7 @@ class Machine {
   std::uint32_t accessesBeforeNextLook() const;
   template <typename Batch, typename One>
   void runBatched(std::uint32_t count, std::uint32_t accesses, Batch batch, One one);
-  void notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil, Nanos cost);
-  static constexpr std::uint32_t kKeyboardPollKey = 0x10000;
+  void notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil, Nanos cost) override;
 
   // --- Parts ------------------------------------------------------------------------------
   Memory& memory() { return memory_; }
@@ -146,7 +153,8 @@ class Machine {
   SbDsp* dmaCard() { return sb_.get(); }
   DmaController& dma() { return *dma_; }
 
-  // The VGA attaches itself here; until then the window reads FFh and drops writes.
+  // What the A000h window reaches: the machine's VGA unless a test puts something else there.
+  // Without a device the window reads FFh and drops writes.
   void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
 
   // Console output of DOS handles 1 and 2 (the host prints it).
@@ -155,13 +163,8 @@ class Machine {
   }
   void consoleOutput(int handle, std::string_view text);
 
-  // Mouse movement and buttons from the front end; the mouse driver takes them when installed.
-  void setMouseInputSink(std::function<void(const MouseInput&)> sink) {
-    mouseSink_ = std::move(sink);
-  }
-  void mouseInput(const MouseInput& input) {
-    if (mouseSink_) mouseSink_(input);
-  }
+  // Mouse movement and buttons from the front end, for the mouse driver.
+  void mouseInput(const MouseInput& input) { mouse_->input(input); }
 
   // Called at interrupt points at most every `interval` of virtual time: the front end's
   // chance to pace, poll input and stop the run. It is not an event, so it cannot change
@@ -180,15 +183,13 @@ class Machine {
   void recomputeNextDue();
   void removeHostHook(std::uint64_t serial);
 
-  Nanos now_ = 0;
-  Nanos nextDue_ = 0;
   bool interruptFlag_ = true;
   std::uint64_t activity_ = 0;
   std::uint32_t pollKey_ = 0xFFFFFFFF;
   std::uint32_t pollValue_ = 0;
   std::uint64_t pollSerial_ = 0;
 
-  EventQueue events_;
+  Scheduler scheduler_;
   Memory memory_;
   PortBus ports_;
   InterruptVectors vectors_;
@@ -196,7 +197,6 @@ class Machine {
   NoVideoMemory noVideo_;
   VideoMemory* video_ = &noVideo_;
   std::function<void(int, std::string_view)> consoleSink_;
-  std::function<void(const MouseInput&)> mouseSink_;
   std::function<void(Nanos)> hostHook_;
   Nanos hostInterval_ = kNever;
   Nanos hostNext_ = kNever;

@@ -1,11 +1,11 @@
 #include "pc/bios/bios_keyboard.h"
 
-#include "pc/machine.h"
+#include <utility>
 
 namespace pc {
 
-BiosKeyboard::BiosKeyboard(Machine& machine) : machine_(machine) {
-  machine_.setVector(0x16, [this](Registers& regs) { service(regs); });
+BiosKeyboard::BiosKeyboard(Cpu& cpu) : cpu_(cpu) {
+  cpu_.setVector(0x16, [this](Registers& regs) { service(regs); });
 }
 
 bool BiosKeyboard::push(KeyStroke key) {
@@ -17,11 +17,11 @@ bool BiosKeyboard::push(KeyStroke key) {
 void BiosKeyboard::service(Registers& regs) {
   std::uint8_t fn = regs.ah();
   // The BIOS keyboard service runs with interrupts enabled, so ticks go on while it waits.
-  machine_.sti();
+  cpu_.sti();
   // The 101-key calls behave like the plain ones here: no E0h prefix codes are produced.
   if (fn == 0x00 || fn == 0x10) {
     if (waitObserver_) waitObserver_();
-    while (buffer_.empty()) machine_.idle();
+    while (buffer_.empty()) cpu_.idle(kPortAccessCost);
     KeyStroke k = buffer_.front();
     buffer_.pop_front();
     regs.ax = static_cast<std::uint16_t>(k.ascii | (k.scan << 8));
@@ -32,7 +32,7 @@ void BiosKeyboard::service(Registers& regs) {
     if (has) {
       regs.ax = static_cast<std::uint16_t>(buffer_.front().ascii | (buffer_.front().scan << 8));
     }
-    machine_.notePoll(Machine::kKeyboardPollKey, has ? 1u : 0u, kNever, kPortAccessCost);
+    cpu_.notePoll(Cpu::kKeyboardPollKey, has ? 1u : 0u, kNever, kPortAccessCost);
   } else if (fn == 0x02) {
     regs.setAl(0);  // no shift keys held
   }

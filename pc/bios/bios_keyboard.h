@@ -4,11 +4,10 @@
 #include <deque>
 #include <functional>
 
+#include "pc/core/cpu.h"
 #include "pc/core/registers.h"
 
 namespace pc {
-
-class Machine;
 
 struct KeyStroke {
   std::uint8_t scan = 0;
@@ -20,7 +19,7 @@ class BiosKeyboard {
  public:
   static constexpr std::size_t kCapacity = 15;
 
-  explicit BiosKeyboard(Machine& machine);
+  explicit BiosKeyboard(Cpu& cpu);
 
   // A key arrives from the keyboard; a full buffer drops it, as the BIOS does (with a beep).
   bool push(KeyStroke key);
@@ -33,7 +32,7 @@ class BiosKeyboard {
  private:
   void service(Registers& regs);
 
-  Machine& machine_;
+  Cpu& cpu_;
   std::deque<KeyStroke> buffer_;
   std::function<void()> waitObserver_;
 };

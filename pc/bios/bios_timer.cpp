@@ -1,20 +1,21 @@
 #include "pc/bios/bios_timer.h"
 
-#include "pc/machine.h"
+#include "pc/core/pit.h"
 
 namespace pc {
 
-BiosTimer::BiosTimer(Machine& machine, std::uint32_t startTicks) : machine_(machine) {
+BiosTimer::BiosTimer(Cpu& cpu, Memory& memory, std::uint32_t startTicks)
+    : cpu_(cpu), memory_(memory) {
   setTicks(startTicks % kTicksPerDay);
-  machine_.setVector(0x08, [this](Registers&) { onTick(); });
+  cpu_.setVector(0x08, [this](Registers&) { onTick(); });
 }
 
 std::uint32_t BiosTimer::ticks() const {
-  return machine_.memory().read32(bda::kTimerTicks);
+  return memory_.read32(bda::kTimerTicks);
 }
 
 void BiosTimer::setTicks(std::uint32_t ticks) {
-  machine_.memory().write32(bda::kTimerTicks, ticks);
+  memory_.write32(bda::kTimerTicks, ticks);
 }
 
 std::uint32_t BiosTimer::hundredthsSinceMidnight() const {
@@ -26,12 +27,12 @@ void BiosTimer::onTick() {
   std::uint32_t t = ticks() + 1;
   if (t >= kTicksPerDay) {
     t = 0;
-    machine_.memory().write8(bda::kMidnightFlag, 1);
+    memory_.write8(bda::kMidnightFlag, 1);
   }
   setTicks(t);
   Registers regs;
-  machine_.interrupt(0x1C, regs);  // the user tick hook
-  machine_.out(0x20, 0x20);
+  cpu_.interrupt(0x1C, regs);  // the user tick hook
+  cpu_.out(0x20, 0x20);
 }
 
 }  // namespace pc

@@ -2,15 +2,16 @@
 // The BIOS handler of vector 08h: counts ticks since midnight in the BIOS data area.
 #include <cstdint>
 
-namespace pc {
+#include "pc/core/cpu.h"
+#include "pc/core/memory.h"
 
-class Machine;
+namespace pc {
 
 class BiosTimer {
  public:
   static constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 
-  BiosTimer(Machine& machine, std::uint32_t startTicks);
+  BiosTimer(Cpu& cpu, Memory& memory, std::uint32_t startTicks);
   std::uint32_t ticks() const;
   void setTicks(std::uint32_t ticks);
   // Seconds since midnight the tick count stands for, in hundredths.
@@ -18,7 +19,8 @@ class BiosTimer {
 
  private:
   void onTick();
-  Machine& machine_;
+  Cpu& cpu_;
+  Memory& memory_;
 };
 
 }  // namespace pc

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <system_error>
-
-#include "pc/machine.h"
+#include <utility>
 
 namespace pc {
 
@@ -48,9 +47,14 @@ constexpr std::size_t kMaxOpenFiles = 15;
 
 }  // namespace
 
-Dos::Dos(Machine& machine, std::filesystem::path directory)
-    : machine_(machine), directory_(std::move(directory)) {
-  machine_.setVector(0x21, [this](Registers& regs) { service(regs); });
+Dos::Dos(Cpu& cpu, Memory& memory, const BiosTimer& timer, ConsoleOutput consoleOutput,
+         std::filesystem::path directory)
+    : cpu_(cpu),
+      memory_(memory),
+      timer_(timer),
+      consoleOutput_(std::move(consoleOutput)),
+      directory_(std::move(directory)) {
+  cpu_.setVector(0x21, [this](Registers& regs) { service(regs); });
 }
 
 Dos::~Dos() {
@@ -112,8 +116,7 @@ std::optional<std::filesystem::path> Dos::resolve(const std::string& dosName,
 std::string Dos::readAsciiz(std::uint16_t segment, std::uint16_t offset) const {
   std::string s;
   for (std::uint32_t i = 0; i < 128; ++i) {
-    char c = static_cast<char>(
-        const_cast<Machine&>(machine_).memory().read8(Linear(segment, offset) + i));
+    char c = static_cast<char>(memory_.read8(Linear(segment, offset) + i));
     if (c == 0) break;
     s.push_back(c);
   }
@@ -139,7 +142,7 @@ void Dos::service(Registers& regs) {
       regs.setAl(6);
       break;
     case 0x2C: {
-      std::uint32_t cs = machine_.biosTimer().hundredthsSinceMidnight();
+      std::uint32_t cs = timer_.hundredthsSinceMidnight();
       regs.setCh(static_cast<std::uint8_t>(cs / 360000));
       regs.setCl(static_cast<std::uint8_t>(cs / 6000 % 60));
       regs.setDh(static_cast<std::uint8_t>(cs / 100 % 60));
@@ -168,13 +171,13 @@ void Dos::service(Registers& regs) {
 }
 
 void Dos::console(std::uint16_t handle, std::string_view text) {
-  machine_.consoleOutput(handle, text);
+  consoleOutput_(handle, text);
   for (char c : text) {
     Registers video;
     video.setAh(0x0E);
     video.setAl(static_cast<std::uint8_t>(c));
     video.bx = 0x0007;
-    machine_.interrupt(0x10, video);
+    cpu_.interrupt(0x10, video);
   }
 }
 
@@ -204,7 +207,7 @@ void Dos::read(Registers& regs) {
   if (it == files_.end()) return fail(regs, dos_error::kInvalidHandle);
   std::uint32_t at = Linear(regs.ds, regs.dx);
   std::uint32_t count = std::min<std::uint32_t>(regs.cx, kMemorySize - at);
-  std::size_t got = std::fread(machine_.memory().at(at), 1, count, it->second);
+  std::size_t got = std::fread(memory_.at(at), 1, count, it->second);
   if (got < count && std::ferror(it->second)) return fail(regs, dos_error::kAccessDenied);
   regs.ax = static_cast<std::uint16_t>(got);
 }
@@ -216,8 +219,7 @@ void Dos::write(Registers& regs) {
   }
   std::uint32_t at = Linear(regs.ds, regs.dx);
   std::uint32_t count = std::min<std::uint32_t>(regs.cx, kMemorySize - at);
-  console(regs.bx,
-          std::string_view(reinterpret_cast<const char*>(machine_.memory().at(at)), count));
+  console(regs.bx, std::string_view(reinterpret_cast<const char*>(memory_.at(at)), count));
   regs.ax = static_cast<std::uint16_t>(count);
 }
 

@@ -6,16 +6,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "pc/bios/bios_timer.h"
+#include "pc/core/cpu.h"
+#include "pc/core/memory.h"
 #include "pc/core/registers.h"
 
 namespace pc {
-
-class Machine;
 
 namespace dos_error {
 inline constexpr std::uint16_t kFileNotFound = 2;
@@ -28,7 +30,11 @@ inline constexpr std::uint16_t kInvalidAccess = 12;
 
 class Dos {
  public:
-  Dos(Machine& machine, std::filesystem::path directory);
+  // Where the text written to handles 1 and 2 goes (the host prints it).
+  using ConsoleOutput = std::function<void(int handle, std::string_view text)>;
+
+  Dos(Cpu& cpu, Memory& memory, const BiosTimer& timer, ConsoleOutput consoleOutput,
+      std::filesystem::path directory);
   ~Dos();
 
   // The host file a DOS name stands for; nullopt with a DOS error code when there is none.
@@ -48,7 +54,10 @@ class Dos {
   void console(std::uint16_t handle, std::string_view text);
   std::string readAsciiz(std::uint16_t segment, std::uint16_t offset) const;
 
-  Machine& machine_;
+  Cpu& cpu_;
+  Memory& memory_;
+  const BiosTimer& timer_;
+  ConsoleOutput consoleOutput_;
   std::filesystem::path directory_;
   std::map<std::uint16_t, std::FILE*> files_;
 };

@@ -1,6 +1,8 @@
 #include "pc/bios/mouse_driver.h"
 
-#include "pc/machine.h"
+#include <utility>
+
+#include "pc/core/pic.h"
 
 namespace pc {
 
@@ -46,16 +48,20 @@ std::uint16_t Word(int v) {
 
 }  // namespace
 
-MouseDriver::MouseDriver(Machine& machine, bool mousePresent)
-    : machine_(machine), present_(mousePresent) {
-  machine_.setVector(0x33, [this](Registers& regs) { service(regs); });
-  machine_.setVector(Pic::VectorOf(kLine), [this](Registers&) { interruptService(); });
-  machine_.setMouseInputSink([this](const MouseInput& in) { input(in); });
+MouseDriver::MouseDriver(Cpu& cpu, Memory& memory, const FarProcedures& farProcedures,
+                         InterruptLine line, bool mousePresent)
+    : cpu_(cpu),
+      memory_(memory),
+      farProcedures_(farProcedures),
+      line_(std::move(line)),
+      present_(mousePresent) {
+  cpu_.setVector(0x33, [this](Registers& regs) { service(regs); });
+  cpu_.setVector(Pic::VectorOf(line_.number()), [this](Registers&) { interruptService(); });
   reset();
 }
 
 std::uint8_t MouseDriver::videoMode() const {
-  return static_cast<std::uint8_t>(machine_.memory().read8(bda::kVideoMode) & 0x7F);
+  return static_cast<std::uint8_t>(memory_.read8(bda::kVideoMode) & 0x7F);
 }
 
 void MouseDriver::input(const MouseInput& in) {
@@ -68,7 +74,7 @@ void MouseDriver::input(const MouseInput& in) {
   } else if (pending_.size() < kQueueCapacity) {
     pending_.push_back(in);
   }
-  machine_.pic().request(kLine);
+  line_.raise();
 }
 
 void MouseDriver::reset() {
@@ -192,7 +198,7 @@ void MouseDriver::interruptService() {
     MouseInput in = pending_.front();
     pending_.pop_front();
     auto events = static_cast<std::uint16_t>(apply(in) & eventMask_);
-    const FarProcedure* handler = events ? machine_.farProcedures().at(handler_) : nullptr;
+    const FarProcedure* handler = events ? farProcedures_.at(handler_) : nullptr;
     if (handler) {
       Registers regs;
       regs.ax = events;
@@ -205,9 +211,9 @@ void MouseDriver::interruptService() {
       call(regs);
     }
   }
-  machine_.out(0xA0, 0x20);
-  machine_.out(0x20, 0x20);
-  if (!pending_.empty()) machine_.pic().request(kLine);
+  cpu_.out(0xA0, 0x20);
+  cpu_.out(0x20, 0x20);
+  if (!pending_.empty()) line_.raise();
 }
 
 }  // namespace pc

@@ -8,12 +8,13 @@
 #include <deque>
 
 #include "pc/bios/mouse_input.h"
+#include "pc/core/cpu.h"
+#include "pc/core/far_procedures.h"
+#include "pc/core/interrupt_line.h"
 #include "pc/core/memory.h"
 #include "pc/core/registers.h"
 
 namespace pc {
-
-class Machine;
 
 class MouseDriver {
  public:
@@ -31,7 +32,9 @@ class MouseDriver {
   };
 
   // Without a mouse the driver answers the reset with "no mouse" and ignores all else.
-  MouseDriver(Machine& machine, bool mousePresent);
+  // `line` is the mouse's line of the interrupt controller, normally kLine.
+  MouseDriver(Cpu& cpu, Memory& memory, const FarProcedures& farProcedures, InterruptLine line,
+              bool mousePresent);
 
   // Movement and buttons from the outside; taken at the next interrupt point.
   void input(const MouseInput& input);
@@ -60,7 +63,10 @@ class MouseDriver {
   std::uint16_t moveBy(int mickeysX, int mickeysY);
   std::uint8_t videoMode() const;
 
-  Machine& machine_;
+  Cpu& cpu_;
+  Memory& memory_;
+  const FarProcedures& farProcedures_;
+  InterruptLine line_;
   bool present_;
   std::deque<MouseInput> pending_;
 

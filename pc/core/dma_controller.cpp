@@ -1,7 +1,5 @@
 #include "pc/core/dma_controller.h"
 
-#include "pc/machine.h"
-
 namespace pc {
 
 namespace {
@@ -17,14 +15,14 @@ void SetByte(std::uint16_t& reg, bool high, std::uint8_t value) {
 
 }  // namespace
 
-DmaController::DmaController(Machine& machine) : machine_(machine) {
+DmaController::DmaController(PortBus& ports, Memory& memory) : memory_(memory) {
   PortHandlers handlers{
       .read8 = [this](std::uint16_t p) { return readPort(p); },
       .write8 = [this](std::uint16_t p, std::uint8_t v) { writePort(p, v); },
   };
-  ports_.push_back(machine_.ports().claim(0x00, 0x10, handlers));
-  ports_.push_back(machine_.ports().claim(0x81, 3, handlers));
-  ports_.push_back(machine_.ports().claim(0x87, 1, handlers));
+  ports_.push_back(ports.claim(0x00, 0x10, handlers));
+  ports_.push_back(ports.claim(0x81, 3, handlers));
+  ports_.push_back(ports.claim(0x87, 1, handlers));
 }
 
 void DmaController::setCatchUp(int channel, std::function<void()> catchUp) {
@@ -48,8 +46,8 @@ bool DmaController::transfer(int n, std::uint8_t& data) {
   Channel& c = channels_[n & 3];
   if (c.masked) return false;
   std::uint32_t at = physicalAddress(n);
-  if (c.transferType() == 2) data = machine_.memory().read8(at);
-  if (c.transferType() == 1) *machine_.memory().at(at) = data;
+  if (c.transferType() == 2) data = memory_.read8(at);
+  if (c.transferType() == 1) *memory_.at(at) = data;
   // The address wraps within its 64 KiB: an 8-bit channel never carries into the page.
   c.address = static_cast<std::uint16_t>(c.decrement() ? c.address - 1 : c.address + 1);
   bool terminal = c.count == 0;

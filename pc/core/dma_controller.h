@@ -13,11 +13,12 @@
 #include <functional>
 #include <vector>
 
+#include "pc/core/memory.h"
 #include "pc/core/port_bus.h"
 
 namespace pc {
 
-class Machine;
+class DmaChannel;
 
 class DmaController {
  public:
@@ -35,7 +36,7 @@ class DmaController {
     int transferType() const { return (mode >> 2) & 3; }  // 1 into memory, 2 out of memory
   };
 
-  explicit DmaController(Machine& machine);
+  DmaController(PortBus& ports, Memory& memory);
 
   // `catchUp` is called before the program touches the controller's registers.
   void setCatchUp(int channel, std::function<void()> catchUp);
@@ -47,6 +48,8 @@ class DmaController {
   const Channel& channel(int n) const { return channels_[n & 3]; }
   // Physical address of the channel's next transfer.
   std::uint32_t physicalAddress(int n) const;
+  // Channel `n` as the device on it sees it.
+  DmaChannel connect(int n);
 
  private:
   std::uint8_t readPort(std::uint16_t port);
@@ -54,7 +57,7 @@ class DmaController {
   void catchUp();
   void masterClear();
 
-  Machine& machine_;
+  Memory& memory_;
   std::vector<PortHandle> ports_;
   std::array<Channel, 4> channels_{};
   std::array<std::function<void()>, 4> catchUp_{};
@@ -63,5 +66,27 @@ class DmaController {
   std::uint8_t command_ = 0;
   std::uint8_t status_ = 0;  // terminal count reached, bits 0-3; cleared by reading
 };
+
+// One channel of the DMA controller as the device on it sees it.
+class DmaChannel {
+ public:
+  DmaChannel(DmaController& controller, int number) : controller_(&controller), number_(number) {}
+
+  int number() const { return number_; }
+  // `catchUp` is called before the program touches the controller's registers.
+  void setCatchUp(std::function<void()> catchUp) {
+    controller_->setCatchUp(number_, std::move(catchUp));
+  }
+  // One transfer, as DmaController::transfer.
+  bool transfer(std::uint8_t& data) { return controller_->transfer(number_, data); }
+
+ private:
+  DmaController* controller_;
+  int number_;
+};
+
+inline DmaChannel DmaController::connect(int n) {
+  return DmaChannel(*this, n);
+}
 
 }  // namespace pc

@@ -1,22 +1,20 @@
 #include "pc/core/pic.h"
 
-#include "pc/machine.h"
-
 namespace pc {
 
 namespace {
 constexpr int kCascadeLine = 2;
 }
 
-Pic::Pic(Machine& machine) : machine_(machine) {
+Pic::Pic(PortBus& ports, Scheduler& scheduler) : scheduler_(scheduler) {
   master_.imr = kBiosMask;
   slave_.imr = kBiosSlaveMask;
-  masterPorts_ = machine_.ports().claim(
+  masterPorts_ = ports.claim(
       0x20, 2,
       PortHandlers{
           .read8 = [this](std::uint16_t p) { return master_.read(p == 0x21); },
           .write8 = [this](std::uint16_t p, std::uint8_t v) { master_.write(p == 0x21, v); }});
-  slavePorts_ = machine_.ports().claim(
+  slavePorts_ = ports.claim(
       0xA0, 2,
       PortHandlers{
           .read8 = [this](std::uint16_t p) { return slave_.read(p == 0xA1); },
@@ -26,7 +24,7 @@ Pic::Pic(Machine& machine) : machine_(machine) {
 void Pic::request(int line) {
   Chip& chip = line < 8 ? master_ : slave_;
   chip.irr = static_cast<std::uint8_t>(chip.irr | (1u << (line & 7)));
-  machine_.interruptPointSoon();
+  scheduler_.interruptPointSoon();
 }
 
 int Pic::Chip::deliverable(std::uint8_t extraRequests) const {

@@ -3,11 +3,11 @@
 // and the slave behind the master's line 2 (lines 8-15, vectors 70h-77h), as on an AT.
 #include <cstdint>
 
+#include "pc/core/interrupt_line.h"
 #include "pc/core/port_bus.h"
+#include "pc/core/scheduler.h"
 
 namespace pc {
-
-class Machine;
 
 class Pic {
  public:
@@ -16,11 +16,15 @@ class Pic {
   // On the slave only the pointing device's line 12 is open.
   static constexpr std::uint8_t kBiosSlaveMask = 0xEF;
 
-  explicit Pic(Machine& machine);
+  Pic(PortBus& ports, Scheduler& scheduler);
 
   // A device raises its line (0-15); a request already pending is not counted twice.
   // It is taken at the next interrupt point.
   void request(int line);
+  // Line 0-15 as the device on it sees it.
+  InterruptLine line(int number) {
+    return InterruptLine(number, [this](int n) { request(n); });
+  }
   // Highest-priority line (0-15) that may interrupt now, or -1. The CPU's flag is the machine's
   // business.
   int deliverable() const;
@@ -49,7 +53,7 @@ class Pic {
     void write(bool dataPort, std::uint8_t value);
   };
 
-  Machine& machine_;
+  Scheduler& scheduler_;
   Chip master_;
   Chip slave_;
   PortHandle masterPorts_;

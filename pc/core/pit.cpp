@@ -1,21 +1,22 @@
 #include "pc/core/pit.h"
 
-#include "pc/machine.h"
+#include <utility>
 
 namespace pc {
 
-Pit::Pit(Machine& machine) : machine_(machine) {
-  ports_ = machine_.ports().claim(0x40, 4,
-                                  PortHandlers{.read8 = [this](std::uint16_t p) -> std::uint8_t {
-                                                 return p == 0x40 ? readCount() : 0xFF;
-                                               },
-                                               .write8 =
-                                                   [this](std::uint16_t p, std::uint8_t v) {
-                                                     if (p == 0x43) writeControl(v);
-                                                     if (p == 0x40) writeCount(v);
-                                                   }});
+Pit::Pit(PortBus& ports, Scheduler& scheduler, InterruptLine line)
+    : scheduler_(scheduler), line_(std::move(line)) {
+  ports_ = ports.claim(0x40, 4,
+                       PortHandlers{.read8 = [this](std::uint16_t p) -> std::uint8_t {
+                                      return p == 0x40 ? readCount() : 0xFF;
+                                    },
+                                    .write8 =
+                                        [this](std::uint16_t p, std::uint8_t v) {
+                                          if (p == 0x43) writeControl(v);
+                                          if (p == 0x40) writeCount(v);
+                                        }});
   // Power-on state as the BIOS leaves it: mode 3, count 65536, running.
-  start(machine_.now());
+  start(scheduler_.now());
 }
 
 std::uint64_t Pit::TicksBetween(Nanos origin, Nanos t) {
@@ -42,13 +43,13 @@ void Pit::start(Nanos at) {
 
 void Pit::scheduleNext() {
   Nanos when = TimeOfTicks(origin_, (periods_ + 1) * reload_);
-  event_ = machine_.schedule(when, [this](Nanos due) { onTerminalCount(due); });
+  event_ = scheduler_.schedule(when, [this](Nanos due) { onTerminalCount(due); });
 }
 
 void Pit::onTerminalCount(Nanos due) {
   event_ = {};
   ++raised_;
-  machine_.pic().request(0);
+  line_.raise();
   if (pendingReload_) {
     reload_ = pendingReload_;
     pendingReload_ = 0;
@@ -62,7 +63,7 @@ void Pit::onTerminalCount(Nanos due) {
 
 std::uint16_t Pit::currentCount() const {
   if (!running_) return static_cast<std::uint16_t>(reload_);
-  std::uint64_t into = TicksBetween(origin_, machine_.now()) % reload_;
+  std::uint64_t into = TicksBetween(origin_, scheduler_.now()) % reload_;
   std::uint32_t count;
   if (mode_ == 3) {
     // Steps down by two and runs through its range twice per period.
@@ -116,7 +117,7 @@ void Pit::writeCount(std::uint8_t value) {
     pendingReload_ = count;
   } else {
     reload_ = count;
-    start(machine_.now());
+    start(scheduler_.now());
   }
 }
 

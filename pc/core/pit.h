@@ -3,18 +3,18 @@
 // derived from the clock, and interrupt times from the load time, so the rate never drifts.
 #include <cstdint>
 
-#include "pc/core/event_queue.h"
+#include "pc/core/interrupt_line.h"
 #include "pc/core/port_bus.h"
+#include "pc/core/scheduler.h"
 
 namespace pc {
-
-class Machine;
 
 class Pit {
  public:
   static constexpr std::int64_t kInputHz = 1'193'182;
 
-  explicit Pit(Machine& machine);
+  // Raises `line` once per count.
+  Pit(PortBus& ports, Scheduler& scheduler, InterruptLine line);
 
   // Current divisor (1-65536), mode and the count as a read of port 40h would see it.
   std::uint32_t divisor() const { return reload_; }
@@ -34,7 +34,8 @@ class Pit {
   void scheduleNext();
   void onTerminalCount(Nanos due);
 
-  Machine& machine_;
+  Scheduler& scheduler_;
+  InterruptLine line_;
   PortHandle ports_;
 
   std::uint8_t mode_ = 3;

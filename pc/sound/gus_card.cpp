@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "pc/machine.h"
-
 namespace pc {
 
 namespace {
@@ -47,24 +45,23 @@ void SetLow(std::uint32_t& address, std::uint16_t value) {
 
 }  // namespace
 
-GusCard::GusCard(Machine& machine, std::uint16_t base)
-    : machine_(machine), base_(base), memory_(kGusMemorySize, 0) {
+GusCard::GusCard(PortBus& bus, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base)
+    : scheduler_(scheduler), mixer_(mixer), base_(base), memory_(kGusMemorySize, 0) {
   PortHandlers handlers{
       .read8 = [this](std::uint16_t p) { return readPort(p); },
       .write8 = [this](std::uint16_t p, std::uint8_t v) { writePort(p, v); },
       .read16 = [this](std::uint16_t p) { return readPort16(p); },
       .write16 = [this](std::uint16_t p, std::uint16_t v) { writePort16(p, v); },
   };
-  auto& bus = machine_.ports();
   ports_.push_back(bus.claim(base_, 1, handlers));
   ports_.push_back(bus.claim(static_cast<std::uint16_t>(base_ + 6), 1, handlers));
   ports_.push_back(bus.claim(static_cast<std::uint16_t>(base_ + 0x102), 6, handlers));
-  origin_ = machine_.now();
-  channel_ = machine_.audio().addChannel("wavetable", 2, frameRate(), this, machine_.now());
+  origin_ = scheduler_.now();
+  channel_ = mixer_.addChannel("wavetable", 2, frameRate(), this, scheduler_.now());
 }
 
 GusCard::~GusCard() {
-  machine_.audio().removeChannel(channel_);
+  mixer_.removeChannel(channel_);
 }
 
 std::uint64_t GusCard::framesDue(Nanos t) const {
@@ -121,7 +118,7 @@ void GusCard::setActiveVoices(int n) {
   // The frames so far belong to the old rate; the new one counts from now.
   framesBefore_ += framesDone_;
   framesDone_ = 0;
-  origin_ = machine_.now();
+  origin_ = scheduler_.now();
   activeVoices_ = n;
   channel_->setRate(frameRate());
 }
@@ -298,7 +295,7 @@ void GusCard::writeRegister(std::uint8_t reg, std::uint16_t value) {
 }
 
 std::uint8_t GusCard::readPort(std::uint16_t port) {
-  renderUpTo(machine_.now());
+  renderUpTo(scheduler_.now());
   switch (port - base_) {
     case 0x006:
       return irqStatus();
@@ -320,7 +317,7 @@ std::uint8_t GusCard::readPort(std::uint16_t port) {
 }
 
 void GusCard::writePort(std::uint16_t port, std::uint8_t value) {
-  renderUpTo(machine_.now());
+  renderUpTo(scheduler_.now());
   switch (port - base_) {
     case 0x000:
       mixControl_ = value;
@@ -352,7 +349,7 @@ std::uint16_t GusCard::readPort16(std::uint16_t port) {
     std::uint8_t lo = readPort(port);
     return static_cast<std::uint16_t>(lo | readPort(static_cast<std::uint16_t>(port + 1)) << 8);
   }
-  renderUpTo(machine_.now());
+  renderUpTo(scheduler_.now());
   std::uint16_t v = readRegister(registerSelect_);
   return IsByteRegister(registerSelect_) ? static_cast<std::uint16_t>(v << 8) : v;
 }
@@ -363,7 +360,7 @@ void GusCard::writePort16(std::uint16_t port, std::uint16_t value) {
     writePort(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
     return;
   }
-  renderUpTo(machine_.now());
+  renderUpTo(scheduler_.now());
   // A word at B+104h: the high byte lands on B+105h, where byte registers take their value.
   writeRegister(registerSelect_,
                 IsByteRegister(registerSelect_) ? static_cast<std::uint16_t>(value >> 8) : value);

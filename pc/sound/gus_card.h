@@ -14,12 +14,11 @@
 
 #include "pc/core/costs.h"
 #include "pc/core/port_bus.h"
+#include "pc/core/scheduler.h"
 #include "pc/sound/audio_mixer.h"
 #include "pc/sound/gus_voice.h"
 
 namespace pc {
-
-class Machine;
 
 class GusCard : public AudioSource {
  public:
@@ -31,7 +30,7 @@ class GusCard : public AudioSource {
   // offset that stopped voices leave (each keeps sounding its last sample), 0.01 dB at 100 Hz.
   static constexpr double kCouplingCornerHz = 5.0;
 
-  GusCard(Machine& machine, std::uint16_t base);
+  GusCard(PortBus& ports, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base);
   ~GusCard() override;
   GusCard(const GusCard&) = delete;
   GusCard& operator=(const GusCard&) = delete;
@@ -67,7 +66,8 @@ class GusCard : public AudioSource {
   // One frame of one side through the output coupling with coefficient k.
   double couple(int side, float in, double k);
 
-  Machine& machine_;
+  Scheduler& scheduler_;
+  AudioMixer& mixer_;
   std::uint16_t base_;
   std::vector<PortHandle> ports_;
   AudioChannel* channel_ = nullptr;

@@ -1,9 +1,7 @@
 #include "pc/sound/sb_dsp.h"
 
 #include <algorithm>
-
-#include "pc/core/dma_controller.h"
-#include "pc/machine.h"
+#include <utility>
 
 namespace pc {
 
@@ -12,23 +10,29 @@ namespace {
 constexpr std::size_t kOutputBlock = 1024;
 }  // namespace
 
-SbDsp::SbDsp(Machine& machine, std::uint16_t base, int irq, DmaController& dma)
-    : machine_(machine), base_(base), irq_(irq), dma_(dma) {
+SbDsp::SbDsp(PortBus& ports, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base,
+             InterruptLine irq, DmaChannel dma)
+    : scheduler_(scheduler),
+      mixer_(mixer),
+      bus_(ports),
+      base_(base),
+      irq_(std::move(irq)),
+      dma_(dma) {
   PortHandlers handlers{
       .read8 = [this](std::uint16_t p) { return readPort(p); },
       .write8 = [this](std::uint16_t p, std::uint8_t v) { writePort(p, v); },
   };
   // B+6 to B+0Eh; the ports in between that the DSP does not decode read FFh.
-  ports_ = machine_.ports().claim(static_cast<std::uint16_t>(base_ + 6), 9, handlers);
-  dma_.setCatchUp(kDmaChannel, [this] { renderUpTo(machine_.now()); });
-  gridOrigin_ = machine_.now();
-  channel_ = machine_.audio().addChannel("dsp", 1, outputRate(), this, machine_.now());
+  ports_ = bus_.claim(static_cast<std::uint16_t>(base_ + 6), 9, handlers);
+  dma_.setCatchUp([this] { renderUpTo(scheduler_.now()); });
+  gridOrigin_ = scheduler_.now();
+  channel_ = mixer_.addChannel("dsp", 1, outputRate(), this, scheduler_.now());
 }
 
 SbDsp::~SbDsp() {
-  dma_.setCatchUp(kDmaChannel, {});
+  dma_.setCatchUp({});
   endEvent_.release();
-  machine_.audio().removeChannel(channel_);
+  mixer_.removeChannel(channel_);
 }
 
 // --- Output -------------------------------------------------------------------------------
@@ -38,7 +42,7 @@ void SbDsp::fetchUpTo(Nanos t) {
   while (fetched_ < length_ && fetchTime(fetched_) <= t) {
     std::uint8_t byte = 0x80;
     // A masked channel delivers nothing; the converter keeps its last value.
-    if (dma_.transfer(kDmaChannel, byte)) dac_ = (static_cast<float>(byte) - 128.0f) / 128.0f;
+    if (dma_.transfer(byte)) dac_ = (static_cast<float>(byte) - 128.0f) / 128.0f;
     ++fetched_;
   }
 }
@@ -79,16 +83,16 @@ void SbDsp::flushOutput() {
 }
 
 void SbDsp::setTimeConstant(std::uint8_t tc) {
-  renderUpTo(machine_.now());
+  renderUpTo(scheduler_.now());
   if (tc == timeConstant_) return;
   timeConstant_ = tc;
-  gridOrigin_ = machine_.now();
+  gridOrigin_ = scheduler_.now();
   gridDone_ = 0;
   channel_->setRate(outputRate());
   if (active_ && !paused_) {
     // The next byte comes one new period after now.
     anchorIndex_ = fetched_;
-    anchorTime_ = machine_.now() + period();
+    anchorTime_ = scheduler_.now() + period();
     scheduleEnd();
   }
 }
@@ -102,12 +106,12 @@ void SbDsp::startTransfer(std::uint32_t length) {
   length_ = length;
   fetched_ = 0;
   anchorIndex_ = 0;
-  anchorTime_ = machine_.now();
+  anchorTime_ = scheduler_.now();
   scheduleEnd();
 }
 
 void SbDsp::scheduleEnd() {
-  endEvent_ = machine_.schedule(fetchTime(length_), [this](Nanos due) { onTransferEnd(due); });
+  endEvent_ = scheduler_.schedule(fetchTime(length_), [this](Nanos due) { onTransferEnd(due); });
 }
 
 void SbDsp::stopTransfer() {
@@ -127,7 +131,7 @@ void SbDsp::raiseInterrupt() {
   if (irqHigh_) return;
   irqHigh_ = true;
   ++interrupts_;
-  machine_.pic().request(irq_);
+  irq_.raise();
 }
 
 // --- Ports --------------------------------------------------------------------------------
@@ -137,7 +141,7 @@ void SbDsp::answer(std::uint8_t value, Nanos readyAt) {
 }
 
 void SbDsp::reset() {
-  renderUpTo(machine_.now());
+  renderUpTo(scheduler_.now());
   stopTransfer();
   paused_ = false;
   speaker_ = false;
@@ -145,20 +149,20 @@ void SbDsp::reset() {
   readBuffer_.clear();
   argsWanted_ = 0;
   args_.clear();
-  answer(0xAA, machine_.now() + kResetAnswer);
-  busyUntil_ = machine_.now() + kResetAnswer;
+  answer(0xAA, scheduler_.now() + kResetAnswer);
+  busyUntil_ = scheduler_.now() + kResetAnswer;
 }
 
 void SbDsp::writeReset(std::uint8_t value) {
   bool high = value & 1;
-  if (high && !resetHigh_) resetSince_ = machine_.now();
+  if (high && !resetHigh_) resetSince_ = scheduler_.now();
   // A pulse too short is not taken as a reset.
-  if (!high && resetHigh_ && machine_.now() - resetSince_ >= kResetHold) reset();
+  if (!high && resetHigh_ && scheduler_.now() - resetSince_ >= kResetHold) reset();
   resetHigh_ = high;
 }
 
 void SbDsp::writeCommand(std::uint8_t value) {
-  busyUntil_ = machine_.now() + kWriteBusy;
+  busyUntil_ = scheduler_.now() + kWriteBusy;
   if (argsWanted_ > 0) {
     args_.push_back(value);
     if (--argsWanted_ == 0) execute();
@@ -180,7 +184,7 @@ void SbDsp::writeCommand(std::uint8_t value) {
 }
 
 void SbDsp::execute() {
-  renderUpTo(machine_.now());
+  renderUpTo(scheduler_.now());
   switch (command_) {
     case 0x10:  // direct output of one byte
       dac_ = (static_cast<float>(args_[0]) - 128.0f) / 128.0f;
@@ -201,7 +205,7 @@ void SbDsp::execute() {
       if (active_ && paused_) {
         paused_ = false;
         anchorIndex_ = fetched_;
-        anchorTime_ = machine_.now();
+        anchorTime_ = scheduler_.now();
         scheduleEnd();
       }
       break;
@@ -212,11 +216,11 @@ void SbDsp::execute() {
       speaker_ = false;
       break;
     case 0xD8:
-      answer(speaker_ ? 0xFF : 0x00, machine_.now());
+      answer(speaker_ ? 0xFF : 0x00, scheduler_.now());
       break;
     case 0xE1:
-      answer(0x02, machine_.now());
-      answer(0x01, machine_.now());
+      answer(0x02, scheduler_.now());
+      answer(0x01, scheduler_.now());
       break;
     case 0xF2:
       raiseInterrupt();
@@ -227,7 +231,7 @@ void SbDsp::execute() {
 }
 
 std::uint8_t SbDsp::readPort(std::uint16_t port) {
-  Nanos now = machine_.now();
+  Nanos now = scheduler_.now();
   switch (port - base_) {
     case 0x0A:
       if (!readBuffer_.empty() && readBuffer_.front().readyAt <= now) {
@@ -237,17 +241,16 @@ std::uint8_t SbDsp::readPort(std::uint16_t port) {
       return lastRead_;
     case 0x0C:
       if (now < busyUntil_) {
-        machine_.ports().setStableUntil(busyUntil_);
+        bus_.setStableUntil(busyUntil_);
         return 0xFF;
       }
-      machine_.ports().setStableUntil(kNever);
+      bus_.setStableUntil(kNever);
       return 0x7F;
     case 0x0E: {
       irqHigh_ = false;
       bool ready = !readBuffer_.empty() && readBuffer_.front().readyAt <= now;
-      if (!ready && !readBuffer_.empty())
-        machine_.ports().setStableUntil(readBuffer_.front().readyAt);
-      if (readBuffer_.empty()) machine_.ports().setStableUntil(kNever);
+      if (!ready && !readBuffer_.empty()) bus_.setStableUntil(readBuffer_.front().readyAt);
+      if (readBuffer_.empty()) bus_.setStableUntil(kNever);
       return ready ? 0xFF : 0x7F;
     }
     default:

@@ -14,14 +14,13 @@
 #include <vector>
 
 #include "pc/core/costs.h"
-#include "pc/core/event_queue.h"
+#include "pc/core/dma_controller.h"
+#include "pc/core/interrupt_line.h"
 #include "pc/core/port_bus.h"
+#include "pc/core/scheduler.h"
 #include "pc/sound/audio_mixer.h"
 
 namespace pc {
-
-class Machine;
-class DmaController;
 
 class SbDsp : public AudioSource {
  public:
@@ -32,13 +31,15 @@ class SbDsp : public AudioSource {
   static constexpr std::uint8_t kPowerOnTimeConstant = 156;   // 10 000 bytes a second
   static constexpr int kDmaChannel = 1;
 
-  SbDsp(Machine& machine, std::uint16_t base, int irq, DmaController& dma);
+  // The card fetches from `dma`, normally channel kDmaChannel.
+  SbDsp(PortBus& ports, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base,
+        InterruptLine irq, DmaChannel dma);
   ~SbDsp() override;
   SbDsp(const SbDsp&) = delete;
   SbDsp& operator=(const SbDsp&) = delete;
 
   std::uint16_t base() const { return base_; }
-  int irq() const { return irq_; }
+  int irq() const { return irq_.number(); }
   std::uint8_t timeConstant() const { return timeConstant_; }
   double outputRate() const { return 1e6 / (256 - timeConstant_); }
   Nanos period() const { return Nanos{256 - timeConstant_} * kNanosPerMicro; }
@@ -69,10 +70,12 @@ class SbDsp : public AudioSource {
   void fetchUpTo(Nanos t);
   void flushOutput();
 
-  Machine& machine_;
+  Scheduler& scheduler_;
+  AudioMixer& mixer_;
+  PortBus& bus_;
   std::uint16_t base_;
-  int irq_;
-  DmaController& dma_;
+  InterruptLine irq_;
+  DmaChannel dma_;
   PortHandle ports_;
   AudioChannel* channel_ = nullptr;
 

@@ -2,21 +2,20 @@
 
 #include <algorithm>
 
-#include "pc/machine.h"
-
 namespace pc {
 
 using namespace vga_timing;
 
-Vga::Vga(Machine& machine) : machine_(machine) {
+Vga::Vga(PortBus& ports, Scheduler& scheduler, Memory& memory)
+    : scheduler_(scheduler), bus_(ports), memory_(memory) {
   PortHandlers handlers;
   handlers.read8 = [this](std::uint16_t port) { return readPort(port); };
   handlers.write8 = [this](std::uint16_t port, std::uint8_t v) { writePort(port, v); };
-  ports_ = machine_.ports().claim(0x3C0, 16, handlers);
-  crtcPorts_ = machine_.ports().claim(0x3D4, 7, std::move(handlers));  // 3D4h-3DAh
+  ports_ = bus_.claim(0x3C0, 16, handlers);
+  crtcPorts_ = bus_.claim(0x3D4, 7, std::move(handlers));  // 3D4h-3DAh
   // Map Mask and Bit Mask change around every few stores.
   for (int port : {0x3C4, 0x3C5, 0x3CE, 0x3CF})
-    machine_.ports().setDirectWrite(
+    bus_.setDirectWrite(
         static_cast<std::uint16_t>(port),
         [](void* vga, std::uint16_t p, std::uint8_t v) { static_cast<Vga*>(vga)->writePort(p, v); },
         this);
@@ -26,20 +25,18 @@ Vga::Vga(Machine& machine) : machine_(machine) {
   gc_[vga_reg::kGcBitMask] = 0xFF;
   attr_[vga_reg::kAttrPlaneEnable] = 0x0F;
   updateMemoryLogic();
-  machine_.attachVideoMemory(this);
 }
 
 Vga::~Vga() {
-  machine_.attachVideoMemory(nullptr);
   frameEvent_.release();
 }
 
 Nanos Vga::now() const {
-  return machine_.now();
+  return scheduler_.now();
 }
 
 void Vga::scanUpToNow() {
-  if (machine_.now() >= nextScan_) catchUp();
+  if (scheduler_.now() >= nextScan_) catchUp();
 }
 
 void Vga::write(std::uint16_t offset, std::uint8_t value) {
@@ -119,7 +116,7 @@ std::uint8_t Vga::readPort(std::uint16_t port) {
     case 0x3DA: {
       attrData_ = false;
       const StatusTracker::Span& span = status_.at(now());
-      machine_.ports().setStableUntil(span.until);
+      bus_.setStableUntil(span.until);
       return span.status;
     }
     default:
@@ -301,7 +298,7 @@ void Vga::setFrameSink(std::function<void(const Frame&)> sink) {
 }
 
 void Vga::scheduleFrameEnd() {
-  frameEvent_ = machine_.schedule(TimeOfLine(scanFrame_, kDisplayLines), [this](Nanos) {
+  frameEvent_ = scheduler_.schedule(TimeOfLine(scanFrame_, kDisplayLines), [this](Nanos) {
     catchUp();
     if (sink_) scheduleFrameEnd();
   });
@@ -334,7 +331,7 @@ void Vga::beginFrame(Nanos at) {
   }
   if (frame_.text) {
     // Text memory is ordinary memory: compare it with what the last frame showed.
-    const std::uint8_t* screen = machine_.memory().at(kTextBase);
+    const std::uint8_t* screen = memory_.at(kTextBase);
     if (!std::equal(textSnapshot_.begin(), textSnapshot_.end(), screen)) {
       std::copy_n(screen, textSnapshot_.size(), textSnapshot_.begin());
       ++textChanges_;

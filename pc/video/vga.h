@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "pc/core/event_queue.h"
+#include "pc/core/memory.h"
 #include "pc/core/port_bus.h"
+#include "pc/core/scheduler.h"
 #include "pc/core/video_memory.h"
 #include "pc/video/frame.h"
 #include "pc/video/vga_memory.h"
@@ -16,8 +17,6 @@
 #include "pc/video/vga_timing.h"
 
 namespace pc {
-
-class Machine;
 
 namespace vga_reg {
 // Sequencer
@@ -54,7 +53,8 @@ class Vga final : public VideoMemory {
  public:
   static constexpr std::uint32_t kTextBase = 0xB8000;  // text screen in the first megabyte
 
-  explicit Vga(Machine& machine);
+  // The text screen is read from `memory`; the machine attaches the A000h window.
+  Vga(PortBus& ports, Scheduler& scheduler, Memory& memory);
   ~Vga() override;
   Vga(const Vga&) = delete;
   Vga& operator=(const Vga&) = delete;
@@ -137,7 +137,9 @@ class Vga final : public VideoMemory {
   void renderGraphicsRow(int row);
   void renderTextLine(int line);
 
-  Machine& machine_;
+  Scheduler& scheduler_;
+  PortBus& bus_;
+  Memory& memory_;
   PortHandle ports_;
   PortHandle crtcPorts_;
   VgaMemory planes_;

@@ -2,7 +2,6 @@
 // while the beam passes it.
 #include <algorithm>
 
-#include "pc/machine.h"
 #include "pc/video/rom_fonts.h"
 #include "pc/video/vga.h"
 
@@ -43,7 +42,7 @@ void Vga::renderTextLine(int line) {
   if (!screenEnabled()) return blankLine(line);
   std::uint8_t* out = frame_.rgb.data() + static_cast<std::size_t>(line) * 640 * 3;
   auto glyphRow = static_cast<unsigned>(line % 16);
-  const std::uint8_t* screen = machine_.memory().at(kTextBase);
+  const std::uint8_t* screen = memory_.at(kTextBase);
   // With blinking on, attribute bit 7 blinks instead of brightening the background; the
   // blink phase is not shown.
   std::uint8_t backgroundBits = (attr_[vga_reg::kAttrModeControl] & 0x08) ? 0x07 : 0x0F;

@@ -1,6 +1,5 @@
 #include "pc/video/video_bios.h"
 
-#include "pc/machine.h"
 #include "pc/video/rom_fonts.h"
 #include "pc/video/vga.h"
 
@@ -16,25 +15,25 @@ constexpr std::uint8_t kBlankAttribute = 0x07;
 
 }  // namespace
 
-VideoBios::VideoBios(Machine& machine, Vga& vga) : machine_(machine), vga_(vga) {
-  machine_.setVector(0x10, [this](Registers& regs) { service(regs); });
+VideoBios::VideoBios(Cpu& cpu, Memory& memory, Vga& vga) : cpu_(cpu), memory_(memory), vga_(vga) {
+  cpu_.setVector(0x10, [this](Registers& regs) { service(regs); });
 }
 
 std::uint8_t VideoBios::mode() const {
-  return machine_.memory().read8(bda::kVideoMode);
+  return memory_.read8(bda::kVideoMode);
 }
 
 void VideoBios::service(Registers& regs) {
   switch (regs.ah()) {
     case 0x00:
       setMode(regs.al() & 0x7F, (regs.al() & 0x80) == 0);
-      machine_.advance(kModeSetCost);
+      cpu_.advance(kModeSetCost);
       break;
     case 0x02:
       setCursor(regs.dh(), regs.dl());
       break;
     case 0x03: {
-      std::uint16_t pos = machine_.memory().read16(bda::kCursorPos);
+      std::uint16_t pos = memory_.read16(bda::kCursorPos);
       regs.dx = pos;
       regs.cx = 0x0607;
       break;
@@ -44,7 +43,7 @@ void VideoBios::service(Registers& regs) {
       break;
     case 0x0F:
       regs.setAl(mode());
-      regs.setAh(machine_.memory().read8(bda::kScreenColumns));
+      regs.setAh(memory_.read8(bda::kScreenColumns));
       regs.setBh(0);
       break;
     case 0x11:
@@ -92,32 +91,32 @@ void VideoBios::fontInformation(Registers& regs) {
   regs.es = rom_fonts::kSegment;
   regs.bp = offset;
   regs.cx = height;
-  regs.setDl(machine_.memory().read8(kRowsMinusOne));
+  regs.setDl(memory_.read8(kRowsMinusOne));
 }
 
 void VideoBios::setMode(std::uint8_t mode, bool clear) {
   if (mode == kGraphicsMode) {
     programMode13h();
     if (clear) vga_.planes().clear(0, 64000 / 4);
-    machine_.memory().write16(bda::kScreenColumns, 40);
-    machine_.memory().write8(kCharHeight, 8);
+    memory_.write16(bda::kScreenColumns, 40);
+    memory_.write8(kCharHeight, 8);
   } else if (mode == kTextMode) {
     programMode3();
     if (clear) {
       vga_.catchUp();
       for (std::uint32_t i = 0; i < 0x4000; i += 2) {
-        machine_.memory().write8(Vga::kTextBase + i, ' ');
-        machine_.memory().write8(Vga::kTextBase + i + 1, kBlankAttribute);
+        memory_.write8(Vga::kTextBase + i, ' ');
+        memory_.write8(Vga::kTextBase + i + 1, kBlankAttribute);
       }
     }
-    machine_.memory().write16(bda::kScreenColumns, kColumns);
-    machine_.memory().write8(kCharHeight, 16);
+    memory_.write16(bda::kScreenColumns, kColumns);
+    memory_.write8(kCharHeight, 16);
   } else {
     return;
   }
-  machine_.memory().write8(bda::kVideoMode, mode);
-  machine_.memory().write8(kRowsMinusOne, kRows - 1);
-  machine_.memory().write16(bda::kCrtcBase, 0x3D4);
+  memory_.write8(bda::kVideoMode, mode);
+  memory_.write8(kRowsMinusOne, kRows - 1);
+  memory_.write16(bda::kCrtcBase, 0x3D4);
   setCursor(0, 0);
 }
 
@@ -178,8 +177,8 @@ void VideoBios::programMode3() {
 }
 
 void VideoBios::setCursor(int row, int column) {
-  machine_.memory().write8(bda::kCursorPos, static_cast<std::uint8_t>(column));
-  machine_.memory().write8(bda::kCursorPos + 1, static_cast<std::uint8_t>(row));
+  memory_.write8(bda::kCursorPos, static_cast<std::uint8_t>(column));
+  memory_.write8(bda::kCursorPos + 1, static_cast<std::uint8_t>(row));
   auto location = static_cast<std::uint16_t>(row * kColumns + column);
   vga_.writeCrtc(vga_reg::kCrtcCursorHigh, static_cast<std::uint8_t>(location >> 8));
   vga_.writeCrtc(vga_reg::kCrtcCursorLow, static_cast<std::uint8_t>(location));
@@ -189,13 +188,13 @@ void VideoBios::putCell(int row, int column, std::uint8_t ch, std::uint8_t attri
   if (row < 0 || row >= kRows || column < 0 || column >= kColumns) return;
   vga_.catchUp();
   std::uint32_t at = Vga::kTextBase + static_cast<std::uint32_t>(row * kColumns + column) * 2;
-  machine_.memory().write8(at, ch);
-  machine_.memory().write8(at + 1, attribute);
+  memory_.write8(at, ch);
+  memory_.write8(at + 1, attribute);
 }
 
 void VideoBios::scrollUp() {
   vga_.catchUp();
-  std::uint8_t* screen = machine_.memory().at(Vga::kTextBase);
+  std::uint8_t* screen = memory_.at(Vga::kTextBase);
   constexpr std::size_t kRowBytes = kColumns * 2;
   std::copy(screen + kRowBytes, screen + kRowBytes * kRows, screen);
   for (std::size_t i = 0; i < kRowBytes; i += 2) {
@@ -205,8 +204,8 @@ void VideoBios::scrollUp() {
 }
 
 void VideoBios::teletype(std::uint8_t ch) {
-  int column = machine_.memory().read8(bda::kCursorPos);
-  int row = machine_.memory().read8(bda::kCursorPos + 1);
+  int column = memory_.read8(bda::kCursorPos);
+  int row = memory_.read8(bda::kCursorPos + 1);
   bool text = mode() == kTextMode;
   switch (ch) {
     case 0x07:  // bell
@@ -225,7 +224,7 @@ void VideoBios::teletype(std::uint8_t ch) {
       // cannot scribble over an unchained picture.
       if (text) {
         std::uint32_t at = Vga::kTextBase + static_cast<std::uint32_t>(row * kColumns + column) * 2;
-        putCell(row, column, ch, machine_.memory().read8(at + 1));
+        putCell(row, column, ch, memory_.read8(at + 1));
       }
       if (++column >= kColumns) {
         column = 0;

@@ -4,11 +4,12 @@
 // as the real ROM code does through ports.
 #include <cstdint>
 
+#include "pc/core/cpu.h"
+#include "pc/core/memory.h"
 #include "pc/core/registers.h"
 
 namespace pc {
 
-class Machine;
 class Vga;
 
 class VideoBios {
@@ -16,7 +17,7 @@ class VideoBios {
   static constexpr std::uint8_t kTextMode = 0x03;
   static constexpr std::uint8_t kGraphicsMode = 0x13;
 
-  VideoBios(Machine& machine, Vga& vga);
+  VideoBios(Cpu& cpu, Memory& memory, Vga& vga);
 
   // Programs the adapter for mode 3 or 13h (other numbers are ignored); `clear` = false keeps
   // video memory, as mode numbers with bit 7 set ask. Takes no virtual time itself.
@@ -35,7 +36,8 @@ class VideoBios {
   void programMode13h();
   void programMode3();
 
-  Machine& machine_;
+  Cpu& cpu_;
+  Memory& memory_;
   Vga& vga_;
 };
 

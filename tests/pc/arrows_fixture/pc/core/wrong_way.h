@@ -1,0 +1,3 @@
+#pragma once
+// Includes the machine from core: against the arrows.
+#include "pc/machine.h"

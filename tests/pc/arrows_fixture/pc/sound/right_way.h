@@ -1,0 +1,2 @@
+#pragma once
+#include "pc/core/wrong_way.h"
