@@ -115,8 +115,8 @@ TEST(PortBusDirect, VgaSeesTheSameWritesAsThroughTheGeneralDispatch) {
     m.out(0x3C4, 4);
     m.out(0x3C5, 0x06);  // planar, no chain-4
     if (!direct)
-      for (std::uint16_t port : {0x3C4, 0x3C5, 0x3CE, 0x3CF})
-        m.ports().setDirectWrite(port, nullptr, nullptr);
+      for (int port : {0x3C4, 0x3C5, 0x3CE, 0x3CF})
+        m.ports().setDirectWrite(static_cast<std::uint16_t>(port), nullptr, nullptr);
     Outcome o;
     m.ports().setObserver([&](const pc::PortAccess& a) {
       o.trace.emplace_back(a.write, a.word, a.port, a.value, m.now());
