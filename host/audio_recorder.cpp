@@ -110,10 +110,16 @@ void AudioRecorder::rewriteWavHeader() {
 
 void AudioRecorder::writeAudio(std::span<const float> interleavedStereo) {
   if (!out_ || !error_.empty()) return;
-  // Our own rounding and clipping, so that the bytes depend on nothing but the samples.
-  for (float sample : interleavedStereo) {
-    float v = std::clamp(sample, -1.0f, 1.0f);
-    pcm_.push_back(static_cast<short>(std::lrint(v * 32767.0f)));
+  // Our own rounding and clipping, so that the bytes depend on nothing but the samples: to
+  // nearest, halves to even. Adding and taking away 1.5 * 2^23 leaves a float of magnitude
+  // below 2^22 rounded that way, in a loop the compiler can vectorise.
+  constexpr float kRound = 12582912.0f;
+  std::size_t base = pcm_.size();
+  pcm_.resize(base + interleavedStereo.size());
+  short* out = pcm_.data() + base;
+  for (std::size_t i = 0; i < interleavedStereo.size(); ++i) {
+    float v = std::clamp(interleavedStereo[i], -1.0f, 1.0f) * 32767.0f;
+    out[i] = static_cast<short>((v + kRound) - kRound);
   }
   // The mixer hands over a few milliseconds at a time: write in bigger pieces.
   if (pcm_.size() >= kFlushSamples) flush();

@@ -15,7 +15,7 @@ pc::Nanos RealTimePacer::lag(pc::Nanos now) const {
 
 void RealTimePacer::pace(pc::Nanos now) {
   pc::Nanos behind = lag(now);
-  if (behind < 0) {
+  if (behind < -kMaxLead) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(-behind));
   } else if (behind > kMaxLag) {
     origin_ += std::chrono::nanoseconds(behind);

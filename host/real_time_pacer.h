@@ -12,9 +12,13 @@ class RealTimePacer {
   using Clock = std::chrono::steady_clock;
   // Beyond this the lag is dropped: a stalled host resumes at normal speed.
   static constexpr pc::Nanos kMaxLag = 250 * pc::kNanosPerMilli;
+  // The machine may run this far ahead before a sleep: sleeping in pieces of a few
+  // milliseconds wakes the host a few hundred times a second rather than at every call. The
+  // sound device keeps a longer queue than this.
+  static constexpr pc::Nanos kMaxLead = 4 * pc::kNanosPerMilli;
 
   void start(pc::Nanos virtualNow);
-  // Sleeps until the wall clock reaches virtual time `now`.
+  // Sleeps until the wall clock reaches virtual time `now`, once that is kMaxLead away.
   void pace(pc::Nanos now);
   // How far virtual time `now` is behind the wall clock (negative: ahead).
   pc::Nanos lag(pc::Nanos now) const;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -55,6 +57,24 @@ bool ChooseVideoDrivers(std::string& error) {
   return true;
 }
 
+// An OpenGL renderer that runs on the processor (no graphics hardware, a virtual X server)
+// costs far more than the software one: every screen pixel goes through its shader.
+bool RendersOnTheProcessor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).find("opengl") != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString(kGlRenderer);
+  if (!name) return false;
+  std::string_view renderer_name(reinterpret_cast<const char*>(name));
+  for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer"})
+    if (renderer_name.find(soft) != std::string_view::npos) return true;
+  return false;
+}
+
 bool InitVideo(std::string& error) {
   if (!ChooseVideoDrivers(error)) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -100,6 +120,12 @@ bool WindowFrontEnd::create(std::string& error) {
     return false;
   }
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ && RendersOnTheProcessor(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    // The window's pixels straight to the X server, not through OpenGL again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     error = SDL_GetError();
@@ -123,14 +149,26 @@ void WindowFrontEnd::show(const pc::Frame& frame) {
   if (frame.width <= 0 || frame.height <= 0) return;
   if (!texture_ || frame.width != textureWidth_ || frame.height != textureHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+    // Four bytes a pixel, the window's own layout: a software renderer stretches it without
+    // converting every screen pixel.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  frame.width, frame.height);
     if (!texture_) return;
     textureWidth_ = frame.width;
     textureHeight_ = frame.height;
   }
   textFrame_ = frame.text;
-  SDL_UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * 3);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  const std::uint8_t* from = frame.rgb.data();
+  for (int y = 0; y < frame.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * pitch);
+    for (int x = 0; x < frame.width; ++x, from += 3)
+      row[x] = 0xFF000000u | std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
+  }
+  SDL_UnlockTexture(texture_);
   present();
   ++framesShown_;
 }

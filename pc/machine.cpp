@@ -179,20 +179,6 @@ std::uint16_t Machine::inw(std::uint16_t port) {
   return v;
 }
 
-void Machine::out(std::uint16_t port, std::uint8_t value) {
-  ++activity_;
-  ports_.write8(port, value);
-  deliverInterrupts();
-  advance(kPortAccessCost);
-}
-
-void Machine::outw(std::uint16_t port, std::uint16_t value) {
-  ++activity_;
-  ports_.write16(port, value);
-  deliverInterrupts();
-  advance(kPortAccessCost);
-}
-
 void Machine::interrupt(std::uint8_t vector, Registers& regs) {
   advance(kSoftwareInterruptCost);
   bool saved = interruptFlag_;

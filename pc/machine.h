@@ -85,9 +85,20 @@ class Machine final : public Cpu {
 
   // --- CPU view ---------------------------------------------------------------------------
   std::uint8_t in(std::uint16_t port);
-  void out(std::uint16_t port, std::uint8_t value) override;
   std::uint16_t inw(std::uint16_t port);
-  void outw(std::uint16_t port, std::uint16_t value);
+  // Inline: index/data pairs are written around every few stores.
+  void out(std::uint16_t port, std::uint8_t value) override {
+    ++activity_;
+    ports_.write8(port, value);
+    deliverInterrupts();
+    advance(kPortAccessCost);
+  }
+  void outw(std::uint16_t port, std::uint16_t value) {
+    ++activity_;
+    ports_.write16(port, value);
+    deliverInterrupts();
+    advance(kPortAccessCost);
+  }
 
   std::uint8_t videoRead(std::uint16_t offset) {
     ++activity_;

@@ -1,5 +1,8 @@
 #include "pc/core/dma_controller.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace pc {
 
 namespace {
@@ -62,6 +65,44 @@ bool DmaController::transfer(int n, std::uint8_t& data) {
     }
   }
   return true;
+}
+
+std::size_t DmaController::transfer(int n, std::span<std::uint8_t> data) {
+  Channel& c = channels_[n & 3];
+  if (c.transferType() != 2) {
+    std::size_t done = 0;
+    while (done < data.size() && transfer(n, data[done])) ++done;
+    return done;
+  }
+  std::size_t done = 0;
+  while (done < data.size() && !c.masked) {
+    // A run ends at the terminal count or where the address wraps within its 64 KiB, which is
+    // one piece of memory.
+    std::size_t run = std::min(data.size() - done, std::size_t{c.count} + 1);
+    const std::uint8_t* at = memory_.at(physicalAddress(n));
+    if (c.decrement()) {
+      run = std::min<std::size_t>(run, std::size_t{c.address} + 1);
+      for (std::size_t i = 0; i < run; ++i) data[done + i] = *(at - i);
+      c.address = static_cast<std::uint16_t>(c.address - run);
+    } else {
+      run = std::min<std::size_t>(run, 0x10000u - c.address);
+      std::memcpy(data.data() + done, at, run);
+      c.address = static_cast<std::uint16_t>(c.address + run);
+    }
+    bool terminal = run == std::size_t{c.count} + 1;
+    c.count = static_cast<std::uint16_t>(c.count - run);
+    done += run;
+    if (terminal) {
+      status_ = static_cast<std::uint8_t>(status_ | (1u << (n & 3)));
+      if (c.autoInit()) {
+        c.address = c.baseAddress;
+        c.count = c.baseCount;
+      } else {
+        c.masked = true;
+      }
+    }
+  }
+  return done;
 }
 
 void DmaController::masterClear() {

@@ -9,8 +9,10 @@
 // The device on a channel renders up to now before any of the controller's registers is
 // read or written, so a program reading the count sees the transfers done by then.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "pc/core/memory.h"
@@ -44,6 +46,9 @@ class DmaController {
   // One transfer on `channel`: out of memory into `data`, or `data` into memory, as the mode
   // says. False (nothing moves) while the channel is masked.
   bool transfer(int channel, std::uint8_t& data);
+  // data.size() transfers at once, as that many calls of transfer() would make them; fewer when
+  // the channel masks itself at its terminal count. Returns how many moved.
+  std::size_t transfer(int channel, std::span<std::uint8_t> data);
 
   const Channel& channel(int n) const { return channels_[n & 3]; }
   // Physical address of the channel's next transfer.
@@ -79,6 +84,10 @@ class DmaChannel {
   }
   // One transfer, as DmaController::transfer.
   bool transfer(std::uint8_t& data) { return controller_->transfer(number_, data); }
+  // data.size() transfers at once, as DmaController's.
+  std::size_t transfer(std::span<std::uint8_t> data) {
+    return controller_->transfer(number_, data);
+  }
 
  private:
   DmaController* controller_;

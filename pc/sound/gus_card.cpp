@@ -89,8 +89,12 @@ void GusCard::renderUpTo(Nanos t) {
     auto n = static_cast<std::size_t>(std::min<std::uint64_t>(due - framesDone_, kChunkFrames));
     left_.assign(n, 0.0f);
     right_.assign(n, 0.0f);
-    for (int v = 0; v < activeVoices_; ++v)
-      RenderGusVoice(voices_[v], memory_.data(), left_, right_, running);
+    for (int v = 0; v < activeVoices_; ++v) {
+      GusVoice& voice = voices_[v];
+      // A voice that neither moves nor sounds leaves the frames as they are.
+      if (voice.volume == 0 && !(running && (voice.running() || voice.ramping()))) continue;
+      RenderGusVoice(voice, memory_.data(), left_, right_, running);
+    }
     frames_.resize(2 * n);
     for (std::size_t i = 0; i < n; ++i) {
       if (gate_ < target) gate_ = std::min(target, gate_ + gateStep);

@@ -63,6 +63,13 @@ void SbDsp::renderUpTo(Nanos t) {
         if (out_.size() >= kOutputBlock) flushOutput();
         continue;
       }
+      if (gate_ == target) {
+        auto n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(due - gridDone_, kOutputBlock - out_.size()));
+        renderPlaying(n);
+        if (out_.size() >= kOutputBlock) flushOutput();
+        continue;
+      }
       Nanos frameTime = gridOrigin_ + static_cast<Nanos>(gridDone_ + 1) * p;
       fetchUpTo(frameTime);
       if (gate_ < target) gate_ = std::min(target, gate_ + gateStep);
@@ -74,6 +81,33 @@ void SbDsp::renderUpTo(Nanos t) {
   }
   fetchUpTo(t);
   flushOutput();
+}
+
+// `frames` frames of a transfer with the gate at rest: their bytes come from the DMA channel
+// in one piece, then each frame takes the last byte due by its end, as fetchUpTo would.
+void SbDsp::renderPlaying(std::size_t frames) {
+  Nanos p = period();
+  Nanos last = gridOrigin_ + static_cast<Nanos>(gridDone_ + frames) * p;
+  std::uint32_t upTo = fetched_;
+  if (last >= anchorTime_) {
+    auto due = static_cast<std::uint64_t>(anchorIndex_) +
+               static_cast<std::uint64_t>((last - anchorTime_) / p) + 1;
+    upTo = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(due, fetched_, length_));
+  }
+  fetchedBytes_.resize(upTo - fetched_);
+  // A masked channel delivers nothing; the converter keeps its last value.
+  std::size_t moved = dma_.transfer(fetchedBytes_);
+  std::uint32_t first = fetched_;
+  for (std::size_t i = 0; i < frames; ++i) {
+    Nanos frameTime = gridOrigin_ + static_cast<Nanos>(gridDone_ + 1) * p;
+    while (fetched_ < upTo && fetchTime(fetched_) <= frameTime) {
+      if (fetched_ - first < moved)
+        dac_ = (static_cast<float>(fetchedBytes_[fetched_ - first]) - 128.0f) / 128.0f;
+      ++fetched_;
+    }
+    out_.push_back(dac_ * gate_);
+    ++gridDone_;
+  }
 }
 
 void SbDsp::flushOutput() {

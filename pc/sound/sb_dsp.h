@@ -68,6 +68,7 @@ class SbDsp : public AudioSource {
   void setTimeConstant(std::uint8_t tc);
   Nanos fetchTime(std::uint32_t k) const { return anchorTime_ + (k - anchorIndex_) * period(); }
   void fetchUpTo(Nanos t);
+  void renderPlaying(std::size_t frames);
   void flushOutput();
 
   Scheduler& scheduler_;
@@ -115,6 +116,7 @@ class SbDsp : public AudioSource {
   float dac_ = 0.0f;   // the last byte fetched, as -1..1
   float gate_ = 0.0f;  // speaker level 0..1
   std::vector<float> out_;
+  std::vector<std::uint8_t> fetchedBytes_;  // a block's bytes, as the DMA channel gave them
 };
 
 }  // namespace pc

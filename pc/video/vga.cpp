@@ -13,12 +13,28 @@ Vga::Vga(PortBus& ports, Scheduler& scheduler, Memory& memory)
   handlers.write8 = [this](std::uint16_t port, std::uint8_t v) { writePort(port, v); };
   ports_ = bus_.claim(0x3C0, 16, handlers);
   crtcPorts_ = bus_.claim(0x3D4, 7, std::move(handlers));  // 3D4h-3DAh
-  // Map Mask and Bit Mask change around every few stores.
-  for (int port : {0x3C4, 0x3C5, 0x3CE, 0x3CF})
-    bus_.setDirectWrite(
-        static_cast<std::uint16_t>(port),
-        [](void* vga, std::uint16_t p, std::uint8_t v) { static_cast<Vga*>(vga)->writePort(p, v); },
-        this);
+  // Map Mask and Bit Mask change around every few stores: each port straight to its register.
+  bus_.setDirectWrite(
+      0x3C4,
+      [](void* vga, std::uint16_t, std::uint8_t v) { static_cast<Vga*>(vga)->seqIndex_ = v; },
+      this);
+  bus_.setDirectWrite(
+      0x3C5,
+      [](void* vga, std::uint16_t, std::uint8_t v) {
+        auto* self = static_cast<Vga*>(vga);
+        self->writeSequencer(self->seqIndex_, v);
+      },
+      this);
+  bus_.setDirectWrite(
+      0x3CE, [](void* vga, std::uint16_t, std::uint8_t v) { static_cast<Vga*>(vga)->gcIndex_ = v; },
+      this);
+  bus_.setDirectWrite(
+      0x3CF,
+      [](void* vga, std::uint16_t, std::uint8_t v) {
+        auto* self = static_cast<Vga*>(vga);
+        self->writeGraphics(self->gcIndex_, v);
+      },
+      this);
   seq_[vga_reg::kSeqReset] = 0x03;
   seq_[vga_reg::kSeqMapMask] = 0x0F;
   gc_[vga_reg::kGcColourDontCare] = 0x0F;

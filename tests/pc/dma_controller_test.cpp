@@ -95,4 +95,41 @@ TEST(DmaController, WritesMemoryOnAnInputTransfer) {
   EXPECT_EQ(m.memory().read8(0x7000), 0x5A);
 }
 
+// Transfers taken in pieces of several bytes give what single transfers give: the same bytes,
+// and the channel left in the same state, across terminal counts, reloads and address wraps.
+TEST(DmaController, PiecesOfTransfersMatchSingleTransfers) {
+  struct Case {
+    const char* what;
+    std::uint32_t physical;
+    std::uint16_t transfers;
+    std::uint8_t mode;
+  };
+  const Case cases[] = {
+      {"auto-initialise", 0x12340, 100, 0x59},
+      {"single cycle", 0x20010, 37, 0x49},
+      {"address wrap", 0x2FFF0, 40, 0x59},
+      {"decrement across the wrap", 0x40005, 30, 0x79},
+      {"into memory moves nothing out", 0x7000, 20, 0x55},
+  };
+  for (const Case& c : cases) {
+    pc::Machine single, pieces;
+    for (pc::Machine* m : {&single, &pieces}) {
+      for (std::uint32_t i = 0; i < 0x100000; i += 7)
+        *m->memory().at(i) = static_cast<std::uint8_t>(i * 13 >> 3);
+      Program(*m, c.physical, c.transfers, c.mode);
+    }
+    std::vector<std::uint8_t> one = Take(single, 300), many;
+    for (std::size_t size : {1, 5, 64, 230}) {
+      std::vector<std::uint8_t> piece(size, 0);
+      std::size_t moved = pieces.dma().transfer(1, piece);
+      many.insert(many.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(moved));
+    }
+    EXPECT_EQ(one, many) << c.what;
+    EXPECT_EQ(single.dma().physicalAddress(1), pieces.dma().physicalAddress(1)) << c.what;
+    EXPECT_EQ(single.dma().channel(1).count, pieces.dma().channel(1).count) << c.what;
+    EXPECT_EQ(single.dma().channel(1).masked, pieces.dma().channel(1).masked) << c.what;
+    EXPECT_EQ(single.in(0x08), pieces.in(0x08)) << c.what;
+  }
+}
+
 }  // namespace

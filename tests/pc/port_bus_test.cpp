@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "pc/machine.h"
@@ -87,6 +88,75 @@ TEST(PortBusDirect, VgaRegistersTakeTheirValues) {
   EXPECT_EQ(m.in(0x3C5), 0x0A);
   m.out(0x3CE, 8);
   EXPECT_EQ(m.in(0x3CF), 0x3C);
+}
+
+// The same byte and word writes to the sequencer and graphics controller, interleaved with
+// stores, through the direct path and with it taken away (the general dispatch): the bus sees
+// the same accesses at the same times, and the VGA ends with the same registers and planes.
+TEST(PortBusDirect, VgaSeesTheSameWritesAsThroughTheGeneralDispatch) {
+  struct Write {
+    bool word;
+    std::uint16_t port;
+    std::uint16_t value;
+  };
+  const std::vector<Write> writes = {
+      {false, 0x3C4, 2},     {false, 0x3C5, 0x03},  {true, 0x3CE, 0x0F08},  // Map Mask, Bit Mask
+      {true, 0x3C4, 0x0C02}, {false, 0x3CE, 5},     {false, 0x3CF, 0x00},   // write mode 0
+      {true, 0x3CE, 0x0501}, {true, 0x3CE, 0x0A00},                         // set/reset
+      {false, 0x3C5, 0x05},  {true, 0x3CE, 0xF008}, {true, 0x3CE, 0x0003},  // rotate 0, AND
+      {false, 0x3CE, 0x03},  {false, 0x3CF, 0x08},  {true, 0x3C4, 0x0F02},
+  };
+  struct Outcome {
+    std::vector<std::tuple<bool, bool, std::uint16_t, std::uint16_t, pc::Nanos>> trace;
+    std::vector<std::uint8_t> registers, planes;
+  };
+  auto run = [&](bool direct) {
+    pc::Machine m;
+    m.out(0x3C4, 4);
+    m.out(0x3C5, 0x06);  // planar, no chain-4
+    if (!direct)
+      for (int port : {0x3C4, 0x3C5, 0x3CE, 0x3CF})
+        m.ports().setDirectWrite(static_cast<std::uint16_t>(port), nullptr, nullptr);
+    Outcome o;
+    m.ports().setObserver([&](const pc::PortAccess& a) {
+      o.trace.emplace_back(a.write, a.word, a.port, a.value, m.now());
+    });
+    std::uint16_t offset = 0;
+    for (const Write& w : writes) {
+      if (w.word) {
+        m.outw(w.port, w.value);
+      } else {
+        m.out(w.port, static_cast<std::uint8_t>(w.value));
+      }
+      m.videoRead(offset);  // loads the latches for the logical operations
+      m.videoWrite(offset, static_cast<std::uint8_t>(0x5A + offset));
+      ++offset;
+    }
+    m.ports().setObserver({});
+    for (std::uint8_t i = 0; i < 5; ++i) {
+      m.out(0x3C4, i);
+      o.registers.push_back(m.in(0x3C5));
+    }
+    for (std::uint8_t i = 0; i < 9; ++i) {
+      m.out(0x3CE, i);
+      o.registers.push_back(m.in(0x3CF));
+    }
+    m.outw(0x3CE, 0x0005);  // read mode 0
+    for (std::uint16_t plane = 0; plane < 4; ++plane) {
+      m.outw(0x3CE, static_cast<std::uint16_t>(0x0004 | plane << 8));
+      for (std::uint16_t at = 0; at < offset; ++at) o.planes.push_back(m.videoRead(at));
+    }
+    return o;
+  };
+  Outcome direct = run(true), general = run(false);
+  EXPECT_EQ(direct.trace, general.trace);
+  EXPECT_EQ(direct.registers, general.registers);
+  EXPECT_EQ(direct.planes, general.planes);
+  // The Map Mask took effect: the first stores reached planes 0 and 1, not plane 2.
+  ASSERT_EQ(direct.planes.size(), 4 * writes.size());
+  EXPECT_EQ(direct.planes[0], 0x5A);
+  EXPECT_EQ(direct.planes[writes.size()], 0x5A);
+  EXPECT_EQ(direct.planes[2 * writes.size()], 0x00);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,6 +167,40 @@ TEST(TuneplayRun, DemoRecordingsThroughEachCardLastTheSongAndAreNotSilent) {
       EXPECT_GT(Rms(samples, info.channels, from, pass * (part + 1) / 10), 0.005)
           << card << " part " << part;
     }
+  }
+}
+
+// FNV-1a, 64 bits.
+std::uint64_t Fingerprint(const std::string& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325;
+  for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  return h;
+}
+
+// The first 12 s of the demo through each card, byte for byte as the per-sample card models
+// (one DMA transfer, one voice step and one rounding at a time) recorded them. The block-wise
+// paths must not change a bit; a change meant to alter the sound updates these on purpose.
+TEST(TuneplayRun, DemoRecordingsAreThoseOfThePerSampleModels) {
+  const std::string dir = fs::path(DEMO_MODULE_PATH).parent_path().string();
+  const std::string demo = fs::path(DEMO_MODULE_PATH).filename().string();
+  struct Case {
+    const char* card;
+    std::size_t size;
+    std::uint64_t fingerprint;
+  } cases[] = {
+      {"gus=240", 2304068, 0x16bebb9f9299a5fa},
+      {"sb=220:7", 2304048, 0x1e6d5065347aaf92},
+  };
+  testsupport::TempDir out;
+  for (const Case& c : cases) {
+    fs::path wav = out.path() / (std::string(c.card).substr(0, 2) + ".wav");
+    testsupport::RunResult r =
+        Tuneplay({"--headless", "--sound", c.card, "--dir", dir, "--record-audio", wav.string(),
+                  "--keys", "12:space", "--", demo});
+    ASSERT_EQ(r.status, 0) << c.card << "\n" << r.err;
+    std::string bytes = testsupport::ReadText(wav.string());
+    EXPECT_EQ(bytes.size(), c.size) << c.card;
+    EXPECT_EQ(Fingerprint(bytes), c.fingerprint) << c.card;
   }
 }
 
