@@ -35,8 +35,21 @@ Registration Machine::schedule(Nanos when, EventQueue::Callback callback) {
   return event;
 }
 
+Registration Machine::scheduleUnseen(Nanos when, EventQueue::Callback callback) {
+  Registration event = unseen_.schedule(when, std::move(callback));
+  nextDue_ = std::min(nextDue_, when);
+  return event;
+}
+
 void Machine::recomputeNextDue() {
-  nextDue_ = std::min(events_.nextTime(), hostNext_);
+  nextDue_ = std::min({events_.nextTime(), unseen_.nextTime(), hostNext_});
+}
+
+// The earlier of the two queues' first events due by `limit`; at equal times the program's
+// event first, so what the host watches shows its effect.
+bool Machine::popDue(Nanos limit, Nanos& due, EventQueue::Callback& callback) {
+  EventQueue& first = unseen_.nextTime() < events_.nextTime() ? unseen_ : events_;
+  return first.popDue(limit, due, callback);
 }
 
 void Machine::serviceUpTo(Nanos target) {
@@ -44,7 +57,7 @@ void Machine::serviceUpTo(Nanos target) {
   EventQueue::Callback callback;
   // Handlers run from here move the clock themselves and may come back in; each event is
   // taken off the queue before it runs, so nesting is safe.
-  while (events_.popDue(std::max(target, now_), due, callback)) {
+  while (popDue(std::max(target, now_), due, callback)) {
     if (due > now_) now_ = due;
     recomputeNextDue();
     callback(due);
@@ -94,8 +107,11 @@ void Machine::notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil
   pollSerial_ = activity_;
   Nanos target = now_ + cost;
   if (repeated) {
+    // Land where the poll one by one would next look (a whole number of polls on), not on the
+    // event itself: events the program cannot see (a scanned line while frames are kept, a
+    // host call) must not shift the times at which it looks.
     Nanos jump = std::min(stableUntil, events_.nextTime());
-    if (jump != kNever && jump > target) target = jump;
+    if (jump != kNever && jump > target) target += (jump - target + cost - 1) / cost * cost;
   }
   advanceTo(target);
 }

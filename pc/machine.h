@@ -61,7 +61,10 @@ class Machine {
   Nanos now() const { return now_; }
   // The event is cancelled when the registration goes before it runs.
   [[nodiscard]] Registration schedule(Nanos when, EventQueue::Callback callback);
-  Nanos nextEventTime() const { return events_.nextTime(); }
+  // An event only the host watches (a scanned frame, a screenshot): it runs at its time like any
+  // other, but no wait or skipped poll ends on it, so watching never moves the program's timeline.
+  [[nodiscard]] Registration scheduleUnseen(Nanos when, EventQueue::Callback callback);
+  Nanos nextEventTime() const { return std::min(events_.nextTime(), unseen_.nextTime()); }
 
   // Moves the clock; an interrupt point. Events due on the way run at their own times.
   void advance(Nanos cost) { advanceTo(now_ + cost); }
@@ -178,6 +181,7 @@ class Machine {
   }
   void deliverRequested();
   void recomputeNextDue();
+  bool popDue(Nanos limit, Nanos& due, EventQueue::Callback& callback);
   void removeHostHook(std::uint64_t serial);
 
   Nanos now_ = 0;
@@ -189,6 +193,7 @@ class Machine {
   std::uint64_t pollSerial_ = 0;
 
   EventQueue events_;
+  EventQueue unseen_;
   Memory memory_;
   PortBus ports_;
   InterruptVectors vectors_;

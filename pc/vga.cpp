@@ -301,7 +301,7 @@ void Vga::setFrameSink(std::function<void(const Frame&)> sink) {
 }
 
 void Vga::scheduleFrameEnd() {
-  frameEvent_ = machine_.schedule(TimeOfLine(scanFrame_, kDisplayLines), [this](Nanos) {
+  frameEvent_ = machine_.scheduleUnseen(TimeOfLine(scanFrame_, kDisplayLines), [this](Nanos) {
     catchUp();
     if (sink_) scheduleFrameEnd();
   });
