@@ -47,14 +47,15 @@ Screenshots::Screenshots(pc::Machine& machine, FrameSinks& frames,
       continue;
     }
     timed_ = true;
-    events_.push_back(machine_.schedule(std::max<pc::Nanos>(0, *r.time - kLead),
-                                        [this](pc::Nanos) { wantPictures(true); }));
-    events_.push_back(machine_.schedule(*r.time, [this, index = &r - requests_.data()](pc::Nanos) {
-      machine_.vga().catchUp();
-      taken_[static_cast<std::size_t>(index)] = true;
-      save(requests_[static_cast<std::size_t>(index)].path, haveFrame_ ? &last_ : nullptr);
-      if (!atExitWanted_ && !neededSoon(machine_.now())) wantPictures(false);
-    }));
+    events_.push_back(machine_.scheduleUnseen(std::max<pc::Nanos>(0, *r.time - kLead),
+                                              [this](pc::Nanos) { wantPictures(true); }));
+    events_.push_back(
+        machine_.scheduleUnseen(*r.time, [this, index = &r - requests_.data()](pc::Nanos) {
+          machine_.vga().catchUp();
+          taken_[static_cast<std::size_t>(index)] = true;
+          save(requests_[static_cast<std::size_t>(index)].path, haveFrame_ ? &last_ : nullptr);
+          if (!atExitWanted_ && !neededSoon(machine_.now())) wantPictures(false);
+        }));
   }
   if (atExitWanted_) wantPictures(true);
 }

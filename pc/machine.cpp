@@ -84,7 +84,7 @@ void Machine::deliverRequested() {
 
 void Machine::idle(Nanos minimum) {
   Nanos target = now() + minimum;
-  Nanos next = scheduler_.nextEventTime();
+  Nanos next = scheduler_.nextSeenTime();
   if (next != kNever && next > target) target = next;
   advanceTo(target);
 }
@@ -97,8 +97,11 @@ void Machine::notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil
   pollSerial_ = activity_;
   Nanos target = now() + cost;
   if (repeated) {
-    Nanos jump = std::min(stableUntil, scheduler_.nextEventTime());
-    if (jump != kNever && jump > target) target = jump;
+    // Land where the poll one by one would next look (a whole number of polls on), not on the
+    // event itself: events the program cannot see (a scanned line while frames are kept, a
+    // host call) must not shift the times at which it looks.
+    Nanos jump = std::min(stableUntil, scheduler_.nextSeenTime());
+    if (jump != kNever && jump > target) target += (jump - target + cost - 1) / cost * cost;
   }
   advanceTo(target);
 }

@@ -65,6 +65,11 @@ class Machine final : public Cpu {
   [[nodiscard]] Registration schedule(Nanos when, EventQueue::Callback callback) {
     return scheduler_.schedule(when, std::move(callback));
   }
+  // An event only the host watches (a scanned frame, a screenshot): it runs at its time like any
+  // other, but no wait or skipped poll ends on it, so watching never moves the program's timeline.
+  [[nodiscard]] Registration scheduleUnseen(Nanos when, EventQueue::Callback callback) {
+    return scheduler_.scheduleUnseen(when, std::move(callback));
+  }
   Nanos nextEventTime() const { return scheduler_.nextEventTime(); }
   // The clock and the event queue as the devices see them.
   Scheduler& scheduler() { return scheduler_; }
@@ -192,6 +197,7 @@ class Machine final : public Cpu {
   }
   void deliverRequested();
   void recomputeNextDue();
+  bool popDue(Nanos limit, Nanos& due, EventQueue::Callback& callback);
   void removeHostHook(std::uint64_t serial);
 
   bool interruptFlag_ = true;

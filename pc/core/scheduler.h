@@ -19,34 +19,47 @@ class Scheduler {
     nextDue_ = std::min(nextDue_, when);
     return event;
   }
+  // An event only the host watches (a scanned frame, a screenshot): it runs at its time like any
+  // other, but no wait or skipped poll ends on it, so watching never moves the program's timeline.
+  [[nodiscard]] Registration scheduleUnseen(Nanos when, EventQueue::Callback callback) {
+    Registration event = unseen_.schedule(when, std::move(callback));
+    nextDue_ = std::min(nextDue_, when);
+    return event;
+  }
   // Makes the next interrupt point come at once (an interrupt line was raised).
   void interruptPointSoon() { nextDue_ = std::min(nextDue_, now_); }
 
   // --- For whoever moves the clock ---------------------------------------------------------
-  Nanos nextEventTime() const { return events_.nextTime(); }
+  Nanos nextEventTime() const { return std::min(events_.nextTime(), unseen_.nextTime()); }
+  // The next event the program can see: where waits and skipped polls end.
+  Nanos nextSeenTime() const { return events_.nextTime(); }
   // Before this time the clock may move without looking at anything.
   Nanos nextDue() const { return nextDue_; }
   void setNextDue(Nanos t) { nextDue_ = t; }
   void setNow(Nanos t) { now_ = t; }
+  // The earlier of the two queues' first events due by `limit`; at equal times the program's
+  // event first, so what the host watches shows its effect.
   bool popDue(Nanos limit, Nanos& due, EventQueue::Callback& callback) {
-    return events_.popDue(limit, due, callback);
+    EventQueue& first = unseen_.nextTime() < events_.nextTime() ? unseen_ : events_;
+    return first.popDue(limit, due, callback);
   }
   // Runs the events due up to `t`, each at its own time, then sets the clock to `t`.
   void runUntil(Nanos t) {
     Nanos due = 0;
     EventQueue::Callback callback;
-    while (events_.popDue(t, due, callback)) {
+    while (popDue(t, due, callback)) {
       now_ = std::max(now_, due);
       callback(due);
     }
     now_ = std::max(now_, t);
-    nextDue_ = events_.nextTime();
+    nextDue_ = nextEventTime();
   }
 
  private:
   Nanos now_ = 0;
   Nanos nextDue_ = 0;
   EventQueue events_;
+  EventQueue unseen_;
 };
 
 }  // namespace pc

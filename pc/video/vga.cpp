@@ -314,7 +314,7 @@ void Vga::setFrameSink(std::function<void(const Frame&)> sink) {
 }
 
 void Vga::scheduleFrameEnd() {
-  frameEvent_ = scheduler_.schedule(TimeOfLine(scanFrame_, kDisplayLines), [this](Nanos) {
+  frameEvent_ = scheduler_.scheduleUnseen(TimeOfLine(scanFrame_, kDisplayLines), [this](Nanos) {
     catchUp();
     if (sink_) scheduleFrameEnd();
   });

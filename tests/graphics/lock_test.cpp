@@ -43,8 +43,9 @@ TEST_F(LockBuildTest, DisplayLockHoldsBackTheDisplayStartUntilCleared) {
   StartTrace();
   SetDisplayStart(0, 0, 2);
   pc::Nanos retrace = pc::vga_timing::NextRetraceStart(release);
+  // Seen less than one poll after it began; that read and two register writes follow.
   EXPECT_GE(machine.now(), retrace);
-  EXPECT_LE(machine.now(), retrace + 3'000);
+  EXPECT_LT(machine.now(), retrace + 4'000);
   EXPECT_EQ(machine.vga().startAddressRegister(), 32000);
   // No VGA register was touched while the lock was held (the BIOS tick still ran).
   const pc::PortAccess* firstVga = nullptr;

@@ -89,9 +89,10 @@ TEST_F(PagesTest, DisplayStartReturnsAtRetraceStartAndNextFrameShowsIt) {
   ASSERT_EQ(timing::StatusAt(timing::BeamAt(called)) & timing::kVerticalRetrace, 0);
   SetDisplayStart(5, 10, 0);
   pc::Nanos retrace = timing::NextRetraceStart(called);
-  // Two attribute writes (2 us) follow the read that saw the retrace begin.
+  // The read that saw the retrace begin comes less than one poll (1 us) after it; that read and
+  // two attribute writes (3 us) follow.
   EXPECT_GE(machine.now(), retrace);
-  EXPECT_LE(machine.now(), retrace + 3'000);
+  EXPECT_LT(machine.now(), retrace + 4'000);
   RunFor(40'000'000);
   const pc::Frame* before = LastFrameBefore(retrace);
   const pc::Frame* after = FirstFrameAfter(retrace);
@@ -110,7 +111,7 @@ TEST_F(PagesTest, DisplayStartCalledInRetraceTakesEffectOneFrameLater) {
   SetDisplayStart(7, 3, 0);
   pc::Nanos nextRetrace = timing::NextRetraceStart(inRetrace);
   EXPECT_GE(machine.now(), nextRetrace);
-  EXPECT_LE(machine.now(), nextRetrace + 3'000);
+  EXPECT_LT(machine.now(), nextRetrace + 4'000);
   RunFor(40'000'000);
   // The frame scanned between the two retraces still shows the old start.
   const pc::Frame* between = FirstFrameAfter(inRetrace);
@@ -160,13 +161,14 @@ TEST_F(PagesTest, WaitRetraceInsideRetraceWaitsForTheNextOne) {
   WaitRetrace();
   pc::Nanos first = machine.now();
   pc::Nanos firstStart = timing::NextRetraceStart(called);
+  // Seen by a poll less than 1 us after it began, and that poll's cost.
   EXPECT_GE(first, firstStart);
-  EXPECT_LE(first, firstStart + 1'000);
+  EXPECT_LT(first, firstStart + 2'000);
   WaitRetrace();
   pc::Nanos secondStart = timing::NextRetraceStart(first);
   EXPECT_GT(secondStart - firstStart, 14'000'000);
   EXPECT_GE(machine.now(), secondStart);
-  EXPECT_LE(machine.now(), secondStart + 1'000);
+  EXPECT_LT(machine.now(), secondStart + 2'000);
 }
 
 }  // namespace

@@ -174,7 +174,45 @@ TEST(Clock, RepeatedIdlePollJumpsToWhenTheValueChanges) {
   while (m.in(0x300) == 0) ++polls;
   EXPECT_LT(polls, 5) << "idle polls skip ahead";
   EXPECT_GE(m.now(), change);
-  EXPECT_LE(m.now(), change + pc::kPortAccessCost);
+  // The first look at or after the change (less than one poll late), then that look's cost.
+  EXPECT_LT(m.now(), change + 2 * pc::kPortAccessCost);
+}
+
+// A program polling one by one looks at t0, t0 + 1 µs, t0 + 2 µs, ...; skipping ahead must keep
+// that grid, whatever events it cannot see (scanned lines, say) happen in between.
+TEST(Clock, SkippedPollsSeeTheChangeWhereOneByOneWould) {
+  struct Case {
+    pc::Nanos change;  // from the first poll
+    pc::Nanos unseen;  // an event that changes nothing the program sees; 0: none
+  };
+  const pc::Nanos us = pc::kPortAccessCost;
+  const Case cases[] = {
+      {5 * us, 0},
+      {5 * us + 1, 0},
+      {5 * us + 1, 2 * us + 500},
+      {5 * us - 1, 3 * us + 1},
+      {40 * us + 7, 17 * us + 3},
+      {40 * us + 7, 39 * us + 999},
+  };
+  for (const Case& c : cases) {
+    pc::Machine m;
+    m.out(0x21, 0xFF);  // keep the timer quiet: only the polled port matters here
+    const pc::Nanos t0 = m.now();
+    auto handle =
+        m.ports().claim(0x300, 1, pc::PortHandlers{.read8 = [&](std::uint16_t) -> std::uint8_t {
+                          if (m.now() >= t0 + c.change) return 1;
+                          m.ports().setStableUntil(t0 + c.change);
+                          return 0;
+                        }});
+    pc::Registration event;
+    if (c.unseen) event = m.schedule(t0 + c.unseen, [](pc::Nanos) {});
+    while (m.in(0x300) == 0) {
+    }
+    // The first look at or after the change, then the cost of that look.
+    const pc::Nanos seen = (c.change + us - 1) / us * us;
+    EXPECT_EQ(m.now() - t0, seen + us)
+        << "change at " << c.change << ", unseen event at " << c.unseen;
+  }
 }
 
 }  // namespace

@@ -147,5 +147,24 @@ TEST_F(ProgramTest, ShapesRunsItsSevenPhasesAndEndsOnTheSeventhKey) {
   EXPECT_GT(LitPixels(end), 500);
 }
 
+// Keeping frames (a video recording) adds scanned-line events the program cannot see; what it
+// draws, and when, must not change.
+TEST_F(ProgramTest, ShapesDrawsTheSameWhetherOrNotFramesAreKept) {
+  std::vector<std::string> args{"--headless", "--max-time", "10", "--keys",
+                                "0.5:a,1:a,1.5:a,2:a,2.5:a,3:a,3.5:a"};
+  auto plain = args, recorded = args;
+  plain.insert(plain.end(), {"--screenshot", Shot(2.6, "plain.png")});
+  recorded.insert(recorded.end(),
+                  {"--screenshot", Shot(2.6, "recorded.png"), "--record-video", File("video.y4m")});
+  auto a = testsupport::RunProgram(SHAPES_PATH, plain);
+  auto b = testsupport::RunProgram(SHAPES_PATH, recorded);
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  PngImage first = ReadPng(File("plain.png")), second = ReadPng(File("recorded.png"));
+  ASSERT_EQ(first.width, 320);
+  EXPECT_GT(LitPixels(first), 500);
+  EXPECT_EQ(first.rgb, second.rgb);
+}
+
 }  // namespace
 }  // namespace progtest
