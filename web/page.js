@@ -257,6 +257,7 @@ const toolkit = {
     this.running = run;
     this.inputs = [];
     this.mouseWanted = false;
+    this.screen.framesShown = 0;
     if (this.sound) {
       this.sound.reset();
       this.sound.underruns = 0;
