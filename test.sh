@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole suite: the default build, then the sanitizer build, then
-# a brief run of every fuzz target on its seeds.
+# Sets everything up and runs the whole suite: the default build with the page's WebAssembly build
+# (its tests run in headless Chromium among the default ones), then the sanitizer build, then a
+# brief run of every fuzz target on its seeds. TOOLKIT_WEB_TESTS=0 leaves the page out.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+web=1
+[ "${TOOLKIT_WEB_TESTS:-1}" = 0 ] && web=0
+if ((web)); then scripts/setup.sh --web; else scripts/setup.sh; fi
 # Everything the tests need is installed now: a test that would skip for a missing prerequisite
 # fails instead.
 export TOOLKIT_REQUIRE_ALL_TESTS=1
 for preset in default asan; do
   echo "== $preset =="
   scripts/build.sh "$preset"
+  if [ "$preset" = default ] && ((web)); then
+    echo "== web =="
+    scripts/build.sh web
+  fi
   ctest --preset "$preset" -j "$(nproc)"
 done
 echo "== fuzz (brief) =="

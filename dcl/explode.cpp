@@ -155,7 +155,9 @@ Status Explode(ReadInputFn read, WriteOutputFn write, ExplodeWork& work,
 }
 
 Status Explode(ReadInputFn read, WriteOutputFn write) {
-  const auto work = std::make_unique_for_overwrite<ExplodeWork>();
+  // Default-initialised, like make_unique_for_overwrite (which not every C++ library has yet):
+  // the buffers need no zeroing.
+  const std::unique_ptr<ExplodeWork> work(new ExplodeWork);
   return Explode(read, write, *work);
 }
 

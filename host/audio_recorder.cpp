@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sndfile.h>
 #include <unistd.h>
+#ifndef TOOLKIT_NO_FLAC
+#include <sndfile.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -62,6 +64,10 @@ AudioRecorder::AudioRecorder(std::string path, int rate) : path_(std::move(path)
     throw RecordError(fmt::format("cannot create '{}': {}", path_, e.reason()));
   }
   if (IsFlacName(path_)) {
+#ifdef TOOLKIT_NO_FLAC
+    discard();
+    throw RecordError(fmt::format("cannot write '{}': this build records WAV only", path_));
+#else
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = pc::AudioMixer::kOutputChannels;
@@ -73,6 +79,7 @@ AudioRecorder::AudioRecorder(std::string path, int rate) : path_(std::move(path)
       throw RecordError(fmt::format("cannot write '{}': {}", path_, why));
     }
     return;
+#endif
   }
   // The sizes are rewritten at the end where the stream can go back (not in append mode,
   // which would put them at the end instead).
@@ -87,7 +94,9 @@ AudioRecorder::~AudioRecorder() {
 }
 
 void AudioRecorder::discard() {
+#ifndef TOOLKIT_NO_FLAC
   if (flac_) sf_close(flac_);
+#endif
   flac_ = nullptr;
   out_.reset();
 }
@@ -127,11 +136,16 @@ void AudioRecorder::writeAudio(std::span<const float> interleavedStereo) {
 
 void AudioRecorder::flush() {
   if (pcm_.empty() || !error_.empty()) return;
+#ifndef TOOLKIT_NO_FLAC
   if (flac_) {
     sf_count_t frames = static_cast<sf_count_t>(pcm_.size() / pc::AudioMixer::kOutputChannels);
     if (sf_writef_short(flac_, pcm_.data(), frames) != frames)
       error_ = fmt::format("cannot write '{}': {}", path_, sf_strerror(flac_));
-  } else {
+    pcm_.clear();
+    return;
+  }
+#endif
+  {
     std::vector<std::uint8_t> bytes(pcm_.size() * 2);
     for (std::size_t i = 0; i < pcm_.size(); ++i)
       Put16(&bytes[2 * i], static_cast<std::uint16_t>(pcm_[i]));
@@ -147,11 +161,13 @@ void AudioRecorder::commit() {
   if (!out_) throw RecordError(fmt::format("'{}' was not written", path_));
   flush();
   bool wav = !flac_;
+#ifndef TOOLKIT_NO_FLAC
   if (error_.empty() && flac_) {
     sf_write_sync(flac_);
     if (sf_close(flac_) != 0) error_ = fmt::format("cannot complete '{}'", path_);
     flac_ = nullptr;
   }
+#endif
   if (error_.empty() && wav) rewriteWavHeader();
   if (error_.empty()) {
     try {

@@ -1,7 +1,6 @@
 #include "outfile/output_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,7 +19,8 @@ namespace {
 std::string RandomSuffix() {
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bytes[8];
-  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+  // getentropy rather than getrandom: the one of the two that every C library here has.
+  if (::getentropy(bytes, sizeof bytes) != 0) {
     static std::atomic<unsigned> counter{0};
     auto mix = static_cast<unsigned long long>(
                    std::chrono::steady_clock::now().time_since_epoch().count()) ^

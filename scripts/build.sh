@@ -8,5 +8,12 @@ if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; th
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 fi
+if [ "$preset" = web ]; then
+  # Emscripten's optimizer finds Debian's node-acorn only through NODE_PATH.
+  export NODE_PATH=/usr/share/nodejs
+  # The page's files that the programs read are made by the native tools.
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target demo_module blitto_dat
+fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

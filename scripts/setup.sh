@@ -2,6 +2,8 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 #   scripts/setup.sh          what building and testing need
 #   scripts/setup.sh --bench  also the peer programs the benchmarks compare against
+#   scripts/setup.sh --web    also the WebAssembly compiler, the resampler's source package,
+#                             Chromium and the browser tests' npm packages
 set -euo pipefail
 
 packages=(
@@ -15,7 +17,17 @@ packages=(
 
 # Independent module players, only for bench/run.sh's comparisons.
 bench_packages=(xmp openmpt123 python3)
-if [ "${1:-}" = "--bench" ]; then packages+=("${bench_packages[@]}"); fi
+# The web build and its tests in a headless browser. npm only when no Node.js brings it.
+web_packages=(emscripten dpkg-dev chromium python3)
+web=0
+case "${1:-}" in
+  --bench) packages+=("${bench_packages[@]}") ;;
+  --web)
+    web=1
+    packages+=("${web_packages[@]}")
+    command -v npm >/dev/null || packages+=(npm)
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,4 +40,27 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if ((web)); then
+  # The resampler is built for WebAssembly from Debian's source package: apt needs the source
+  # index of the same archive the binaries come from.
+  src_list=/etc/apt/sources.list.d/toolkit-web-src.sources
+  if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    {
+      echo "Types: deb-src"
+      echo "URIs: http://deb.debian.org/debian"
+      echo "Suites: $(. /etc/os-release && echo "$VERSION_CODENAME")"
+      echo "Components: main"
+      echo "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
+    } | $SUDO tee "$src_list" >/dev/null
+    $SUDO apt-get update -qq
+  fi
+  # The browser tests' driver, pinned by the committed lock file.
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  if [ ! -d "$root/tests/web/node_modules/puppeteer-core" ]; then
+    (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
 fi

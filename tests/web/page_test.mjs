@@ -1,0 +1,269 @@
+// The page in headless Chromium, against the native programs: the same frames at the same
+// virtual times, the same sound, keys and mouse reaching a program, a dropped MOD playing.
+//
+//   TOOLKIT_WEB_PAGE   the built page (build-web/page)
+//   TOOLKIT_NATIVE_BIN the native programs (build/bin)
+//   TOOLKIT_ASSETS     the native build's assets (build/assets)
+//
+// A missing prerequisite (the page not built, no Chromium, no npm packages) skips the whole file
+// (status 77) unless TOOLKIT_REQUIRE_ALL_TESTS=1; TOOLKIT_WEB_TESTS=0 skips it always.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+
+const pageDir = process.env.TOOLKIT_WEB_PAGE;
+const nativeBin = process.env.TOOLKIT_NATIVE_BIN;
+const assets = process.env.TOOLKIT_ASSETS;
+const chromium = process.env.CHROMIUM ?? "/usr/bin/chromium";
+
+function skipOrFail(why) {
+  if (process.env.TOOLKIT_WEB_TESTS === "0") {
+    console.log(`skipped: TOOLKIT_WEB_TESTS=0`);
+    process.exit(77);
+  }
+  if (process.env.TOOLKIT_REQUIRE_ALL_TESTS === "1") {
+    console.error(`${why} (TOOLKIT_REQUIRE_ALL_TESTS is set; TOOLKIT_WEB_TESTS=0 skips the page's tests)`);
+    process.exit(1);
+  }
+  console.log(`skipped: ${why}`);
+  process.exit(77);
+}
+if (process.env.TOOLKIT_WEB_TESTS === "0") skipOrFail("");
+if (!pageDir || !fs.existsSync(path.join(pageDir, "modex.wasm")))
+  skipOrFail(`the page is not built (scripts/build.sh web)`);
+if (!fs.existsSync(chromium)) skipOrFail(`no Chromium at ${chromium} (scripts/setup.sh --web)`);
+let puppeteer;
+try {
+  puppeteer = (await import("puppeteer-core")).default;
+} catch {
+  skipOrFail("puppeteer-core is not installed (scripts/setup.sh --web)");
+}
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "toolkit-web-"));
+
+let server;
+let browser;
+let page;
+
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
+                ".wasm": "application/wasm" };
+
+// Serves the page's folder on 127.0.0.1, on a port the system picks.
+function serve(root) {
+  return new Promise((resolve) => {
+    const s = http.createServer((request, response) => {
+      const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+      const file = path.join(root, name === "/" ? "index.html" : name);
+      if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream" });
+      response.end(fs.readFileSync(file));
+    });
+    s.listen(0, "127.0.0.1", () => resolve(s));
+  });
+}
+
+before(async () => {
+  for (const [name, value] of Object.entries({ pageDir, nativeBin, assets }))
+    assert.ok(value && fs.existsSync(value), `${name} is not set to an existing folder`);
+  server = await serve(path.resolve(pageDir));
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--mute-audio"],
+  });
+  page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 1000 });
+  page.on("pageerror", (e) => console.error("page error:", e.message));
+  await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: "load" });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// Runs a program in the page; its output files come back as base64 by name.
+async function runInPage(name, args, want = [], files = {}) {
+  return page.evaluate(
+    async (name, args, want, files) => {
+      const decoded = {};
+      for (const [f, b64] of Object.entries(files))
+        decoded[f] = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const r = await window.toolkit.run(name, args, decoded);
+      const out = {};
+      for (const f of want) {
+        try {
+          const bytes = r.fs.readFile("/dos/" + f);
+          let s = "";
+          for (let i = 0; i < bytes.length; i += 0x8000)
+            s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+          out[f] = btoa(s);
+        } catch (e) {
+          out[f] = null;
+        }
+      }
+      return { status: r.status, output: r.output, files: out };
+    },
+    name, args, want, files);
+}
+
+// RGBA pixels of PNG files, decoded by the browser.
+async function pixels(pngBase64) {
+  return page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
+                                           { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext("2d");
+    context.drawImage(bitmap, 0, 0);
+    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    return { width: bitmap.width, height: bitmap.height, data: Array.from(data) };
+  }, pngBase64);
+}
+
+// Runs a native program in the work folder; a time limit ends a run with status 124.
+function native(program, args, status = 0) {
+  const r = spawnSync(path.join(nativeBin, program), args, { cwd: work, encoding: "latin1" });
+  assert.equal(r.status, status, `native ${program} ended with ${r.status}: ${r.stderr}`);
+}
+
+async function assertSameFrame(nativePng, webPngBase64, what) {
+  assert.ok(webPngBase64, `${what}: the page wrote no screenshot`);
+  const a = await pixels(fs.readFileSync(nativePng).toString("base64"));
+  const b = await pixels(webPngBase64);
+  assert.deepEqual([b.width, b.height], [a.width, a.height], `${what}: frame size`);
+  let differing = 0;
+  for (let i = 0; i < a.data.length; i += 4) {
+    if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2])
+      differing++;
+  }
+  assert.equal(differing, 0, `${what}: ${differing} pixels differ from the native frame`);
+}
+
+// Scripted runs at fixed virtual times: native headless with pictures throughout (the way the
+// page renders), the page as fast as it can.
+const FRAME_CASES = [
+  { program: "scroll640", keys: "1:plus,3:esc", shots: ["0.5", "2"], args: [] },
+  { program: "palfade", keys: "2:space,4:space,6:space,7:space,8:space,10.5:space", shots: ["1", "3.9", "7.5"], args: [] },
+  { program: "shapes", keys: "0.3:space,0.6:space,0.9:space,1.2:space,1.5:space,1.8:space,2.4:space", shots: ["0.45", "1.45", "2.2"], args: [] },
+  { program: "blitto", keys: "1:space,2:space,3:space,6:space,8:space,10:space", shots: ["0.5", "5", "9"], args: [] },
+];
+
+for (const c of FRAME_CASES) {
+  test(`${c.program}: frames identical to the native headless screenshots`, async () => {
+    const shotArgs = (prefix) => c.shots.flatMap((t) => ["--screenshot", `${t}:${prefix}${c.program}-${t}.png`]);
+    native(c.program, ["--headless", "--dir", assets, "--keys", c.keys, "--max-time", "15",
+                       "--record-video", "/dev/null", ...shotArgs("native-"), ...c.args]);
+    const names = c.shots.map((t) => `web-${c.program}-${t}.png`);
+    const r = await runInPage(c.program, ["--fast", "--keys", c.keys, "--max-time", "15", ...shotArgs("web-"), ...c.args], names);
+    assert.equal(r.status, 0, `the page's run ended with ${r.status}: ${r.output}`);
+    for (const t of c.shots)
+      await assertSameFrame(path.join(work, `native-${c.program}-${t}.png`), r.files[`web-${c.program}-${t}.png`], `${c.program} at ${t} s`);
+  });
+}
+
+// 16-bit samples of a WAV file (the recorder's canonical 44-byte header).
+function samples(bytes) {
+  assert.equal(bytes.toString("latin1", 0, 4), "RIFF");
+  assert.equal(bytes.toString("latin1", 36, 40), "data");
+  return new Int16Array(bytes.buffer.slice(bytes.byteOffset + 44, bytes.byteOffset + bytes.length));
+}
+
+// The bound: the page's samples may differ from the native ones by 1 in the last bit of 16, in at
+// most 1 of 2000. Both builds run the same mixer and resampler code (the resampler's SSE engine;
+// in the page over WebAssembly SIMD) without fused multiply-adds; what differs is the C library
+// whose sin, cos and exp design the resampler's filter (glibc natively, the page's own in the
+// browser), and a last-bit difference in a coefficient rounds a rare output sample the other way.
+// Measured: 280 of 960 008 samples, each by 1.
+const kMaxDifferingSamples = 480;
+const kMaxSampleDifference = 1;
+
+test("tuneplay: the first 10 s of the demo give the native build's samples", async () => {
+  native("tuneplay", ["--headless", "--dir", assets, "--max-time", "10", "--record-audio", "native.wav", "demo.cmod"], 124);
+  const r = await runInPage("tuneplay", ["--fast", "--max-time", "10", "--record-audio", "web.wav", "DEMO.CMOD"], ["web.wav"]);
+  assert.equal(r.status, 124, `the page's run: ${r.output}`);
+  assert.ok(r.files["web.wav"], `the page wrote no recording: ${r.output}`);
+  const a = samples(fs.readFileSync(path.join(work, "native.wav")));
+  const b = samples(Buffer.from(r.files["web.wav"], "base64"));
+  assert.ok(a.length > 900000, `the native recording has only ${a.length} samples`);
+  assert.equal(b.length, a.length, "sample count");
+  let differing = 0;
+  let largest = 0;
+  for (let i = 0; i < a.length; i++) {
+    const d = Math.abs(a[i] - b[i]);
+    if (d) differing++;
+    largest = Math.max(largest, d);
+  }
+  const what = `${differing} of ${a.length} samples differ, by up to ${largest}`;
+  console.log(`tuneplay: ${what}`);
+  assert.ok(largest <= kMaxSampleDifference && differing <= kMaxDifferingSamples, what);
+});
+
+test("mousedemo: the page's mouse and keys reach the program", async () => {
+  // The arrow where the capturing click was, as after the same move in a native run; then a key
+  // ends the program.
+  const script = path.join(work, "mouse.script");
+  fs.writeFileSync(script, "0.5 mouse move 40 30\n1.5 key space\n");
+  native("mousedemo", ["--headless", "--script", script, "--screenshot", "0.8:native-moved.png"]);
+
+  const done = page.evaluate(() => window.toolkit.run("mousedemo", []).then((r) => r.status));
+  await page.waitForFunction(() => window.toolkit.mouseWanted, { timeout: 20000 });
+  const box = await (await page.$("#canvas")).boundingBox();
+  const at = (x, y) => [box.x + ((x + 0.5) * box.width) / 320, box.y + ((y + 0.5) * box.height) / 200];
+  const shoot = async (name) => {
+    const before = await page.evaluate(() => window.toolkit.files.size);
+    // A click, not a pointer event: while the canvas has the pointer locked, every mouse event
+    // goes to it.
+    await page.$eval("#screenshot", (b) => b.click());
+    await page.waitForFunction((n) => window.toolkit.files.size > n, { timeout: 10000 }, before);
+    return page.evaluate(async (n) => {
+      const link = [...window.toolkit.files.values()].pop();
+      const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+      let s = "";
+      for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(s);
+    }, name);
+  };
+  await page.mouse.click(...at(40, 30));
+  await new Promise((r) => setTimeout(r, 500));
+  await assertSameFrame(path.join(work, "native-moved.png"), await shoot("moved"), "after the capturing click");
+  await page.keyboard.press("Space");
+  const status = await Promise.race([done, new Promise((r) => setTimeout(() => r("still running"), 20000))]);
+  assert.equal(status, 0, "the key did not end mousedemo");
+});
+
+test("a plain MOD dropped on the page is packed and played by TUNEPLAY", async () => {
+  native("modpack", ["--unpack", "--keep", path.join(assets, "demo.cmod"), path.join(work, "demo.mod")]);
+  const mod = fs.readFileSync(path.join(work, "demo.mod")).toString("base64");
+  const started = await page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], "song.mod"));
+    document.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    const t0 = performance.now();
+    while (!(window.toolkit.running?.name === "tuneplay" && window.toolkit.sound.fed)) {
+      if (performance.now() - t0 > 30000) return { playing: false, console: document.getElementById("console").textContent };
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return { playing: true, console: document.getElementById("console").textContent };
+  }, mod);
+  assert.ok(started.playing, `TUNEPLAY did not start on the dropped MOD: ${started.console}`);
+  await new Promise((r) => setTimeout(r, 1500));
+  const heard = await page.evaluate(async () => {
+    const sound = window.toolkit.sound;
+    let peak = 0;
+    for (const chunk of sound.chunks) for (const v of chunk) peak = Math.max(peak, Math.abs(v));
+    const text = document.getElementById("console").textContent;
+    await window.toolkit.stop();
+    return { peak, text };
+  });
+  assert.match(heard.text, /Soundcard at: 240h/, "TUNEPLAY found the card and plays");
+  assert.ok(heard.peak > 0.01, `no sound from the dropped module (peak ${heard.peak})`);
+});

@@ -1,0 +1,505 @@
+// The page: the program picker, the canvas, the keys and mouse, the sound, the buttons and the
+// console under the picture. One run at a time, each in a fresh instance of its module (the
+// programs keep their state in globals, as on DOS). window.toolkit is the page's own interface,
+// which the browser tests use as well.
+"use strict";
+
+const PROGRAMS = [
+  { name: "scroll640", module: "modex", args: [],
+    what: "An x-xor-y pattern over a 640×400 screen, scrolling diagonally and bouncing off the edges.",
+    keys: "+ and -: speed; Esc ends" },
+  { name: "blockscroll", module: "modex", args: [],
+    what: "Four strips of the pattern rising from the bottom, then the whole picture scrolling up.",
+    keys: "any key starts the scroll; ends by itself" },
+  { name: "shapes", module: "modex", args: [],
+    what: "Random pixels, lines, rectangles, circles, discs and triangles, then flood-filled circles.",
+    keys: "each key moves to the next kind; the seventh ends" },
+  { name: "mousedemo", module: "modex_lock", args: [],
+    what: "100 random triangles with the mouse arrow over them.",
+    keys: "click the picture to give it the mouse; right button: arrow to the middle; left button or a key ends" },
+  { name: "palfade", module: "modex", args: [],
+    what: "The text screen fading out, then 255 coloured lines through fades, morphs and colour cycling.",
+    keys: "a key ends each effect; the sixth ends" },
+  { name: "scrstate", module: "modex_lock", args: [],
+    what: "The graphics library's screen state after a 320×200 mode set: 15 names and values.",
+    keys: "any key ends" },
+  { name: "blitto", module: "modex", args: [],
+    what: "The picture of BLITTO.DAT moved across the edges of a clip rectangle, six runs.",
+    keys: "a key ends each run" },
+  { name: "tuneplay", module: "modex", args: ["DEMO.CMOD"],
+    what: "Plays the demo module (or one dropped on the page) on the wavetable card, in text mode.",
+    keys: "any key stops it" },
+  { name: "bounce", module: "modex", args: [],
+    what: "The example: a ball bouncing with page flipping over the demo module; the mouse paints.",
+    keys: "left button paints, right wipes; any key ends" },
+];
+
+// The files the programs read, in their DOS folder.
+const ASSETS = { "DEMO.CMOD": "assets/demo.cmod", "BLITTO.DAT": "assets/BLITTO.DAT" };
+const DOS_FOLDER = "/dos";
+
+// USB HID usages (the window's SDL scancodes are the same numbers) by KeyboardEvent.code.
+const SCANCODES = (() => {
+  const table = {
+    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46,
+    BracketLeft: 47, BracketRight: 48, Backslash: 49, Semicolon: 51, Quote: 52, Backquote: 53,
+    Comma: 54, Period: 55, Slash: 56, CapsLock: 57, PrintScreen: 70, ScrollLock: 71, Pause: 72,
+    Insert: 73, Home: 74, PageUp: 75, Delete: 76, End: 77, PageDown: 78, ArrowRight: 79,
+    ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumLock: 83, NumpadDivide: 84,
+    NumpadMultiply: 85, NumpadSubtract: 86, NumpadAdd: 87, NumpadEnter: 88, Numpad0: 98,
+    NumpadDecimal: 99, IntlBackslash: 100,
+  };
+  for (let i = 0; i < 26; i++) table["Key" + String.fromCharCode(65 + i)] = 4 + i;
+  for (let i = 1; i <= 9; i++) table["Digit" + i] = 29 + i;
+  table.Digit0 = 39;
+  for (let i = 1; i <= 12; i++) table["F" + i] = 57 + i;
+  for (let i = 1; i <= 9; i++) table["Numpad" + i] = 88 + i;
+  return table;
+})();
+
+// The window's modifier bits (SDL's KMOD_*).
+function modifiersOf(e) {
+  let m = 0;
+  if (e.shiftKey) m |= 0x0001;
+  if (e.ctrlKey) m |= 0x0040;
+  if (e.altKey) m |= 0x0100;
+  if (e.getModifierState && e.getModifierState("NumLock")) m |= 0x1000;
+  if (e.getModifierState && e.getModifierState("CapsLock")) m |= 0x2000;
+  return m;
+}
+
+// Input kinds as the front end takes them (host/web_front_end.cpp).
+const INPUT = { key: 1, moveTo: 2, moveBy: 3, press: 4, release: 5, pageButton: 6 };
+
+const $ = (id) => document.getElementById(id);
+
+// The sound: Web Audio at the machine's output rate, fed from a queue that the run keeps about
+// 60 ms long. Starts with the first click or key, as browsers require.
+class Sound {
+  constructor(rate) {
+    this.rate = rate;
+    this.chunks = [];
+    this.offset = 0;
+    this.queuedFrames = 0;
+    this.underruns = 0;
+    this.fed = false;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    this.context = new Context({ sampleRate: rate });
+    this.node = this.context.createScriptProcessor(1024, 0, 2);
+    this.node.onaudioprocess = (e) => this.play(e.outputBuffer);
+    this.node.connect(this.context.destination);
+  }
+  running() { return this.context.state === "running"; }
+  reset() {
+    this.chunks = [];
+    this.offset = 0;
+    this.queuedFrames = 0;
+    this.fed = false;
+  }
+  queue(samples) {
+    this.chunks.push(samples);
+    this.queuedFrames += samples.length / 2;
+    this.fed = true;
+    // Not playing (not started yet, or the tab is hidden): only the newest bit is kept.
+    if (!this.running()) this.trim(this.rate / 10);
+  }
+  trim(maxFrames) {
+    while (this.queuedFrames > maxFrames && this.chunks.length > 1) {
+      const first = this.chunks.shift();
+      this.queuedFrames -= (first.length - this.offset) / 2;
+      this.offset = 0;
+    }
+  }
+  queuedMs() { return this.running() ? (this.queuedFrames * 1000) / this.rate : -1; }
+  play(buffer) {
+    const left = buffer.getChannelData(0);
+    const right = buffer.getChannelData(1);
+    let i = 0;
+    while (i < left.length && this.chunks.length) {
+      const chunk = this.chunks[0];
+      while (i < left.length && this.offset < chunk.length) {
+        left[i] = chunk[this.offset];
+        right[i] = chunk[this.offset + 1];
+        this.offset += 2;
+        i++;
+      }
+      if (this.offset >= chunk.length) {
+        this.chunks.shift();
+        this.offset = 0;
+      }
+    }
+    this.queuedFrames -= i;
+    if (i < left.length) {
+      // Ran dry while a run was feeding it: an underrun.
+      if (this.fed && toolkit.running) this.underruns++;
+      left.fill(0, i);
+      right.fill(0, i);
+    }
+  }
+}
+
+// What one run shows: the frames on the canvas (integer-scaled, 4:3), and what the run asks of
+// the page.
+class Screen {
+  constructor(canvas) {
+    this.canvas = canvas;
+    this.context = canvas.getContext("2d");
+    this.frame = document.createElement("canvas");
+    this.frameContext = this.frame.getContext("2d");
+    this.image = null;
+    this.pending = false;
+    this.framesShown = 0;
+  }
+  show(rgb, width, height) {
+    if (!this.image || this.image.width !== width || this.image.height !== height) {
+      this.image = this.frameContext.createImageData(width, height);
+      this.frame.width = width;
+      this.frame.height = height;
+      this.resize(width, height);
+    }
+    const data = this.image.data;
+    for (let i = 0, j = 0; j < data.length; i += 3, j += 4) {
+      data[j] = rgb[i];
+      data[j + 1] = rgb[i + 1];
+      data[j + 2] = rgb[i + 2];
+      data[j + 3] = 255;
+    }
+    this.framesShown++;
+    if (!this.pending) {
+      this.pending = true;
+      requestAnimationFrame(() => this.draw());
+    }
+  }
+  resize(width, height) {
+    const room = Math.max(320, this.canvas.parentElement.clientWidth);
+    const roomDown = Math.max(240, window.innerHeight - 220);
+    const scale = Math.max(1, Math.floor(Math.min(room / width, roomDown / (height * 1.2))));
+    this.canvas.width = width * scale;
+    this.canvas.height = Math.round(height * 1.2 * scale);
+  }
+  draw() {
+    this.pending = false;
+    this.frameContext.putImageData(this.image, 0, 0);
+    this.context.imageSmoothingEnabled = false;
+    this.context.drawImage(this.frame, 0, 0, this.canvas.width, this.canvas.height);
+  }
+  // The VGA pixel under a point of the canvas, and VGA pixels per canvas pixel.
+  pixelAt(e) {
+    const r = this.canvas.getBoundingClientRect();
+    const w = this.frame.width || 320, h = this.frame.height || 200;
+    const x = Math.min(w - 1, Math.max(0, Math.floor(((e.clientX - r.left) * w) / r.width)));
+    const y = Math.min(h - 1, Math.max(0, Math.floor(((e.clientY - r.top) * h) / r.height)));
+    return [x, y];
+  }
+  scale() {
+    const r = this.canvas.getBoundingClientRect();
+    return [(this.frame.width || 320) / r.width, (this.frame.height || 200) / r.height];
+  }
+}
+
+const toolkit = {
+  running: null,       // the run in progress: { name, module, done, stop }
+  sound: null,
+  screen: null,
+  inputs: [],
+  mouseWanted: false,
+  mouseAbsolute: false, // the browser refused pointer lock: the arrow follows the pointer
+  hostButtons: 0,       // buttons whose press took the mouse: their releases are the page's
+  mickeys: [0, 0],
+  files: new Map(),     // files offered for download, by name
+  factories: {},
+
+  // Loads a module's script once; its factory makes a fresh instance for each run.
+  factory(module) {
+    if (!this.factories[module]) {
+      this.factories[module] = new Promise((resolve, reject) => {
+        const script = document.createElement("script");
+        script.src = module + ".js";
+        script.onload = () => resolve(window["create_" + module]);
+        script.onerror = () => reject(new Error("cannot load " + module + ".js"));
+        document.head.appendChild(script);
+      });
+    }
+    return this.factories[module];
+  },
+
+  async assets() {
+    if (!this.assetBytes) {
+      this.assetBytes = (async () => {
+        const out = {};
+        for (const [name, url] of Object.entries(ASSETS)) {
+          const response = await fetch(url);
+          if (!response.ok) throw new Error("cannot load " + url);
+          out[name] = new Uint8Array(await response.arrayBuffer());
+        }
+        return out;
+      })();
+    }
+    return this.assetBytes;
+  },
+
+  // Runs `name` with `args` (host options, then the program's own); `files` are put in its DOS
+  // folder beside the assets. Resolves when the run ends with { status, output, fs }.
+  async run(name, args = [], files = {}) {
+    await this.stop();
+    const program = PROGRAMS.find((p) => p.name === name);
+    const module = program ? program.module : "modex";
+    const output = [];
+    const print = (line) => {
+      output.push(line);
+      const console = $("console");
+      console.textContent += line + "\n";
+      console.scrollTop = console.scrollHeight;
+    };
+    const run = { name, module, output, stopAsked: false };
+    let finish;
+    run.done = new Promise((resolve) => (finish = resolve));
+    this.running = run;
+    this.inputs = [];
+    this.mouseWanted = false;
+    this.screen.framesShown = 0;
+    if (this.sound) {
+      this.sound.reset();
+      this.sound.underruns = 0;
+    }
+    $("console").textContent = "";
+    setStatus(name + " is running");
+    setButtons(true);
+
+    const page = {
+      showFrame: (rgb, w, h) => this.screen.show(rgb, w, h),
+      queueSound: (samples) => this.sound && this.sound.queue(samples),
+      soundQueuedMs: () => (this.sound ? this.sound.queuedMs() : -1),
+      hidden: () => document.hidden,
+      stopAsked: () => run.stopAsked,
+      setMouseWanted: (wanted) => {
+        this.mouseWanted = wanted;
+        if (!wanted && document.pointerLockElement) document.exitPointerLock();
+      },
+      say: (text) => {
+        setStatus(text);
+        this.offerFiles(run.fs);
+      },
+      nextInput: () => this.inputs.shift(),
+    };
+    const instance = await (await this.factory(module))({
+      page,
+      print,
+      printErr: print,
+      noInitialRun: true,
+      onExit: (status) => finish(status),
+      onAbort: (what) => finish("aborted: " + what),
+    });
+    run.fs = instance.FS;
+    const fs = instance.FS;
+    fs.mkdir(DOS_FOLDER);
+    for (const [file, bytes] of Object.entries({ ...(await this.assets()), ...files }))
+      fs.writeFile(DOS_FOLDER + "/" + file, bytes);
+    fs.chdir(DOS_FOLDER);
+    try {
+      instance.callMain([name, ...args]);
+    } catch (e) {
+      // A run that ends at once ends through exit(), which reaches onExit first.
+      if (!(e && e.name === "ExitStatus")) finish("failed: " + e);
+    }
+    const status = await run.done;
+    if (this.running === run) this.running = null;
+    if (document.pointerLockElement) document.exitPointerLock();
+    setStatus(name + " ended (status " + status + ")");
+    setButtons(false);
+    this.offerFiles(fs);
+    return { status, output: output.join("\n"), fs };
+  },
+
+  async stop() {
+    const run = this.running;
+    if (!run) return;
+    run.stopAsked = true;
+    await run.done;
+  },
+
+  input(kind, a = 0, b = 0, c = 0) {
+    if (this.running) this.inputs.push([kind, a, b, c]);
+  },
+
+  // Offers the captures a run saved (screenshots, sound recordings) for download.
+  offerFiles(fs) {
+    if (!fs) return;
+    for (const name of fs.readdir(".")) {
+      if (!/\.(png|wav)$/i.test(name) || this.files.has(name)) continue;
+      const bytes = fs.readFile(name);
+      const type = /png$/i.test(name) ? "image/png" : "audio/wav";
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob([bytes], { type }));
+      link.download = name;
+      link.textContent = name;
+      $("downloads").appendChild(link);
+      this.files.set(name, link);
+    }
+  },
+};
+window.toolkit = toolkit;
+
+function setStatus(text) {
+  $("status").textContent = text;
+}
+
+function setButtons(running) {
+  $("stop").disabled = !running;
+  $("screenshot").disabled = !running;
+  $("record").disabled = !running;
+  for (const b of document.querySelectorAll("nav button"))
+    b.classList.toggle("running", running && b.dataset.name === toolkit.running?.name);
+}
+
+function startSound() {
+  if (!toolkit.sound) return;
+  if (toolkit.sound.context.state === "suspended" && !document.hidden)
+    toolkit.sound.context.resume();
+}
+
+function wireInput() {
+  const canvas = $("canvas");
+  document.addEventListener("keydown", (e) => {
+    startSound();
+    if (!toolkit.running || e.target.tagName === "BUTTON") return;
+    const scan = SCANCODES[e.code];
+    if (scan === undefined) return;
+    e.preventDefault();
+    toolkit.input(INPUT.key, scan, modifiersOf(e));
+  });
+  document.addEventListener("click", startSound);
+  canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  canvas.addEventListener("mousedown", (e) => {
+    canvas.focus();
+    const button = [0, 2, 1][e.button];  // DOM: left, middle, right
+    if (button === undefined || !toolkit.running) return;
+    e.preventDefault();
+    const captured = document.pointerLockElement === canvas || toolkit.mouseAbsolute;
+    if (!captured && toolkit.mouseWanted) {
+      // The click that takes the mouse is the page's: the arrow jumps to where it was, and
+      // neither the press nor its release reaches the program.
+      const [x, y] = toolkit.screen.pixelAt(e);
+      toolkit.input(INPUT.moveTo, x, y);
+      toolkit.hostButtons |= 1 << button;
+      toolkit.mickeys = [0, 0];
+      const asked = canvas.requestPointerLock();
+      if (asked && asked.catch) asked.catch(() => (toolkit.mouseAbsolute = true));
+      return;
+    }
+    if (captured) toolkit.input(INPUT.press, button);
+  });
+  document.addEventListener("mouseup", (e) => {
+    const button = [0, 2, 1][e.button];
+    if (button === undefined) return;
+    if (toolkit.hostButtons & (1 << button)) {
+      toolkit.hostButtons &= ~(1 << button);
+      return;
+    }
+    if (document.pointerLockElement === canvas || toolkit.mouseAbsolute)
+      toolkit.input(INPUT.release, button);
+  });
+  document.addEventListener("mousemove", (e) => {
+    if (!toolkit.running) return;
+    if (document.pointerLockElement === canvas) {
+      // One mickey per VGA pixel of movement, as in the window.
+      const [sx, sy] = toolkit.screen.scale();
+      toolkit.mickeys[0] += e.movementX * sx;
+      toolkit.mickeys[1] += e.movementY * sy;
+      const dx = Math.trunc(toolkit.mickeys[0]), dy = Math.trunc(toolkit.mickeys[1]);
+      if (dx === 0 && dy === 0) return;
+      toolkit.mickeys[0] -= dx;
+      toolkit.mickeys[1] -= dy;
+      toolkit.input(INPUT.moveBy, dx, dy);
+    } else if (toolkit.mouseAbsolute && e.target === canvas) {
+      const [x, y] = toolkit.screen.pixelAt(e);
+      toolkit.input(INPUT.moveTo, x, y);
+    }
+  });
+  document.addEventListener("visibilitychange", () => {
+    if (!toolkit.sound) return;
+    if (document.hidden) toolkit.sound.context.suspend();
+    else if (toolkit.sound.fed) toolkit.sound.context.resume();
+  });
+}
+
+function wireDrop() {
+  const hint = $("drop-hint");
+  document.addEventListener("dragover", (e) => {
+    e.preventDefault();
+    hint.hidden = false;
+  });
+  document.addEventListener("dragleave", (e) => {
+    if (!e.relatedTarget) hint.hidden = true;
+  });
+  document.addEventListener("drop", async (e) => {
+    e.preventDefault();
+    hint.hidden = true;
+    const file = e.dataTransfer.files[0];
+    if (file) await playDropped(file.name, new Uint8Array(await file.arrayBuffer()));
+  });
+}
+
+// A dropped module: a compressed one plays as it is, a plain MOD is packed by modpack first.
+async function playDropped(name, bytes) {
+  if (/\.cmod$/i.test(name)) return toolkit.run("tuneplay", ["SONG.CMOD"], { "SONG.CMOD": bytes });
+  if (!/\.mod$/i.test(name)) {
+    setStatus(name + ": not a module (a .mod or .cmod file plays)");
+    return null;
+  }
+  setStatus("packing " + name);
+  const packed = await toolkit.run("modpack", ["--keep", "SONG.MOD", "SONG.CMOD"], { "SONG.MOD": bytes });
+  if (packed.status !== 0) {
+    setStatus(name + ": modpack could not pack it (status " + packed.status + ")");
+    return packed;
+  }
+  const cmod = packed.fs.readFile(DOS_FOLDER + "/SONG.CMOD");
+  return toolkit.run("tuneplay", ["SONG.CMOD"], { "SONG.CMOD": cmod });
+}
+toolkit.playDropped = playDropped;
+
+function buildPicker() {
+  const list = $("programs");
+  for (const p of PROGRAMS) {
+    const item = document.createElement("li");
+    const button = document.createElement("button");
+    button.dataset.name = p.name;
+    button.innerHTML = '<span class="name"></span><span class="what"></span><span class="keys"></span>';
+    button.querySelector(".name").textContent = p.name;
+    button.querySelector(".what").textContent = p.what;
+    button.querySelector(".keys").textContent = "Keys: " + p.keys;
+    button.addEventListener("click", () => {
+      startSound();
+      toolkit.run(p.name, p.args);
+      $("canvas").focus();
+    });
+    item.appendChild(button);
+    list.appendChild(item);
+  }
+}
+
+function init() {
+  const problems = [];
+  if (typeof WebAssembly !== "object") {
+    problems.push("This browser has no WebAssembly: the programs cannot run here.");
+  }
+  toolkit.screen = new Screen($("canvas"));
+  try {
+    toolkit.sound = new Sound(48000);
+  } catch (e) {
+    problems.push("This browser gives the page no Web Audio: the programs run without sound.");
+  }
+  if (problems.length) {
+    $("problem").textContent = problems.join(" ");
+    $("problem").hidden = false;
+  }
+  if (typeof WebAssembly !== "object") return;
+  buildPicker();
+  wireInput();
+  wireDrop();
+  $("stop").addEventListener("click", () => toolkit.stop());
+  $("screenshot").addEventListener("click", () => toolkit.input(INPUT.pageButton, 0));
+  $("record").addEventListener("click", () => toolkit.input(INPUT.pageButton, 1));
+}
+
+init();
