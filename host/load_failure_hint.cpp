@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "pc/bios/dos.h"
+
 namespace host {
 
 namespace {

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "host/program_guide.h"
-#include "pc/bios/dos.h"
+
+namespace pc {
+class Dos;
+}
 
 namespace host {
 

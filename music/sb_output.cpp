@@ -4,6 +4,7 @@
 #include "music/sb.h"
 #include "music/sb_dsp.h"
 #include "runtime/cpu.h"
+#include "runtime/session.h"
 #include "timer/clock.h"
 
 using namespace sb_dsp;

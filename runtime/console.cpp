@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/cpu.h"
+#include "runtime/session.h"
 
 namespace rt {
 

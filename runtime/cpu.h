@@ -1,100 +1,58 @@
 #pragma once
 // The CPU's view of the machine, as DOS code has it: ports, the video memory window, the
-// interrupt flag, software interrupts, the vector table and far pointers.
+// interrupt flag, software interrupts, the vector table and far pointers. Declarations only, over
+// the CPU's own vocabulary (registers, segment:offset, costs): no device is visible from here,
+// so a change inside one recompiles nothing of the toolkit.
 #include <cstdint>
+#include <functional>
 
-#include "pc/core/interrupt_vectors.h"
-#include "pc/core/memory.h"
+#include "pc/core/costs.h"
 #include "pc/core/registers.h"
-#include "runtime/session.h"
+#include "pc/core/seg_off.h"
 
 namespace rt {
 
-using pc::InterruptHandler;
 using pc::Registers;
 using pc::SegOff;
+using InterruptHandler = std::function<void(Registers&)>;
 
-inline void OutPort(std::uint16_t port, std::uint8_t value) {
-  Machine().out(port, value);
-}
-inline void OutPortW(std::uint16_t port, std::uint16_t value) {
-  Machine().outw(port, value);
-}
-inline std::uint8_t InPort(std::uint16_t port) {
-  return Machine().in(port);
-}
-inline std::uint16_t InPortW(std::uint16_t port) {
-  return Machine().inw(port);
-}
+void OutPort(std::uint16_t port, std::uint8_t value);
+void OutPortW(std::uint16_t port, std::uint16_t value);
+std::uint8_t InPort(std::uint16_t port);
+std::uint16_t InPortW(std::uint16_t port);
 
 // Segment A000h.
-inline std::uint8_t VideoRead(std::uint16_t offset) {
-  return Machine().videoRead(offset);
-}
-inline void VideoWrite(std::uint16_t offset, std::uint8_t value) {
-  Machine().videoWrite(offset, value);
-}
-inline void VideoWriteW(std::uint16_t offset, std::uint16_t value) {
-  Machine().videoWrite16(offset, value);
-}
+std::uint8_t VideoRead(std::uint16_t offset);
+void VideoWrite(std::uint16_t offset, std::uint8_t value);
+void VideoWriteW(std::uint16_t offset, std::uint16_t value);
 
 // REP STOSB, REP STOSW and REP MOVSB in segment A000h: offsets rise and wrap at 64 KiB.
-inline void VideoStore(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
-  Machine().videoFill(offset, count, value);
-}
-inline void VideoStoreW(std::uint16_t offset, std::uint32_t words, std::uint16_t value) {
-  Machine().videoFill16(offset, words, value);
-}
-inline void VideoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
-  Machine().videoMove(to, from, count);
-}
+void VideoStore(std::uint16_t offset, std::uint32_t count, std::uint8_t value);
+void VideoStoreW(std::uint16_t offset, std::uint32_t words, std::uint16_t value);
+void VideoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count);
 
-inline void Cli() {
-  Machine().cli();
-}
-inline void Sti() {
-  Machine().sti();
-}
-inline bool InterruptsEnabled() {
-  return Machine().interruptFlag();
-}
+void Cli();
+void Sti();
+bool InterruptsEnabled();
 
 // One turn of a busy-wait loop on a variable in memory: lets time pass to the next thing that
 // can happen (an event, an interrupt), the only way such a variable can change.
-inline void Spin() {
-  Machine().idle();
-}
+void Spin();
 
-inline void Intr(std::uint8_t vector, Registers& regs) {
-  Machine().interrupt(vector, regs);
-}
-inline InterruptHandler GetIntVec(std::uint8_t vector) {
-  return Machine().vector(vector);
-}
-inline void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
-  Machine().setVector(vector, std::move(handler));
-}
+void Intr(std::uint8_t vector, Registers& regs);
+InterruptHandler GetIntVec(std::uint8_t vector);
+void SetIntVec(std::uint8_t vector, InterruptHandler handler);
 
 // The address of a far procedure, to hand to a driver (ES:DX of the mouse event handler).
-inline SegOff ProcAddress(void (*procedure)(Registers&)) {
-  return Machine().farProcedures().addressOf(procedure);
-}
+SegOff ProcAddress(void (*procedure)(Registers&));
 
 // CPU work that touches no device, such as one pass of a loop polling a variable that an
 // interrupt handler sets: time passes and interrupts are taken.
-inline void CpuWork(pc::Nanos cost) {
-  Machine().advance(cost);
-}
+void CpuWork(pc::Nanos cost);
 
 // Far pointers are host pointers into emulated memory.
-inline std::uint8_t* FarPtr(std::uint16_t segment, std::uint16_t offset) {
-  return Machine().memory().at(segment, offset);
-}
-inline SegOff SegOfs(const void* p) {
-  return pc::Memory::Normalized(Machine().memory().linearOf(p));
-}
-inline std::uint32_t LinearOf(const void* p) {
-  return Machine().memory().linearOf(p);
-}
+std::uint8_t* FarPtr(std::uint16_t segment, std::uint16_t offset);
+SegOff SegOfs(const void* p);
+std::uint32_t LinearOf(const void* p);
 
 }  // namespace rt

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/machine.h"
 #include "runtime/cpu.h"
+#include "runtime/session.h"
 #include "runtime/system.h"
 
 namespace rt {

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "pc/machine.h"
 #include "runtime/console.h"
 #include "runtime/cpu.h"
+#include "runtime/session.h"
 #include "runtime/system.h"
 
 namespace rt {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
 #include "runtime/session.h"
 
 namespace rt {

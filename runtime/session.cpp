@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "pc/machine.h"
 #include "runtime/heap.h"
 #include "runtime/system.h"
 

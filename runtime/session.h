@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
+namespace pc {
+class Machine;
+}
 
 namespace rt {
 

@@ -1,5 +1,6 @@
 #include "runtime/system.h"
 
+#include "pc/machine.h"
 #include "runtime/cpu.h"
 #include "runtime/error_address.h"
 #include "runtime/files.h"

@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace pc {
+#include "pc/core/seg_off.h"
 
-struct SegOff {
-  std::uint16_t segment = 0;
-  std::uint16_t offset = 0;
-  bool operator==(const SegOff&) const = default;
-};
+namespace pc {
 
 inline constexpr std::uint32_t kMemorySize = 1u << 20;
 

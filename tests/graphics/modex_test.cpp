@@ -8,6 +8,7 @@
 
 #include "graphics/screen_state.h"
 #include "graphics_fixture.h"
+#include "pc/machine.h"
 #include "runtime/console.h"
 #include "runtime/cpu.h"
 #include "runtime/heap.h"

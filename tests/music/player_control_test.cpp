@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "music/sb.h"
+#include "pc/machine.h"
 #include "runtime/cpu.h"
+#include "runtime/session.h"
 #include "tests/music/fake_gus.h"
 #include "tests/music/fake_sb.h"
 #include "tests/music/sb_harness.h"

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pc/machine.h"
 #include "runtime/console.h"
 #include "runtime/cpu.h"
 #include "runtime/heap.h"
 #include "runtime/program.h"
+#include "runtime/session.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/machine.h"
 #include "runtime/console.h"
 #include "runtime/program.h"
 #include "runtime/system.h"

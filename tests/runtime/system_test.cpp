@@ -1,13 +1,16 @@
+#include "runtime/system.h"
+
 #include <gtest/gtest.h>
 
 #include <source_location>
 #include <string_view>
 
+#include "pc/machine.h"
 #include "runtime/console.h"
 #include "runtime/cpu.h"
 #include "runtime/keyboard.h"
 #include "runtime/program.h"
-#include "runtime/system.h"
+#include "runtime/session.h"
 
 namespace {
 
