@@ -23,6 +23,7 @@ DmaController::DmaController(PortBus& ports, Memory& memory) : memory_(memory) {
   ports_.push_back(ports.claim(0x00, 0x10, handlers));
   ports_.push_back(ports.claim(0x81, 3, handlers));
   ports_.push_back(ports.claim(0x87, 1, handlers));
+  reset();
 }
 
 void DmaController::setCatchUp(int channel, std::function<void()> catchUp) {
@@ -62,6 +63,11 @@ bool DmaController::transfer(int n, std::uint8_t& data) {
     }
   }
   return true;
+}
+
+void DmaController::reset() {
+  channels_ = {};
+  masterClear();
 }
 
 void DmaController::masterClear() {

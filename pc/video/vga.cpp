@@ -19,6 +19,33 @@ Vga::Vga(PortBus& ports, Scheduler& scheduler, Memory& memory)
         static_cast<std::uint16_t>(port),
         [](void* vga, std::uint16_t p, std::uint8_t v) { static_cast<Vga*>(vga)->writePort(p, v); },
         this);
+  powerOnRegisters();
+}
+
+void Vga::reset() {
+  catchUp();
+  planes_.reset();
+  powerOnRegisters();
+  latchedStart_ = 0;
+  ++registerChanges_;
+}
+
+void Vga::powerOnRegisters() {
+  seq_ = {};
+  gc_ = {};
+  crtc_ = {};
+  attr_ = {};
+  seqIndex_ = gcIndex_ = crtcIndex_ = 0;
+  attrIndex_ = 0x20;
+  attrData_ = false;
+  misc_ = 0x63;
+  dac_ = {};
+  dacRgb_ = {};
+  pelMask_ = 0xFF;
+  dacWriteIndex_ = dacReadIndex_ = 0;
+  dacWriteComponent_ = dacReadComponent_ = 0;
+  dacPending_ = {};
+  dacReading_ = false;
   seq_[vga_reg::kSeqReset] = 0x03;
   seq_[vga_reg::kSeqMapMask] = 0x0F;
   gc_[vga_reg::kGcColourDontCare] = 0x0F;
