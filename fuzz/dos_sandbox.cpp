@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 
 #include "runtime/files.h"
@@ -13,10 +12,6 @@
 namespace fuzz {
 
 namespace {
-
-// DOS file handles that files get (0-4 are the standard devices), and how many may be open.
-constexpr std::uint16_t kFirstFileHandle = 5;
-constexpr std::uint16_t kMaxOpenFiles = 15;
 
 // The folder goes when the process ends normally; a crash leaves it in the temp folder.
 struct FolderOwner {
@@ -57,23 +52,14 @@ pc::Machine& DosSandbox::SharedMachine() {
 
 DosSandbox::DosSandbox() {
   pc::Machine& machine = SharedMachine();
-  const rt::SessionOptions options;
-  std::memset(machine.memory().at(options.heapStart), 0, options.heapEnd - options.heapStart);
-  session_ = std::make_unique<rt::Session>(machine, options);
+  // Power-on: memory, DOS files a run-time error left open and vectors are as at the start.
+  machine.reset();
+  session_ = std::make_unique<rt::Session>(machine, rt::SessionOptions{});
   rt::ResetFileState();
   rt::ClearPendingError();
 }
 
 DosSandbox::~DosSandbox() {
-  // A run-time error may have left the loader's file open: close every DOS file handle.
-  pc::Machine& machine = SharedMachine();
-  for (std::uint16_t handle = kFirstFileHandle; handle < kFirstFileHandle + kMaxOpenFiles;
-       ++handle) {
-    pc::Registers regs;
-    regs.ax = 0x3E00;
-    regs.bx = handle;
-    machine.interrupt(0x21, regs);
-  }
   rt::ClearPendingError();
   rt::ResetFileState();
   session_.reset();

@@ -1,9 +1,9 @@
 #pragma once
 // An emulated PC for one fuzz input: a machine without sound cards or mouse whose DOS current
 // directory is a private host folder, and a fresh runtime session. Building a machine costs
-// more than most inputs, so one is kept per process; what an input could leave behind in it
-// (open DOS files, heap contents, runtime errors) is cleared between inputs, so that no input
-// changes what the next one does.
+// more than most inputs, so one is kept per process and reset to its power-on state before
+// each input (memory, open DOS files, vectors), with the runtime's errors and file state
+// cleared, so that no input changes what the next one does.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

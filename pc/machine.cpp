@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "pc/video/rom_fonts.h"
 
@@ -17,12 +18,9 @@ Machine::Machine(MachineConfig config) {
       *this, memory_, *biosTimer_,
       [this](int handle, std::string_view text) { consoleOutput(handle, text); },
       config.dosDirectory);
-  // Power-on: the video ROM's fonts in place, and the BIOS has set up the text screen.
-  rom_fonts::Install(memory_);
   vga_ = std::make_unique<Vga>(ports_, scheduler_, memory_);
   attachVideoMemory(vga_.get());
   videoBios_ = std::make_unique<VideoBios>(*this, memory_, *vga_);
-  videoBios_->setMode(VideoBios::kTextMode);
   mouse_ = std::make_unique<MouseDriver>(*this, memory_, farProcedures_,
                                          pic_->line(MouseDriver::kLine), config.mouse);
   dma_ = std::make_unique<DmaController>(ports_, memory_);
@@ -32,6 +30,28 @@ Machine::Machine(MachineConfig config) {
     sb_ = std::make_unique<SbDsp>(ports_, scheduler_, audio_, config.sound.dmaCard->port,
                                   pic_->line(config.sound.dmaCard->irq),
                                   dma_->connect(SbDsp::kDmaChannel));
+  reset();
+}
+
+void Machine::reset() {
+  std::memset(memory_.data(), 0, kMemorySize);
+  vectors_.reset();
+  interruptFlag_ = true;
+  pollKey_ = 0xFFFFFFFF;
+  pollValue_ = 0;
+  // The video ROM's fonts in place; the BIOS sets up the text screen over a VGA at power-on.
+  rom_fonts::Install(memory_);
+  pic_->reset();
+  pit_->reset();
+  dma_->reset();
+  biosTimer_->reset();
+  keyboard_->reset();
+  dos_->reset();
+  vga_->reset();
+  videoBios_->reset();
+  mouse_->reset();
+  if (gus_) gus_->reset();
+  if (sb_) sb_->reset();
 }
 
 Machine::~Machine() {

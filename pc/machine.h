@@ -56,6 +56,10 @@ class Machine final : public Cpu {
  public:
   explicit Machine(MachineConfig config = {});
   ~Machine();
+  // Power-on: memory clear but for the ROM fonts, the vectors as the BIOS sets them, every
+  // device in its power-on state, the interrupt flag set. The clock runs on; what the front end
+  // attached (sinks, the host hook, the console) stays.
+  void reset();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 

@@ -5,6 +5,11 @@
 namespace pc {
 
 BiosKeyboard::BiosKeyboard(Cpu& cpu) : cpu_(cpu) {
+  reset();
+}
+
+void BiosKeyboard::reset() {
+  buffer_.clear();
   cpu_.setVector(0x16, [this](Registers& regs) { service(regs); });
 }
 

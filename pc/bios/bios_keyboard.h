@@ -20,6 +20,8 @@ class BiosKeyboard {
   static constexpr std::size_t kCapacity = 15;
 
   explicit BiosKeyboard(Cpu& cpu);
+  // Power-on: vector 16h taken, the buffer empty.
+  void reset();
 
   // A key arrives from the keyboard; a full buffer drops it, as the BIOS does (with a beep).
   bool push(KeyStroke key);

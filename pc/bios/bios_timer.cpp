@@ -5,8 +5,13 @@
 namespace pc {
 
 BiosTimer::BiosTimer(Cpu& cpu, Memory& memory, std::uint32_t startTicks)
-    : cpu_(cpu), memory_(memory) {
-  setTicks(startTicks % kTicksPerDay);
+    : cpu_(cpu), memory_(memory), startTicks_(startTicks % kTicksPerDay) {
+  reset();
+}
+
+void BiosTimer::reset() {
+  setTicks(startTicks_);
+  memory_.write8(bda::kMidnightFlag, 0);
   cpu_.setVector(0x08, [this](Registers&) { onTick(); });
 }
 

@@ -12,6 +12,8 @@ class BiosTimer {
   static constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 
   BiosTimer(Cpu& cpu, Memory& memory, std::uint32_t startTicks);
+  // Power-on: vector 08h taken, the tick count at the start ticks, no midnight passed.
+  void reset();
   std::uint32_t ticks() const;
   void setTicks(std::uint32_t ticks);
   // Seconds since midnight the tick count stands for, in hundredths.
@@ -21,6 +23,7 @@ class BiosTimer {
   void onTick();
   Cpu& cpu_;
   Memory& memory_;
+  std::uint32_t startTicks_;
 };
 
 }  // namespace pc

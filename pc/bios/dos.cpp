@@ -54,11 +54,17 @@ Dos::Dos(Cpu& cpu, Memory& memory, const BiosTimer& timer, ConsoleOutput console
       timer_(timer),
       consoleOutput_(std::move(consoleOutput)),
       directory_(std::move(directory)) {
-  cpu_.setVector(0x21, [this](Registers& regs) { service(regs); });
+  reset();
 }
 
 Dos::~Dos() {
   for (auto& [handle, file] : files_) std::fclose(file);
+}
+
+void Dos::reset() {
+  for (auto& [handle, file] : files_) std::fclose(file);
+  files_.clear();
+  cpu_.setVector(0x21, [this](Registers& regs) { service(regs); });
 }
 
 std::optional<std::filesystem::path> Dos::resolve(const std::string& dosName,

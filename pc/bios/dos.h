@@ -36,6 +36,8 @@ class Dos {
   Dos(Cpu& cpu, Memory& memory, const BiosTimer& timer, ConsoleOutput consoleOutput,
       std::filesystem::path directory);
   ~Dos();
+  // Power-on: vector 21h taken, no file open.
+  void reset();
 
   // The host file a DOS name stands for; nullopt with a DOS error code when there is none.
   std::optional<std::filesystem::path> resolve(const std::string& dosName,

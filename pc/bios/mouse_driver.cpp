@@ -55,9 +55,15 @@ MouseDriver::MouseDriver(Cpu& cpu, Memory& memory, const FarProcedures& farProce
       farProcedures_(farProcedures),
       line_(std::move(line)),
       present_(mousePresent) {
+  reset();
+}
+
+void MouseDriver::reset() {
+  pending_.clear();
+  buttons_ = 0;
+  resetDriver();
   cpu_.setVector(0x33, [this](Registers& regs) { service(regs); });
   cpu_.setVector(Pic::VectorOf(line_.number()), [this](Registers&) { interruptService(); });
-  reset();
 }
 
 std::uint8_t MouseDriver::videoMode() const {
@@ -77,7 +83,7 @@ void MouseDriver::input(const MouseInput& in) {
   line_.raise();
 }
 
-void MouseDriver::reset() {
+void MouseDriver::resetDriver() {
   VirtualScreen screen = ScreenOf(videoMode());
   rangeX_ = {0, screen.width - 1};
   rangeY_ = {0, screen.height - 1};
@@ -99,7 +105,7 @@ void MouseDriver::service(Registers& regs) {
       regs.bx = 0;
       return;
     }
-    reset();
+    resetDriver();
     regs.ax = 0xFFFF;
     regs.bx = 3;
     return;

@@ -35,6 +35,9 @@ class MouseDriver {
   // `line` is the mouse's line of the interrupt controller, normally kLine.
   MouseDriver(Cpu& cpu, Memory& memory, const FarProcedures& farProcedures, InterruptLine line,
               bool mousePresent);
+  // Power-on: vectors 33h and the line's taken, no input waiting, buttons up, and the state
+  // a driver reset (function 0) gives.
+  void reset();
 
   // Movement and buttons from the outside; taken at the next interrupt point.
   void input(const MouseInput& input);
@@ -57,7 +60,8 @@ class MouseDriver {
 
   void service(Registers& regs);
   void interruptService();
-  void reset();
+  // Function 0's reset of position, ranges, ratios, cursor and event handler.
+  void resetDriver();
   // Applies one packet to the position and buttons; returns the events it caused.
   std::uint16_t apply(const MouseInput& input);
   std::uint16_t moveBy(int mickeysX, int mickeysY);

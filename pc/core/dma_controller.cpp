@@ -26,6 +26,7 @@ DmaController::DmaController(PortBus& ports, Memory& memory) : memory_(memory) {
   ports_.push_back(ports.claim(0x00, 0x10, handlers));
   ports_.push_back(ports.claim(0x81, 3, handlers));
   ports_.push_back(ports.claim(0x87, 1, handlers));
+  reset();
 }
 
 void DmaController::setCatchUp(int channel, std::function<void()> catchUp) {
@@ -103,6 +104,11 @@ std::size_t DmaController::transfer(int n, std::span<std::uint8_t> data) {
     }
   }
   return done;
+}
+
+void DmaController::reset() {
+  channels_ = {};
+  masterClear();
 }
 
 void DmaController::masterClear() {

@@ -39,6 +39,8 @@ class DmaController {
   };
 
   DmaController(PortBus& ports, Memory& memory);
+  // Power-on: every register clear and every channel masked. The devices stay connected.
+  void reset();
 
   // `catchUp` is called before the program touches the controller's registers.
   void setCatchUp(int channel, std::function<void()> catchUp);

@@ -8,6 +8,10 @@ void Iret(Registers&) {}
 }  // namespace
 
 InterruptVectors::InterruptVectors() {
+  reset();
+}
+
+void InterruptVectors::reset() {
   table_.fill(InterruptHandler(Iret));
 }
 

@@ -13,6 +13,8 @@ using InterruptHandler = std::function<void(Registers&)>;
 class InterruptVectors {
  public:
   InterruptVectors();
+  // Power-on: every vector an interrupt return.
+  void reset();
   const InterruptHandler& get(std::uint8_t vector) const { return table_[vector]; }
   void set(std::uint8_t vector, InterruptHandler handler);
 

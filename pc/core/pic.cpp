@@ -7,8 +7,7 @@ constexpr int kCascadeLine = 2;
 }
 
 Pic::Pic(PortBus& ports, Scheduler& scheduler) : scheduler_(scheduler) {
-  master_.imr = kBiosMask;
-  slave_.imr = kBiosSlaveMask;
+  reset();
   masterPorts_ = ports.claim(
       0x20, 2,
       PortHandlers{
@@ -19,6 +18,11 @@ Pic::Pic(PortBus& ports, Scheduler& scheduler) : scheduler_(scheduler) {
       PortHandlers{
           .read8 = [this](std::uint16_t p) { return slave_.read(p == 0xA1); },
           .write8 = [this](std::uint16_t p, std::uint8_t v) { slave_.write(p == 0xA1, v); }});
+}
+
+void Pic::reset() {
+  master_ = Chip{.imr = kBiosMask};
+  slave_ = Chip{.imr = kBiosSlaveMask};
 }
 
 void Pic::request(int line) {

@@ -17,6 +17,8 @@ class Pic {
   static constexpr std::uint8_t kBiosSlaveMask = 0xEF;
 
   Pic(PortBus& ports, Scheduler& scheduler);
+  // Power-on: nothing requested or in service, the lines masked as the BIOS leaves them.
+  void reset();
 
   // A device raises its line (0-15); a request already pending is not counted twice.
   // It is taken at the next interrupt point.

@@ -15,7 +15,20 @@ Pit::Pit(PortBus& ports, Scheduler& scheduler, InterruptLine line)
                                           if (p == 0x43) writeControl(v);
                                           if (p == 0x40) writeCount(v);
                                         }});
-  // Power-on state as the BIOS leaves it: mode 3, count 65536, running.
+  reset();
+}
+
+void Pit::reset() {
+  event_.release();
+  mode_ = 3;
+  access_ = 3;
+  reload_ = 65536;
+  raised_ = 0;
+  writeHigh_ = false;
+  writeLow_ = 0;
+  readHigh_ = false;
+  latched_ = false;
+  latch_ = 0;
   start(scheduler_.now());
 }
 

@@ -15,6 +15,8 @@ class Pit {
 
   // Raises `line` once per count.
   Pit(PortBus& ports, Scheduler& scheduler, InterruptLine line);
+  // Power-on, as the BIOS leaves it: mode 3, count 65536, running from now.
+  void reset();
 
   // Current divisor (1-65536), mode and the count as a read of port 40h would see it.
   std::uint32_t divisor() const { return reload_; }

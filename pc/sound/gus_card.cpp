@@ -58,6 +58,7 @@ GusCard::GusCard(PortBus& bus, Scheduler& scheduler, AudioMixer& mixer, std::uin
   ports_.push_back(bus.claim(static_cast<std::uint16_t>(base_ + 0x102), 6, handlers));
   origin_ = scheduler_.now();
   channel_ = mixer_.addChannel("wavetable", 2, frameRate(), this, scheduler_.now());
+  reset();
 }
 
 GusCard::~GusCard() {
@@ -128,6 +129,21 @@ void GusCard::setActiveVoices(int n) {
 }
 
 void GusCard::reset() {
+  renderUpTo(scheduler_.now());
+  std::fill(memory_.begin(), memory_.end(), std::uint8_t{0});
+  voices_ = {};
+  voiceSelect_ = 0;
+  registerSelect_ = 0;
+  dataLow_ = 0;
+  mixControl_ = 0;
+  resetRegister_ = 0;
+  memoryAddress_ = 0;
+  dmaControl_ = timerControl_ = samplingControl_ = 0;
+  setActiveVoices(kPowerOnVoices);
+  framesBefore_ = 0;
+}
+
+void GusCard::stopAll() {
   for (GusVoice& v : voices_) {
     v.control = gusctl::kStopped | gusctl::kStop;
     v.volumeControl = gusctl::kStopped | gusctl::kStop;
@@ -291,7 +307,7 @@ void GusCard::writeRegister(std::uint8_t reg, std::uint16_t value) {
       break;
     case 0x4C:
       resetRegister_ = byte & 7;
-      if (!(byte & 1)) reset();
+      if (!(byte & 1)) stopAll();
       break;
     default:
       break;

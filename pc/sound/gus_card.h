@@ -24,6 +24,7 @@ class GusCard : public AudioSource {
  public:
   static constexpr int kVoices = 32;
   static constexpr std::int64_t kVoiceFramesPerSecond = 617'400;
+  static constexpr int kPowerOnVoices = 14;
   // Output fades over this long where the card's output switches on or off.
   static constexpr Nanos kGateFade = 3 * kNanosPerMilli;
   // The line output is AC-coupled: a first-order high-pass at this corner takes away the steady
@@ -32,6 +33,8 @@ class GusCard : public AudioSource {
 
   GusCard(PortBus& ports, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base);
   ~GusCard() override;
+  // Power-on: sample memory clear, every voice stopped, 14 active voices, held in reset.
+  void reset();
   GusCard(const GusCard&) = delete;
   GusCard& operator=(const GusCard&) = delete;
 
@@ -58,7 +61,8 @@ class GusCard : public AudioSource {
   void writeRegister(std::uint8_t reg, std::uint16_t value);
   void writeVoiceRegister(GusVoice& v, std::uint8_t reg, std::uint16_t value);
   void setActiveVoices(int n);
-  void reset();
+  // What clearing the run bit of the reset register does.
+  void stopAll();
   std::uint8_t takeIrqSource();
   std::uint8_t irqStatus() const;
   std::uint64_t framesDue(Nanos t) const;
@@ -74,7 +78,7 @@ class GusCard : public AudioSource {
 
   std::vector<std::uint8_t> memory_;
   std::array<GusVoice, kVoices> voices_{};
-  int activeVoices_ = 14;
+  int activeVoices_ = kPowerOnVoices;
   std::uint8_t voiceSelect_ = 0;
   std::uint8_t registerSelect_ = 0;
   std::uint8_t dataLow_ = 0;  // low byte written to B+104h, taken with the high byte

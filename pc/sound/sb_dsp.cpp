@@ -27,6 +27,7 @@ SbDsp::SbDsp(PortBus& ports, Scheduler& scheduler, AudioMixer& mixer, std::uint1
   dma_.setCatchUp([this] { renderUpTo(scheduler_.now()); });
   gridOrigin_ = scheduler_.now();
   channel_ = mixer_.addChannel("dsp", 1, outputRate(), this, scheduler_.now());
+  reset();
 }
 
 SbDsp::~SbDsp() {
@@ -177,6 +178,31 @@ void SbDsp::answer(std::uint8_t value, Nanos readyAt) {
 void SbDsp::reset() {
   renderUpTo(scheduler_.now());
   stopTransfer();
+  resetHigh_ = false;
+  resetSince_ = 0;
+  readBuffer_.clear();
+  lastRead_ = 0xFF;
+  busyUntil_ = 0;
+  command_ = 0;
+  argsWanted_ = 0;
+  args_.clear();
+  speaker_ = false;
+  irqHigh_ = false;
+  interrupts_ = 0;
+  paused_ = false;
+  length_ = 0;
+  fetched_ = 0;
+  anchorTime_ = 0;
+  anchorIndex_ = 0;
+  timeConstant_ = kPowerOnTimeConstant;
+  gridOrigin_ = scheduler_.now();
+  gridDone_ = 0;
+  channel_->setRate(outputRate());
+}
+
+void SbDsp::resetPulse() {
+  renderUpTo(scheduler_.now());
+  stopTransfer();
   paused_ = false;
   speaker_ = false;
   irqHigh_ = false;
@@ -191,7 +217,7 @@ void SbDsp::writeReset(std::uint8_t value) {
   bool high = value & 1;
   if (high && !resetHigh_) resetSince_ = scheduler_.now();
   // A pulse too short is not taken as a reset.
-  if (!high && resetHigh_ && scheduler_.now() - resetSince_ >= kResetHold) reset();
+  if (!high && resetHigh_ && scheduler_.now() - resetSince_ >= kResetHold) resetPulse();
   resetHigh_ = high;
 }
 

@@ -35,6 +35,9 @@ class SbDsp : public AudioSource {
   SbDsp(PortBus& ports, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base,
         InterruptLine irq, DmaChannel dma);
   ~SbDsp() override;
+  // Power-on: no transfer, speaker off (its output fades out), the power-on time constant,
+  // nothing to read.
+  void reset();
   SbDsp(const SbDsp&) = delete;
   SbDsp& operator=(const SbDsp&) = delete;
 
@@ -58,7 +61,8 @@ class SbDsp : public AudioSource {
   void writeReset(std::uint8_t value);
   void writeCommand(std::uint8_t value);
   void execute();
-  void reset();
+  // What a reset pulse on B+6 does.
+  void resetPulse();
   void answer(std::uint8_t value, Nanos readyAt);
   void raiseInterrupt();
   void startTransfer(std::uint32_t length);

@@ -35,6 +35,33 @@ Vga::Vga(PortBus& ports, Scheduler& scheduler, Memory& memory)
         self->writeGraphics(self->gcIndex_, v);
       },
       this);
+  powerOnRegisters();
+}
+
+void Vga::reset() {
+  catchUp();
+  planes_.reset();
+  powerOnRegisters();
+  latchedStart_ = 0;
+  ++registerChanges_;
+}
+
+void Vga::powerOnRegisters() {
+  seq_ = {};
+  gc_ = {};
+  crtc_ = {};
+  attr_ = {};
+  seqIndex_ = gcIndex_ = crtcIndex_ = 0;
+  attrIndex_ = 0x20;
+  attrData_ = false;
+  misc_ = 0x63;
+  dac_ = {};
+  dacRgb_ = {};
+  pelMask_ = 0xFF;
+  dacWriteIndex_ = dacReadIndex_ = 0;
+  dacWriteComponent_ = dacReadComponent_ = 0;
+  dacPending_ = {};
+  dacReading_ = false;
   seq_[vga_reg::kSeqReset] = 0x03;
   seq_[vga_reg::kSeqMapMask] = 0x0F;
   gc_[vga_reg::kGcColourDontCare] = 0x0F;

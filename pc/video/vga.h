@@ -56,6 +56,9 @@ class Vga final : public VideoMemory {
   // The text screen is read from `memory`; the machine attaches the A000h window.
   Vga(PortBus& ports, Scheduler& scheduler, Memory& memory);
   ~Vga() override;
+  // Power-on: registers, DAC and planes as the adapter comes up (the video BIOS then sets a
+  // mode). The beam runs on, and so do pictures for a frame sink.
+  void reset();
   Vga(const Vga&) = delete;
   Vga& operator=(const Vga&) = delete;
 
@@ -127,6 +130,7 @@ class Vga final : public VideoMemory {
   void writePort(std::uint16_t port, std::uint8_t value);
   void syncLatch(Nanos t);
   void updateMemoryLogic();
+  void powerOnRegisters();
   void scheduleFrameEnd();
   void beginFrame(Nanos at);
   void scanLine(int line);

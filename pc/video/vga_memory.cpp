@@ -66,4 +66,14 @@ void VgaMemory::clear(std::uint32_t first, std::uint32_t count) {
   ++changes_;
 }
 
+void VgaMemory::reset() {
+  clear(0, kPlaneSize);
+  latch_ = 0;
+  setMapMask(0x0F);
+  setBitMask(0xFF);
+  setReadMap(0);
+  setChain4(false);
+  setWriteLogic(0, 0, 0, 0, 0, 0x0F);
+}
+
 }  // namespace pc

@@ -109,6 +109,8 @@ class VgaMemory {
     std::uint32_t& c = planes_[address & 0xFFFF];
     c = (c & ~(0xFFu << shift)) | (std::uint32_t{value} << shift);
   }
+  // Power-on: planes and latches clear, plain writes to every plane.
+  void reset();
   // Clears addresses [first, first + count) of all four planes.
   void clear(std::uint32_t first, std::uint32_t count);
   std::uint32_t latches() const { return latch_; }

@@ -16,7 +16,12 @@ constexpr std::uint8_t kBlankAttribute = 0x07;
 }  // namespace
 
 VideoBios::VideoBios(Cpu& cpu, Memory& memory, Vga& vga) : cpu_(cpu), memory_(memory), vga_(vga) {
+  reset();
+}
+
+void VideoBios::reset() {
   cpu_.setVector(0x10, [this](Registers& regs) { service(regs); });
+  setMode(kTextMode);
 }
 
 std::uint8_t VideoBios::mode() const {

@@ -18,6 +18,8 @@ class VideoBios {
   static constexpr std::uint8_t kGraphicsMode = 0x13;
 
   VideoBios(Cpu& cpu, Memory& memory, Vga& vga);
+  // Power-on: vector 10h taken and the text screen set up, as the BIOS leaves them.
+  void reset();
 
   // Programs the adapter for mode 3 or 13h (other numbers are ignored); `clear` = false keeps
   // video memory, as mode numbers with bit 7 set ask. Takes no virtual time itself.
