@@ -5,7 +5,7 @@
 # From a terminal on a machine with a sound output, the module plays through the speakers until
 # a key is pressed. Otherwise (or with DEMO_HEADLESS=1) it plays headless: the machine's sound is
 # recorded into out/NAME.wav (out/demo.wav for the demo) and a key press is scripted after one
-# pass through the song (72 s of virtual time for the demo, rendered as fast as the host can).
+# pass through the song (67 s of virtual time for the demo, rendered as fast as the host can).
 # The playing is scripts/play_module.sh's; a file name is taken from the folder run.sh is
 # started in.
 set -euo pipefail

@@ -67,7 +67,7 @@ play_demo() {
     echo "run.sh: playing the demo through the speakers; press a key to stop"
     exec "$bin/tuneplay" --dir "$assets" -- demo.cmod
   fi
-  local seconds="${DEMO_SECONDS:-72}"
+  local seconds="${DEMO_SECONDS:-$(song_seconds "$("$bin/modpack" --info -- "$assets/demo.cmod")")}"
   echo "run.sh: no terminal or no sound output here"
   echo "run.sh: playing the demo headless into $shown/demo.wav (a key after ${seconds} s)"
   "$bin/tuneplay" --headless --record-audio "$out/demo.wav" --keys "${seconds}:space" \

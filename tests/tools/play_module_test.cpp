@@ -94,6 +94,18 @@ TEST_F(PlayModule, RendersTheModuleNamedIntoItsWav) {
   }
 }
 
+// Without a file: the demo, for one pass through it (65.2 s by its order list, whole seconds and
+// a little more).
+TEST_F(PlayModule, RendersOnePassOfTheDemo) {
+  auto r = testsupport::RunProgram(PLAY_MODULE_SCRIPT, {"--out", out_.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(a key after 67 s)"), std::string::npos) << r.out;
+  Wav w = ReadWav(out_ / "demo.wav");
+  ASSERT_TRUE(w.opened);
+  EXPECT_NEAR(double(w.frames) / w.rate, 67.0, 0.05);
+  EXPECT_TRUE(w.sounds);
+}
+
 TEST_F(PlayModule, RefusesWhatIsNoModuleInOneLine) {
   std::vector<std::uint8_t> xm(2000, 0);
   std::copy_n("Extended Module: ", 17, xm.begin());
