@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -16,36 +15,14 @@
 #include "host/front_end_choice.h"
 #include "host/headless.h"
 #include "host/interactive_front_end.h"
-#include "host/load_failure_hint.h"
 #include "host/options.h"
+#include "host/program_run.h"
 #include "host/screenshots.h"
 #include "host/stop_signals.h"
 #include "host/video_recorder.h"
 #include "pc/machine.h"
 
 namespace host {
-
-namespace {
-
-const char* SignalName(int sig) {
-  switch (sig) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "a signal";
-  }
-}
-
-// Ticks of the BIOS clock (65536 timer input clocks each) at a time of day.
-std::uint32_t TicksAt(std::uint32_t seconds) {
-  return static_cast<std::uint32_t>(std::uint64_t{seconds} * pc::Pit::kInputHz / 65536);
-}
-
-}  // namespace
 
 int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
          const ProgramGuide& guide) {
@@ -58,27 +35,18 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
     return 2;
   }
 
-  pc::MachineConfig config;
-  config.dosDirectory = options.dosDirectory;
-  config.startTicks = TicksAt(options.clockSeconds.value_or(0));
-  config.mouse = !options.noMouse;
-  config.sound = options.sound;
-  pc::Machine machine(config);
+  pc::Machine machine(MachineConfigFor(options));
   machine.audio().setOutputRate(options.audioRate);
   // A recording on standard output keeps it to itself; the program's text goes to stderr.
   ConnectConsole(machine, WritesStandardOutput(options) ? stderr : stdout);
 
   std::unique_ptr<AudioRecorder> recorder;
   pc::Registration recorderSink;
-  if (!options.recordAudio.empty()) {
-    try {
-      recorder = std::make_unique<AudioRecorder>(options.recordAudio, options.audioRate);
-    } catch (const RecordError& e) {
-      std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
-      return kBadOptionsStatus;
-    }
-    recorderSink = machine.audio().addSink(recorder.get());
-    machine.audio().start(machine.now());
+  try {
+    recorder = StartAudioRecording(machine, options, recorderSink);
+  } catch (const RecordError& e) {
+    std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
+    return kBadOptionsStatus;
   }
 
   FrameSinks frames(machine.vga());
@@ -115,22 +83,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
   {
     // From here until every output is complete, a signal stops the run in order.
     StopSignals stopSignals;
-    rt::SessionOptions session;
-    session.programName = program.name;
-    session.params = options.programArgs;
-    end.program = rt::Execute(machine, program, session);
-    std::fflush(stdout);
-    if (machine.audio().started()) machine.audio().finish(machine.now());
-    if (recorder) {
-      try {
-        recorder->commit();
-      } catch (const RecordError& e) {
-        std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
-        end.outputFailed = true;
-      }
-    }
-    screenshots.atExit();
-    end.outputFailed = end.outputFailed || screenshots.failed();
+    RunAndCompleteOutputs(machine, program, options, recorder.get(), screenshots, end);
     // Closes the window and gives the terminal back before anything more is printed.
     interactive.reset();
     if (video) {
@@ -145,20 +98,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
   }
 
   end.timeLimit = frontEnd.timeLimitReached();
-  if (guide.loadFailure && end.signal == 0 && !end.timeLimit &&
-      end.program == guide.loadFailure->status && !options.programArgs.empty()) {
-    // After the program's own words, which are out already.
-    std::string hint = LoadFailureHint(program.name, *guide.loadFailure, machine.dos(),
-                                       options.dosDirectory, options.programArgs.front());
-    if (!hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());
-  }
-  if (end.signal != 0) {
-    std::fprintf(stderr, "%s: stopped by signal %d (%s)\n", program.name.c_str(), end.signal,
-                 SignalName(end.signal));
-  } else if (end.timeLimit) {
-    std::fprintf(stderr, "%s: stopped at the time limit of %g s of virtual time\n",
-                 program.name.c_str(), static_cast<double>(*options.maxTime) / pc::kNanosPerSecond);
-  }
+  ReportRunEnd(machine, program, guide, options, end);
   int status = ExitStatus(end);
   if (options.verbose) {
     double wall =

@@ -13,23 +13,14 @@
 #include "host/exit_status.h"
 #include "host/frame_sinks.h"
 #include "host/headless.h"
-#include "host/load_failure_hint.h"
 #include "host/main.h"
 #include "host/options.h"
+#include "host/program_run.h"
 #include "host/screenshots.h"
 #include "host/web_front_end.h"
 #include "pc/machine.h"
 
 namespace host {
-
-namespace {
-
-// Ticks of the BIOS clock (65536 timer input clocks each) at a time of day.
-std::uint32_t TicksAt(std::uint32_t seconds) {
-  return static_cast<std::uint32_t>(std::uint64_t{seconds} * pc::Pit::kInputHz / 65536);
-}
-
-}  // namespace
 
 int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
          const ProgramGuide& guide) {
@@ -40,26 +31,17 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
   // arithmetic, so the same samples (scripts/build_soxr_web.sh).
   ::setenv("SOXR_USE_SIMD32", "1", 1);
 
-  pc::MachineConfig config;
-  config.dosDirectory = options.dosDirectory;
-  config.startTicks = TicksAt(options.clockSeconds.value_or(0));
-  config.mouse = !options.noMouse;
-  config.sound = options.sound;
-  pc::Machine machine(config);
+  pc::Machine machine(MachineConfigFor(options));
   machine.audio().setOutputRate(options.audioRate);
   ConnectConsole(machine, stdout);
 
   std::unique_ptr<AudioRecorder> recorder;
   pc::Registration recorderSink;
-  if (!options.recordAudio.empty()) {
-    try {
-      recorder = std::make_unique<AudioRecorder>(options.recordAudio, options.audioRate);
-    } catch (const RecordError& e) {
-      std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
-      return kBadOptionsStatus;
-    }
-    recorderSink = machine.audio().addSink(recorder.get());
-    machine.audio().start(machine.now());
+  try {
+    recorder = StartAudioRecording(machine, options, recorderSink);
+  } catch (const RecordError& e) {
+    std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
+    return kBadOptionsStatus;
   }
 
   FrameSinks frames(machine.vga());
@@ -72,35 +54,11 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
   }
 
   RunEnd end;
-  rt::SessionOptions session;
-  session.programName = program.name;
-  session.params = options.programArgs;
-  end.program = rt::Execute(machine, program, session);
-  std::fflush(stdout);
-  if (machine.audio().started()) machine.audio().finish(machine.now());
-  if (recorder) {
-    try {
-      recorder->commit();
-    } catch (const RecordError& e) {
-      std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
-      end.outputFailed = true;
-    }
-  }
-  screenshots.atExit();
-  end.outputFailed = end.outputFailed || screenshots.failed();
+  RunAndCompleteOutputs(machine, program, options, recorder.get(), screenshots, end);
   page.reset();
 
   end.timeLimit = script.timeLimitReached();
-  if (guide.loadFailure && !end.timeLimit && end.program == guide.loadFailure->status &&
-      !options.programArgs.empty()) {
-    std::string hint = LoadFailureHint(program.name, *guide.loadFailure, machine.dos(),
-                                       options.dosDirectory, options.programArgs.front());
-    if (!hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());
-  }
-  if (end.timeLimit) {
-    std::fprintf(stderr, "%s: stopped at the time limit of %g s of virtual time\n",
-                 program.name.c_str(), static_cast<double>(*options.maxTime) / pc::kNanosPerSecond);
-  }
+  ReportRunEnd(machine, program, guide, options, end);
   return ExitStatus(end);
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// The parts of a program's run that every front end's Main shares: the machine its options ask
+// for, the sound recording, the outputs completed after the program, and the lines that say why
+// a run ended.
+#include <memory>
+
+#include "host/audio_recorder.h"
+#include "host/exit_status.h"
+#include "host/options.h"
+#include "host/program_guide.h"
+#include "host/screenshots.h"
+#include "pc/machine.h"
+#include "runtime/program.h"
+
+namespace host {
+
+pc::MachineConfig MachineConfigFor(const HostOptions& options);
+
+// `--record-audio`: the recorder, fed by the mixer (started) until `sink` goes; nullptr without
+// the option. Throws RecordError when the file cannot be made.
+std::unique_ptr<AudioRecorder> StartAudioRecording(pc::Machine& machine, const HostOptions& options,
+                                                   pc::Registration& sink);
+
+// Runs the program, then completes the sound, its recording and the `exit:` screenshots; a
+// failed output is reported on standard error and marked in `end`.
+void RunAndCompleteOutputs(pc::Machine& machine, const rt::ProgramInfo& program,
+                           const HostOptions& options, AudioRecorder* recorder,
+                           Screenshots& screenshots, RunEnd& end);
+
+// After the program's own words: the load-failure hint, and why the run stopped if it did not
+// end by itself.
+void ReportRunEnd(pc::Machine& machine, const rt::ProgramInfo& program, const ProgramGuide& guide,
+                  const HostOptions& options, const RunEnd& end);
+
+}  // namespace host
