@@ -4,6 +4,7 @@
 #include <cctype>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace pc {
 
