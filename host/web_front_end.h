@@ -12,7 +12,7 @@
 #include "host/frame_sinks.h"
 #include "host/hotkey_captures.h"
 #include "host/options.h"
-#include "pc/audio_mixer.h"
+#include "pc/sound/audio_mixer.h"
 #include "pc/machine.h"
 
 namespace host {
