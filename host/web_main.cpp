@@ -31,7 +31,9 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
   // arithmetic, so the same samples (scripts/build_soxr_web.sh).
   ::setenv("SOXR_USE_SIMD32", "1", 1);
 
-  pc::Machine machine(MachineConfigFor(options));
+  // On the heap: its 1 MiB of memory does not fit the page's 1 MiB stack.
+  auto machineOnHeap = std::make_unique<pc::Machine>(MachineConfigFor(options));
+  pc::Machine& machine = *machineOnHeap;
   machine.audio().setOutputRate(options.audioRate);
   ConnectConsole(machine, stdout);
 
