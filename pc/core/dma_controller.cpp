@@ -56,15 +56,7 @@ bool DmaController::transfer(int n, std::uint8_t& data) {
   c.address = static_cast<std::uint16_t>(c.decrement() ? c.address - 1 : c.address + 1);
   bool terminal = c.count == 0;
   c.count = static_cast<std::uint16_t>(c.count - 1);
-  if (terminal) {
-    status_ = static_cast<std::uint8_t>(status_ | (1u << (n & 3)));
-    if (c.autoInit()) {
-      c.address = c.baseAddress;
-      c.count = c.baseCount;
-    } else {
-      c.masked = true;
-    }
-  }
+  if (terminal) reachTerminalCount(n);
   return true;
 }
 
@@ -93,17 +85,21 @@ std::size_t DmaController::transfer(int n, std::span<std::uint8_t> data) {
     bool terminal = run == std::size_t{c.count} + 1;
     c.count = static_cast<std::uint16_t>(c.count - run);
     done += run;
-    if (terminal) {
-      status_ = static_cast<std::uint8_t>(status_ | (1u << (n & 3)));
-      if (c.autoInit()) {
-        c.address = c.baseAddress;
-        c.count = c.baseCount;
-      } else {
-        c.masked = true;
-      }
-    }
+    if (terminal) reachTerminalCount(n);
   }
   return done;
+}
+
+// The channel's status bit, then it starts again (auto-initialise) or masks itself.
+void DmaController::reachTerminalCount(int n) {
+  Channel& c = channels_[n & 3];
+  status_ = static_cast<std::uint8_t>(status_ | (1u << (n & 3)));
+  if (c.autoInit()) {
+    c.address = c.baseAddress;
+    c.count = c.baseCount;
+  } else {
+    c.masked = true;
+  }
 }
 
 void DmaController::reset() {

@@ -63,6 +63,7 @@ class DmaController {
   void writePort(std::uint16_t port, std::uint8_t value);
   void catchUp();
   void masterClear();
+  void reachTerminalCount(int channel);
 
   Memory& memory_;
   std::vector<PortHandle> ports_;

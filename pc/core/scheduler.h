@@ -15,16 +15,12 @@ class Scheduler {
   Nanos now() const { return now_; }
   // The event is cancelled when the registration goes before it runs.
   [[nodiscard]] Registration schedule(Nanos when, EventQueue::Callback callback) {
-    Registration event = events_.schedule(when, std::move(callback));
-    nextDue_ = std::min(nextDue_, when);
-    return event;
+    return add(events_, when, std::move(callback));
   }
   // An event only the host watches (a scanned frame, a screenshot): it runs at its time like any
   // other, but no wait or skipped poll ends on it, so watching never moves the program's timeline.
   [[nodiscard]] Registration scheduleUnseen(Nanos when, EventQueue::Callback callback) {
-    Registration event = unseen_.schedule(when, std::move(callback));
-    nextDue_ = std::min(nextDue_, when);
-    return event;
+    return add(unseen_, when, std::move(callback));
   }
   // Makes the next interrupt point come at once (an interrupt line was raised).
   void interruptPointSoon() { nextDue_ = std::min(nextDue_, now_); }
@@ -56,6 +52,12 @@ class Scheduler {
   }
 
  private:
+  Registration add(EventQueue& queue, Nanos when, EventQueue::Callback callback) {
+    Registration event = queue.schedule(when, std::move(callback));
+    nextDue_ = std::min(nextDue_, when);
+    return event;
+  }
+
   Nanos now_ = 0;
   Nanos nextDue_ = 0;
   EventQueue events_;
