@@ -38,13 +38,19 @@ pc::MachineConfig MachineConfigFor(const HostOptions& options) {
   return config;
 }
 
-std::unique_ptr<AudioRecorder> StartAudioRecording(pc::Machine& machine, const HostOptions& options,
-                                                   pc::Registration& sink) {
-  if (options.recordAudio.empty()) return nullptr;
-  auto recorder = std::make_unique<AudioRecorder>(options.recordAudio, options.audioRate);
+bool StartAudioRecording(pc::Machine& machine, const HostOptions& options,
+                         const std::string& programName, std::unique_ptr<AudioRecorder>& recorder,
+                         pc::Registration& sink) {
+  if (options.recordAudio.empty()) return true;
+  try {
+    recorder = std::make_unique<AudioRecorder>(options.recordAudio, options.audioRate);
+  } catch (const RecordError& e) {
+    std::fprintf(stderr, "%s: --record-audio: %s\n", programName.c_str(), e.what());
+    return false;
+  }
   sink = machine.audio().addSink(recorder.get());
   machine.audio().start(machine.now());
-  return recorder;
+  return true;
 }
 
 void RunAndCompleteOutputs(pc::Machine& machine, const rt::ProgramInfo& program,

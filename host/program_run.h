@@ -3,6 +3,7 @@
 // for, the sound recording, the outputs completed after the program, and the lines that say why
 // a run ended.
 #include <memory>
+#include <string>
 
 #include "host/audio_recorder.h"
 #include "host/exit_status.h"
@@ -16,10 +17,11 @@ namespace host {
 
 pc::MachineConfig MachineConfigFor(const HostOptions& options);
 
-// `--record-audio`: the recorder, fed by the mixer (started) until `sink` goes; nullptr without
-// the option. Throws RecordError when the file cannot be made.
-std::unique_ptr<AudioRecorder> StartAudioRecording(pc::Machine& machine, const HostOptions& options,
-                                                   pc::Registration& sink);
+// `--record-audio`: the recorder, fed by the mixer (started) until `sink` goes; none without
+// the option. False, said on standard error, when the file cannot be made.
+bool StartAudioRecording(pc::Machine& machine, const HostOptions& options,
+                         const std::string& programName, std::unique_ptr<AudioRecorder>& recorder,
+                         pc::Registration& sink);
 
 // Runs the program, then completes the sound, its recording and the `exit:` screenshots; a
 // failed output is reported on standard error and marked in `end`.

@@ -39,12 +39,8 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
 
   std::unique_ptr<AudioRecorder> recorder;
   pc::Registration recorderSink;
-  try {
-    recorder = StartAudioRecording(machine, options, recorderSink);
-  } catch (const RecordError& e) {
-    std::fprintf(stderr, "%s: --record-audio: %s\n", program.name.c_str(), e.what());
+  if (!StartAudioRecording(machine, options, program.name, recorder, recorderSink))
     return kBadOptionsStatus;
-  }
 
   FrameSinks frames(machine.vga());
   Screenshots screenshots(machine, frames, options.screenshots, program.name);
