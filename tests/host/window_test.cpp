@@ -239,9 +239,13 @@ TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
                      "click", "1"}),
             0);
   ASSERT_EQ(Xdotool({"key", "p"}), 0);
+  // Keys wait in the BIOS buffer while moves reach the driver at once: the position must be
+  // printed before the mouse moves on.
+  ASSERT_TRUE(WaitForText(out, "mouse ")) << "the p key did not arrive";
   // From then on the mouse follows the host's: 40 by 20 screen pixels are 20 by 10 mickeys.
   ASSERT_EQ(Xdotool({"mousemove_relative", "--sync", "40", "20"}), 0);
   ASSERT_EQ(Xdotool({"key", "p"}), 0);
+  ASSERT_TRUE(WaitForText(out, "\nmouse ")) << "the second p key did not arrive: " << ReadText(out);
   ASSERT_EQ(Xdotool({"click", "1"}), 0);
   EXPECT_EQ(ExitCode(child, 30s), 7) << "the second click did not reach the program's handler";
   std::string printed = ReadText(out);

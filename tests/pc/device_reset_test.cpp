@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_cpu.h"
 #include "pc/bios/bios_keyboard.h"
 #include "pc/bios/bios_timer.h"
 #include "pc/bios/dos.h"
@@ -37,19 +38,7 @@ using pc::Nanos;
 constexpr Nanos kResetAt = 10 * pc::kNanosPerMilli;
 constexpr Nanos kLookLater = 7 * pc::kNanosPerMilli;
 
-class FakeCpu final : public pc::Cpu {
- public:
-  std::array<pc::InterruptHandler, 256> vectors;
-  void setVector(std::uint8_t n, pc::InterruptHandler handler) override { vectors[n] = handler; }
-  void interrupt(std::uint8_t vector, pc::Registers& regs) override {
-    if (vectors[vector]) vectors[vector](regs);
-  }
-  void out(std::uint16_t, std::uint8_t) override {}
-  void sti() override {}
-  void advance(Nanos) override {}
-  void idle(Nanos) override {}
-  void notePoll(std::uint32_t, std::uint32_t, Nanos, Nanos) override {}
-};
+using pctest::FakeCpu;
 
 // The core pieces a device is built from, and one slot for each kind of device.
 struct Rig {

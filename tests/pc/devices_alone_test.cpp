@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fake_cpu.h"
 #include "pc/bios/bios_timer.h"
 #include "pc/core/cpu.h"
 #include "pc/core/dma_controller.h"
@@ -32,24 +33,7 @@ struct FakeLine {
   }
 };
 
-// A CPU that keeps the vectors, runs INT n at once and records port output.
-class FakeCpu final : public pc::Cpu {
- public:
-  std::array<pc::InterruptHandler, 256> vectors;
-  std::vector<std::uint8_t> calls;
-  std::vector<std::pair<std::uint16_t, std::uint8_t>> outs;
-
-  void setVector(std::uint8_t n, pc::InterruptHandler handler) override { vectors[n] = handler; }
-  void interrupt(std::uint8_t vector, pc::Registers& regs) override {
-    calls.push_back(vector);
-    if (vectors[vector]) vectors[vector](regs);
-  }
-  void out(std::uint16_t port, std::uint8_t value) override { outs.emplace_back(port, value); }
-  void sti() override {}
-  void advance(Nanos) override {}
-  void idle(Nanos) override {}
-  void notePoll(std::uint32_t, std::uint32_t, Nanos, Nanos) override {}
-};
+using pctest::FakeCpu;
 
 // Port accesses that take the time an access takes, as the CPU's would.
 struct Bus {

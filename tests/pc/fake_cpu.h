@@ -1,0 +1,31 @@
+#pragma once
+// A CPU for devices built without a Machine: it keeps the vectors, runs INT n at once and
+// records the software interrupts and port output; time does not pass through it.
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "pc/core/cpu.h"
+
+namespace pctest {
+
+class FakeCpu final : public pc::Cpu {
+ public:
+  std::array<pc::InterruptHandler, 256> vectors;
+  std::vector<std::uint8_t> calls;
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> outs;
+
+  void setVector(std::uint8_t n, pc::InterruptHandler handler) override { vectors[n] = handler; }
+  void interrupt(std::uint8_t vector, pc::Registers& regs) override {
+    calls.push_back(vector);
+    if (vectors[vector]) vectors[vector](regs);
+  }
+  void out(std::uint16_t port, std::uint8_t value) override { outs.emplace_back(port, value); }
+  void sti() override {}
+  void advance(pc::Nanos) override {}
+  void idle(pc::Nanos) override {}
+  void notePoll(std::uint32_t, std::uint32_t, pc::Nanos, pc::Nanos) override {}
+};
+
+}  // namespace pctest
