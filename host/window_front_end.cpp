@@ -112,9 +112,11 @@ bool WindowFrontEnd::create(std::string& error) {
                  settings_.title.c_str(), scale, *fitting);
     scale = *fitting;
   }
-  window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                             SDL_WINDOWPOS_CENTERED, kBaseWidth * scale,
-                             BaseHeight(settings_.aspect) * scale, SDL_WINDOW_RESIZABLE);
+  // Hidden until the renderer is chosen: SDL replaces the window (a new X window) when a
+  // renderer wants other flags, and a window shown that soon vanishes is a flash on the screen.
+  window_ = SDL_CreateWindow(
+      settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBaseWidth * scale,
+      BaseHeight(settings_.aspect) * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) {
     error = SDL_GetError();
     return false;
@@ -131,6 +133,7 @@ bool WindowFrontEnd::create(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  SDL_ShowWindow(window_);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);

@@ -30,9 +30,10 @@ using testsupport::ReadText;
 const std::string kProgram = GFXPROG_PATH;
 
 int RunTool(const std::string& tool, const std::vector<std::string>& args,
-            std::vector<std::string> env, const std::string& out = {}) {
+            std::vector<std::string> env, const std::string& out = {},
+            std::chrono::seconds limit = 30s) {
   ChildProcess child(tool, args, {.outFile = out, .env = std::move(env), .leakChecks = false});
-  return ExitCode(child, 30s);
+  return ExitCode(child, limit);
 }
 
 struct Image {
@@ -118,12 +119,15 @@ class WindowTest : public ::testing::Test {
     auto end = std::chrono::steady_clock::now() + limit;
     std::optional<Image> last;
     while (std::chrono::steady_clock::now() < end) {
-      // import waits for a click when the window does not exist yet: find it first.
+      // import waits for a click when its window does not exist: find a shown one first, and
+      // give up on a grab that hangs all the same (the window may close in between).
       std::string ids = Path("ids.txt"), file = Path("grab.ppm");
-      if (RunTool("xdotool", {"search", "--name", "^GFXPROG"}, {"DISPLAY=" + display_}, ids) == 0) {
+      if (RunTool("xdotool", {"search", "--onlyvisible", "--name", "^GFXPROG"},
+                  {"DISPLAY=" + display_}, ids) == 0) {
         std::string id = ReadText(ids).substr(0, ReadText(ids).find('\n'));
-        if (RunTool("import", {"-display", display_, "-window", id, "-depth", "8", file}, {}) ==
-            0) {
+        if (!id.empty() &&
+            RunTool("import", {"-display", display_, "-window", id, "-depth", "8", file}, {}, {},
+                    5s) == 0) {
           last = ReadPpm(file);
           if (last && good(*last)) return last;
         }
@@ -146,6 +150,11 @@ class WindowTest : public ::testing::Test {
       std::this_thread::sleep_for(100ms);
     }
     return false;
+  }
+
+  bool FocusTheWindow() {
+    return Xdotool({"search", "--sync", "--onlyvisible", "--name", "^GFXPROG", "windowfocus",
+                    "--sync"}) == 0;
   }
 
   bool TitleIs(const std::string& title) {
@@ -229,14 +238,14 @@ TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
   ChildProcess child(kProgram, {"--scale", "2", "--max-time", "60"}, InWindow({.outFile = out}));
   auto bars = GrabUntil([](const Image& img) { return img.at(80, 300) == kBars[0]; });
   ASSERT_TRUE(bars.has_value()) << "no window";
-  ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
+  ASSERT_TRUE(FocusTheWindow());
   ASSERT_EQ(Xdotool({"key", "f"}), 0);
   EXPECT_TRUE(GrabUntil(BarsOnTopGreenBelow).has_value()) << "the f key did not arrive";
   // The first click takes the mouse and puts the program's mouse under the pointer: window
   // (100, 100) at scale 2 is VGA pixel (50, 50), which the driver reports as (100, 50) in mode
   // 13h. It does not reach the program, which a click would end.
-  ASSERT_EQ(Xdotool({"search", "--name", "GFXPROG", "mousemove", "--window", "%1", "100", "100",
-                     "click", "1"}),
+  ASSERT_EQ(Xdotool({"search", "--onlyvisible", "--name", "GFXPROG", "mousemove", "--window", "%1",
+                     "100", "100", "click", "1"}),
             0);
   ASSERT_EQ(Xdotool({"key", "p"}), 0);
   // Keys wait in the BIOS buffer while moves reach the driver at once: the position must be
@@ -277,7 +286,7 @@ TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
   ChildProcess child(kProgram, {"--scale", "1", "--max-time", "60"},
                      InWindow({.outFile = out, .errFile = err, .workDir = dir_.string()}));
   ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }));
-  ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
+  ASSERT_TRUE(FocusTheWindow());
   struct Step {
     std::string key, message;
   };
@@ -324,7 +333,7 @@ TEST_F(WindowTest, PauseHoldsTheRun) {
   ChildProcess paused(kProgram, {"--scale", "1", "--max-time", "8"}, InWindow({.errFile = err}));
   ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }))
       << ReadText(err);
-  ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
+  ASSERT_TRUE(FocusTheWindow());
   ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
   ASSERT_TRUE(WaitForText(err, "GFXPROG: paused (Alt+Pause resumes)\n")) << ReadText(err);
   EXPECT_TRUE(TitleIs("GFXPROG - paused \\(Alt\\+Pause resumes\\)"));
@@ -342,7 +351,7 @@ TEST_F(WindowTest, FastForwardHurriesTheRunWhileHeld) {
   ChildProcess hurried(kProgram, {"--scale", "1", "--max-time", "120"}, InWindow({.errFile = err}));
   ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }))
       << ReadText(err);
-  ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
+  ASSERT_TRUE(FocusTheWindow());
   ASSERT_EQ(Xdotool({"keydown", "alt+F12"}), 0);
   EXPECT_EQ(ExitCode(hurried, 60s), 124);
   Xdotool({"keyup", "alt+F12"});
@@ -354,7 +363,7 @@ TEST_F(WindowTest, FastForwardHurriesTheRunWhileHeld) {
 TEST_F(WindowTest, CtrlF9EndsTheRunWith130) {
   ChildProcess child(kProgram, {"--scale", "1", "--max-time", "60"}, InWindow());
   ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }));
-  ASSERT_EQ(Xdotool({"search", "--sync", "--name", "GFXPROG", "windowfocus", "--sync"}), 0);
+  ASSERT_TRUE(FocusTheWindow());
   ASSERT_EQ(Xdotool({"key", "ctrl+F9"}), 0);
   EXPECT_EQ(ExitCode(child, 30s), 130);
 }
