@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/run_program.h"
-#include "tests/pc/audio_analysis.h"
+#include "tests/pc/sound/audio_analysis.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "support/temp_dir.h"
 #include "tests/music/module_files.h"
 #include "tests/music/song_harness.h"
-#include "tests/pc/sound_capture.h"
+#include "tests/pc/sound/sound_capture.h"
 #include "timer/clock.h"
 
 namespace {

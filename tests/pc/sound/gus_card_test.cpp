@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "tests/pc/audio_analysis.h"
-#include "tests/pc/sound_capture.h"
+#include "tests/pc/sound/audio_analysis.h"
+#include "tests/pc/sound/sound_capture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "tests/pc/audio_analysis.h"
+#include "tests/pc/sound/audio_analysis.h"
 
 namespace {
 
