@@ -47,9 +47,11 @@ OBSTACLES = {
     "headless scroll640": "wall time includes process start and the machine's other load; per "
                           "processor second the goal is met; what is left is two Input Status "
                           "polls per scan line while waiting for the retrace",
-    "TUNEPLAY": "the emulation (card, DMA, player, machine) and the band-limited converter "
+    "TUNEPLAY": "the emulation (card, DMA, player, machine), the band-limited converter "
                 "(libsoxr) that takes each card's own rate (30 870 Hz for 20 voices, "
-                "1 MHz / (256 − TC)) to the output rate; the peers mix straight at the output rate",
+                "1 MHz / (256 − TC)) to the output rate where the peers mix straight at the output "
+                "rate, and starting a program linked with the window, sound device and sound-file "
+                "libraries; see \"Where TUNEPLAY's time goes\"",
     "window run": "not profiled yet",
 }
 
@@ -190,6 +192,23 @@ print("## Module players")
 print()
 print(music.strip())
 print()
+
+profile = text("tuneplay_profile.md")
+if profile.strip():
+    print("## Where TUNEPLAY's time goes (headless, recording at 48 kHz, the demo)")
+    print()
+    print(profile.strip())
+    print()
+
+sweep = text("resampler.md")
+if sweep.strip():
+    print("## The mixer's converter: a sine sweep to 48 kHz")
+    print()
+    print("Passband ripple and the worst error (images, aliasing, the converter's noise) below the "
+          "tone, for tones up to 80 % and 90 % of the input's Nyquist frequency.")
+    print()
+    print(sweep.strip())
+    print()
 
 print("## DCL codec")
 print()

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --bench
 cmake --preset release >/dev/null
 cmake --build --preset release --target bench_graphics vga_bench bench_shapes bench_sound bench_dcl \
-  scroll640 blockscroll tuneplay modpack
+  scroll640 blockscroll tuneplay modpack resampler_sweep
 bin=build-release/bin
 # The raw figures stay beside the build: python3 bench/report.py build-release/bench-out
 # makes the report again from them.
@@ -40,6 +40,10 @@ step "window runs: processor time per real second"
 bench/realtime_cost.sh "$bin" 20 >"$out/realtime.txt"
 step "module players"
 BIN="$bin" bench/music_peers.sh >"$out/music.md"
+step "where TUNEPLAY's time goes"
+bench/tuneplay_profile.sh "$bin" 60 >"$out/tuneplay_profile.md"
+step "the mixer's converter: sine sweep"
+"$bin/resampler_sweep" >"$out/resampler.md"
 
 python3 bench/report.py "$out" >bench/REPORT.md.tmp
 mv bench/REPORT.md.tmp bench/REPORT.md

@@ -16,7 +16,7 @@ packages=(
 )
 
 # Independent module players, only for bench/run.sh's comparisons.
-bench_packages=(xmp openmpt123 python3)
+bench_packages=(xmp openmpt123 python3 linux-perf)
 # The web build and its tests in a headless browser. npm only when no Node.js brings it.
 web_packages=(emscripten dpkg-dev chromium python3)
 web=0
