@@ -35,8 +35,10 @@ struct AudioChannel::Resampler {
   double ratio = 0.0;  // the state's, 0 while there is none
   ~Resampler() { soxr_delete(state); }
 
-  // The converter's ratio is fixed when it is made: a new ratio makes a new one.
+  // Ready for the ratio: a converter's ratio is fixed when it is made, so a new one makes a new
+  // one.
   void make(double inputRate, double outputRate, int channels) {
+    if (state && ratio == outputRate / inputRate) return;
     soxr_error_t error = nullptr;
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     soxr_quality_spec_t quality = soxr_quality_spec(kRecipe, 0);
@@ -69,9 +71,10 @@ void AudioChannel::updateRatio() {
   double ratio = static_cast<double>(mixer_.outputRate()) / rate_;
   if (!(ratio >= kMinRatio && ratio <= kMaxRatio))
     throw std::invalid_argument("audio rate out of range");
-  // A device already at the output rate needs no converter at all.
-  if (ratio != 1.0 && ratio != resampler_->ratio)
-    resampler_->make(rate_, mixer_.outputRate(), samplesPerFrame_);
+  // A device already at the output rate needs no converter at all; the others get theirs when
+  // sound first reaches it (making one designs its filter, and rates change while a program
+  // sets a card up).
+  ratio_ = ratio;
   blockFrames_ = BlockFramesFor(rate_);
   identity_ = ratio == 1.0;
   fedIn_ = madeOut_ = 0;
@@ -82,8 +85,9 @@ void AudioChannel::begin(std::size_t leadingSilence) {
   pending_.clear();
   out_.assign(leadingSilence * samplesPerFrame_, 0.0f);
   outRead_ = 0;
-  quiet_ = false;
-  silentFrames_ = 0;
+  // A converter that has taken nothing holds silence, as after a long quiet stretch.
+  quiet_ = true;
+  silentFrames_ = kQuietAfterFrames;
 }
 
 void AudioChannel::end() {
@@ -103,7 +107,7 @@ void AudioChannel::setRate(double framesPerSecond) {
   }
   rate_ = framesPerSecond;
   updateRatio();
-  if (!identity_) soxr_clear(resampler_->state);
+  if (resampler_->state) soxr_clear(resampler_->state);
 }
 
 void AudioChannel::push(std::span<const float> samples) {
@@ -147,7 +151,7 @@ void AudioChannel::giveQuietFrames(std::uint64_t inputFrames) {
   // Counted from the converter's last reset, so that the frames its drain held back (they are
   // silence) are given here too and the sound comes back on time.
   fedIn_ += inputFrames;
-  auto due = static_cast<std::uint64_t>(static_cast<double>(fedIn_) * resampler_->ratio);
+  auto due = static_cast<std::uint64_t>(static_cast<double>(fedIn_) * ratio_);
   if (due <= madeOut_) return;
   out_.resize(out_.size() + static_cast<std::size_t>(due - madeOut_) * samplesPerFrame_, 0.0f);
   madeOut_ = due;
@@ -179,6 +183,9 @@ void AudioChannel::resample(bool endOfInput) {
 }
 
 void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
+  // A converter nothing has reached yet holds nothing to drain.
+  if (in.empty() && !resampler_->state) return;
+  resampler_->make(rate_, mixer_.outputRate(), samplesPerFrame_);
   const float* data = in.data();
   std::size_t frames = in.size() / samplesPerFrame_;
   // Input first; then, to drain, no input (a null buffer) until nothing more comes out.
@@ -188,8 +195,7 @@ void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
       if (!endOfInput) break;
       draining = true;
     }
-    auto capacity =
-        static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * resampler_->ratio)) + 256;
+    auto capacity = static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * ratio_)) + 256;
     std::size_t old = out_.size();
     out_.resize(old + capacity * samplesPerFrame_);
     std::size_t used = 0, made = 0;

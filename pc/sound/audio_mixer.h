@@ -73,6 +73,7 @@ class AudioChannel {
   std::string name_;
   int samplesPerFrame_;
   double rate_;
+  double ratio_ = 0.0;  // output frames per input frame
   AudioSource* source_;
   struct Resampler;
   std::unique_ptr<Resampler> resampler_;
