@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "host/sdl_keymap.h"
+#include "host/sdl_on_demand.h"
 
 namespace host {
 
@@ -76,7 +77,7 @@ bool RendersOnTheProcessor(SDL_Renderer* renderer) {
 }
 
 bool InitVideo(std::string& error) {
-  if (!ChooseVideoDrivers(error)) return false;
+  if (!LoadSdl(error) || !ChooseVideoDrivers(error)) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = fmt::format("no display: {}", SDL_GetError());
     return false;

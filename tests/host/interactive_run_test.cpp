@@ -93,6 +93,20 @@ TEST(InteractiveRun, WindowOptionsWithoutADisplayStopBeforeTheRun) {
   EXPECT_EQ(headless.err, "");
 }
 
+TEST(InteractiveRun, OnlyARunThatMayShowAWindowOrPlaySoundLoadsSdl) {
+  testsupport::TempDir dir("interactive_run");
+  // The loader names each library it opens on standard error when LD_DEBUG=files.
+  std::vector<std::string> env = kNoDisplay;
+  env.push_back("LD_DEBUG=files");
+  Outcome headless = RunChild({kGraphicsProgram, "--headless", "--keys", "0.5:q"}, env, dir);
+  EXPECT_EQ(headless.status, 5);
+  EXPECT_NE(headless.err.find("libc.so"), std::string::npos) << "the loader said nothing";
+  EXPECT_EQ(headless.err.find("libSDL2"), std::string::npos) << "a headless run loaded SDL";
+  Outcome interactive = RunChild({kGraphicsProgram, "--keys", "0.5:q"}, env, dir);
+  EXPECT_EQ(interactive.status, 5);
+  EXPECT_NE(interactive.err.find("libSDL2"), std::string::npos) << interactive.err;
+}
+
 TEST(InteractiveRun, WithoutASoundDeviceOneLineOfOursAndNoneOfTheSoundLibrarys) {
   testsupport::TempDir dir("interactive_run");
   // An ALSA configuration that defines no device at all: the library's own complaint and SDL's
