@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Where TUNEPLAY's time goes when it renders music headless: the processor time of starting the
-# program alone, then a sampled profile of each card's run on the demo split by where the samples
+# program alone, of a run of one second (the fixed cost) and of a long run, then a sampled profile of each card's run on the demo split by where the samples
 # fall (the program itself, the converter library, the C library, the kernel, the loader) with
 # the hottest functions. Prints Markdown on standard output. Needs perf (linux-perf).
 #   bench/tuneplay_profile.sh [BIN_DIR] [SECONDS]     (default build-release/bin, 60)
@@ -26,14 +26,22 @@ task_ms() {
 start=$(task_ms "$bin/tuneplay" --help)
 echo "Starting the program and ending it (\`tuneplay --help\`): $start ms of processor time."
 echo
-echo "| card | processor ms for $seconds s of music | program | converter (libsoxr) | C and C++ libraries | kernel | loader | hottest functions |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| card | processor ms for 1 s of music | for $seconds s | music s per processor s after the first | program | converter (libsoxr) | C and C++ libraries | kernel | loader | hottest functions |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for card in "wavetable:gus=240" "DMA:sb=220:7"; do
   name=${card%%:*}
   sound=${card#*:}
-  run=("$bin/tuneplay" --headless --sound "$sound" --audio-rate 48000 --record-audio "$work/out.wav"
-       --max-time "$seconds" --dir "$assets" -- demo.cmod)
+  # Sets `run` to the command rendering $1 seconds.
+  play() {
+    run=("$bin/tuneplay" --headless --sound "$sound" --audio-rate 48000
+         --record-audio "$work/out.wav" --max-time "$1" --dir "$assets" -- demo.cmod)
+  }
+  # The run of one second is mostly the fixed cost: loading, the machine, the module.
+  play 1
+  first=$(task_ms "${run[@]}")
+  play "$seconds"
   total=$(task_ms "${run[@]}")
+  marginal=$(awk -v a="$first" -v b="$total" -v s="$seconds" 'BEGIN { printf "%.0f", (s - 1) * 1000 / (b - a) }')
   perf record -q -F 4000 -o "$work/perf.data" "${run[@]}" >/dev/null 2>&1 || true
   perf report -i "$work/perf.data" --no-children --sort dso --stdio -q 2>/dev/null >"$work/dso"
   perf report -i "$work/perf.data" --no-children --sort sym --stdio -q 2>/dev/null >"$work/sym"
@@ -48,5 +56,5 @@ for card in "wavetable:gus=240" "DMA:sb=220:7"; do
     END { printf "%.0f %% | %.0f %% | %.0f %% | %.0f %% | %.0f %%", p, r, c, k, l }' "$work/dso")
   hottest=$(awk '$3 != "" && $3 !~ /^0x/ { printf "%s%s %s", n++ ? ", " : "", $3, $1 } n == 5 { exit }' \
     "$work/sym")
-  echo "| $name | $total | $shares | $hottest |"
+  echo "| $name | $first | $total | $marginal | $shares | $hottest |"
 done
