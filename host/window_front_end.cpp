@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/picture_scaler.h"
 #include "host/sdl_keymap.h"
 
 namespace host {
@@ -133,6 +134,9 @@ bool WindowFrontEnd::create(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  SDL_RendererInfo info{};
+  softwareRenderer_ =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   SDL_ShowWindow(window_);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -150,39 +154,28 @@ WindowFrontEnd::~WindowFrontEnd() {
 
 void WindowFrontEnd::show(const pc::Frame& frame) {
   if (frame.width <= 0 || frame.height <= 0) return;
-  if (!texture_ || frame.width != textureWidth_ || frame.height != textureHeight_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    // Four bytes a pixel, the window's own layout: a software renderer stretches it without
-    // converting every screen pixel.
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 frame.width, frame.height);
-    if (!texture_) return;
-    textureWidth_ = frame.width;
-    textureHeight_ = frame.height;
-  }
+  frameWidth_ = frame.width;
+  frameHeight_ = frame.height;
   textFrame_ = frame.text;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  // Four bytes a pixel, the window's own layout: the renderer copies it without converting.
+  lastPicture_.resize(static_cast<std::size_t>(frame.width) *
+                      static_cast<std::size_t>(frame.height));
   const std::uint8_t* from = frame.rgb.data();
-  for (int y = 0; y < frame.height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                 static_cast<std::ptrdiff_t>(y) * pitch);
-    for (int x = 0; x < frame.width; ++x, from += 3)
-      row[x] = 0xFF000000u | std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
+  for (std::uint32_t& to : lastPicture_) {
+    to = 0xFF000000u | std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
+    from += 3;
   }
-  SDL_UnlockTexture(texture_);
   present();
   ++framesShown_;
 }
 
 void WindowFrontEnd::present() {
-  if (!texture_) return;
+  if (lastPicture_.empty()) return;
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
   // The picture's shape on screen: the VGA's pixels, or 4:3 with --aspect.
-  double shownW = textureWidth_;
-  double shownH = settings_.aspect ? textureWidth_ * 3.0 / 4.0 : textureHeight_;
+  double shownW = frameWidth_;
+  double shownH = settings_.aspect ? frameWidth_ * 3.0 / 4.0 : frameHeight_;
   double s = std::min(outW / shownW, outH / shownH);
   // Whole multiples keep every VGA pixel the same size; a text screen in a small window may
   // have to shrink.
@@ -193,14 +186,47 @@ void WindowFrontEnd::present() {
   dst.x = (outW - dst.w) / 2;
   dst.y = (outH - dst.h) / 2;
   drawScale_ = dst.w / static_cast<double>(kBaseWidth);
+  // A software renderer enlarges the picture pixel by pixel: it is cheaper enlarged here, for
+  // the renderer to copy. A graphics card enlarges it for free.
+  bool enlargeHere = softwareRenderer_ && s >= 1;
+  int texW = enlargeHere ? dst.w : frameWidth_;
+  int texH = enlargeHere ? dst.h : frameHeight_;
+  if (!texture_ || texW != textureWidth_ || texH != textureHeight_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 texW, texH);
+    textureWidth_ = texture_ ? texW : 0;
+    textureHeight_ = texture_ ? texH : 0;
+    if (!texture_) return;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  ScalePicture(lastPicture_.data(), frameWidth_, frameHeight_,
+               {static_cast<std::uint32_t*>(pixels), pitch, texW, texH});
+  SDL_UnlockTexture(texture_);
+  // Only the bars beside the picture are cleared. A software renderer keeps what it drew, so
+  // they are drawn again only when they move; other renderers lose it at each present.
+  bool barsMoved =
+      outW != outputWidth_ || outH != outputHeight_ || !SDL_RectEquals(&dst, &picture_);
+  if (barsMoved || barsLost_ || !softwareRenderer_) {
+    const SDL_Rect bars[] = {{0, 0, outW, dst.y},
+                             {0, dst.y + dst.h, outW, outH - dst.y - dst.h},
+                             {0, dst.y, dst.x, dst.h},
+                             {dst.x + dst.w, dst.y, outW - dst.x - dst.w, dst.h}};
+    for (const SDL_Rect& bar : bars)
+      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+  }
+  outputWidth_ = outW;
+  outputHeight_ = outH;
+  barsLost_ = false;
   picture_ = dst;
-  SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
 }
 
 void WindowFrontEnd::moveToPointer(int x, int y) {
-  if (!texture_ || picture_.w <= 0 || picture_.h <= 0) return;
+  if (lastPicture_.empty() || picture_.w <= 0 || picture_.h <= 0) return;
   // Window coordinates to the renderer's pixels (they differ on high-density screens).
   int windowW = 0, windowH = 0, outW = 0, outH = 0;
   SDL_GetWindowSize(window_, &windowW, &windowH);
@@ -208,8 +234,8 @@ void WindowFrontEnd::moveToPointer(int x, int y) {
   if (windowW <= 0 || windowH <= 0) return;
   double px = static_cast<double>(x) * outW / windowW - picture_.x;
   double py = static_cast<double>(y) * outH / windowH - picture_.y;
-  int vx = std::clamp(static_cast<int>(px * textureWidth_ / picture_.w), 0, textureWidth_ - 1);
-  int vy = std::clamp(static_cast<int>(py * textureHeight_ / picture_.h), 0, textureHeight_ - 1);
+  int vx = std::clamp(static_cast<int>(px * frameWidth_ / picture_.w), 0, frameWidth_ - 1);
+  int vy = std::clamp(static_cast<int>(py * frameHeight_ / picture_.h), 0, frameHeight_ - 1);
   machine_.mouseInput({pc::MouseInput::Kind::MoveTo, vx, vy, 0});
 }
 
@@ -273,8 +299,10 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
         minimised_ = false;
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-          e.window.event == SDL_WINDOWEVENT_EXPOSED)
+          e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        barsLost_ = true;
         present();
+      }
       break;
     case SDL_KEYDOWN:
       handleKey(e.key);
