@@ -129,18 +129,22 @@ bool WindowFrontEnd::create(std::string& error) {
     // The window's pixels straight to the X server, not through OpenGL again.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
+  // Without a graphics card the picture goes straight into the window's pixels, enlarged here:
+  // a software renderer would enlarge it pixel by pixel, then copy it once more.
+  SDL_Surface* surface = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
+  if (!renderer_ && !surface) {
     error = SDL_GetError();
     return false;
   }
-  SDL_RendererInfo info{};
-  softwareRenderer_ =
-      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   SDL_ShowWindow(window_);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  if (surface) {
+    SDL_FillRect(surface, nullptr, 0);
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+  }
   return true;
 }
 
@@ -169,58 +173,98 @@ void WindowFrontEnd::show(const pc::Frame& frame) {
   ++framesShown_;
 }
 
+void WindowFrontEnd::outputSize(int& width, int& height) const {
+  if (renderer_)
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  else
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+}
+
 void WindowFrontEnd::present() {
   if (lastPicture_.empty()) return;
+  SDL_Surface* surface = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
+  if (!renderer_ && !surface) return;
   int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  if (surface) {
+    outW = surface->w;
+    outH = surface->h;
+  } else {
+    outputSize(outW, outH);
+  }
   // The picture's shape on screen: the VGA's pixels, or 4:3 with --aspect.
   double shownW = frameWidth_;
   double shownH = settings_.aspect ? frameWidth_ * 3.0 / 4.0 : frameHeight_;
   double s = std::min(outW / shownW, outH / shownH);
   // Whole multiples keep every VGA pixel the same size; a text screen in a small window may
   // have to shrink.
-  if (s >= 1) s = std::floor(s);
+  bool whole = s >= 1;
+  if (whole) s = std::floor(s);
   SDL_Rect dst;
   dst.w = static_cast<int>(shownW * s);
   dst.h = static_cast<int>(shownH * s);
   dst.x = (outW - dst.w) / 2;
   dst.y = (outH - dst.h) / 2;
   drawScale_ = dst.w / static_cast<double>(kBaseWidth);
-  // A software renderer enlarges the picture pixel by pixel: it is cheaper enlarged here, for
-  // the renderer to copy. A graphics card enlarges it for free.
-  bool enlargeHere = softwareRenderer_ && s >= 1;
-  int texW = enlargeHere ? dst.w : frameWidth_;
-  int texH = enlargeHere ? dst.h : frameHeight_;
-  if (!texture_ || texW != textureWidth_ || texH != textureHeight_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 texW, texH);
-    textureWidth_ = texture_ ? texW : 0;
-    textureHeight_ = texture_ ? texH : 0;
-    if (!texture_) return;
-  }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-  ScalePicture(lastPicture_.data(), frameWidth_, frameHeight_,
-               {static_cast<std::uint32_t*>(pixels), pitch, texW, texH});
-  SDL_UnlockTexture(texture_);
-  // Only the bars beside the picture are cleared. A software renderer keeps what it drew, so
-  // they are drawn again only when they move; other renderers lose it at each present.
-  bool barsMoved =
-      outW != outputWidth_ || outH != outputHeight_ || !SDL_RectEquals(&dst, &picture_);
-  if (barsMoved || barsLost_ || !softwareRenderer_) {
-    const SDL_Rect bars[] = {{0, 0, outW, dst.y},
-                             {0, dst.y + dst.h, outW, outH - dst.y - dst.h},
-                             {0, dst.y, dst.x, dst.h},
-                             {dst.x + dst.w, dst.y, outW - dst.x - dst.w, dst.h}};
-    for (const SDL_Rect& bar : bars)
-      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
-  }
+  bool barsMoved = barsLost_ || outW != outputWidth_ || outH != outputHeight_ ||
+                   !SDL_RectEquals(&dst, &picture_);
   outputWidth_ = outW;
   outputHeight_ = outH;
   barsLost_ = false;
   picture_ = dst;
+  if (surface)
+    drawOnSurface(surface, dst, whole, barsMoved);
+  else
+    drawWithRenderer(dst);
+}
+
+void WindowFrontEnd::drawOnSurface(SDL_Surface* surface, const SDL_Rect& dst, bool whole,
+                                   bool barsMoved) {
+  // Only the bars beside the picture are cleared, and only when they move: the window's pixels
+  // stay as drawn.
+  if (barsMoved) {
+    const SDL_Rect bars[] = {{0, 0, surface->w, dst.y},
+                             {0, dst.y + dst.h, surface->w, surface->h - dst.y - dst.h},
+                             {0, dst.y, dst.x, dst.h},
+                             {dst.x + dst.w, dst.y, surface->w - dst.x - dst.w, dst.h}};
+    for (const SDL_Rect& bar : bars)
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  if (whole && surface->format->format == SDL_PIXELFORMAT_RGB888) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    auto* at = static_cast<std::uint8_t*>(surface->pixels) +
+               static_cast<std::ptrdiff_t>(dst.y) * surface->pitch +
+               static_cast<std::ptrdiff_t>(dst.x) * 4;
+    ScalePicture(lastPicture_.data(), frameWidth_, frameHeight_,
+                 {reinterpret_cast<std::uint32_t*>(at), surface->pitch, dst.w, dst.h});
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else {
+    // Shrinking, or a window of another pixel layout: SDL's own stretch and conversion.
+    SDL_Surface* from =
+        SDL_CreateRGBSurfaceWithFormatFrom(lastPicture_.data(), frameWidth_, frameHeight_, 32,
+                                           frameWidth_ * 4, SDL_PIXELFORMAT_RGB888);
+    if (!from) return;
+    SDL_Rect to = dst;
+    SDL_BlitScaled(from, nullptr, surface, &to);
+    SDL_FreeSurface(from);
+  }
+  if (barsMoved)
+    SDL_UpdateWindowSurface(window_);
+  else
+    SDL_UpdateWindowSurfaceRects(window_, &dst, 1);
+}
+
+void WindowFrontEnd::drawWithRenderer(const SDL_Rect& dst) {
+  // A graphics card enlarges the picture for free; what it drew is gone after each present.
+  if (!texture_ || frameWidth_ != textureWidth_ || frameHeight_ != textureHeight_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 frameWidth_, frameHeight_);
+    textureWidth_ = texture_ ? frameWidth_ : 0;
+    textureHeight_ = texture_ ? frameHeight_ : 0;
+    if (!texture_) return;
+  }
+  SDL_UpdateTexture(texture_, nullptr, lastPicture_.data(), frameWidth_ * 4);
+  SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
 }
@@ -230,7 +274,7 @@ void WindowFrontEnd::moveToPointer(int x, int y) {
   // Window coordinates to the renderer's pixels (they differ on high-density screens).
   int windowW = 0, windowH = 0, outW = 0, outH = 0;
   SDL_GetWindowSize(window_, &windowW, &windowH);
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  outputSize(outW, outH);
   if (windowW <= 0 || windowH <= 0) return;
   double px = static_cast<double>(x) * outW / windowW - picture_.x;
   double py = static_cast<double>(y) * outH / windowH - picture_.y;

@@ -58,14 +58,17 @@ class WindowFrontEnd {
   // Puts the program's mouse on the VGA pixel under window point (x, y).
   void moveToPointer(int x, int y);
   void present();
+  void drawOnSurface(SDL_Surface* surface, const SDL_Rect& dst, bool whole, bool barsMoved);
+  void drawWithRenderer(const SDL_Rect& dst);
+  // The window's size in pixels (more than its size on high-density screens).
+  void outputSize(int& width, int& height) const;
   // Window pixels per VGA pixel across, as last drawn.
   double pixelScale() const { return drawScale_ > 0 ? drawScale_ : 1.0; }
 
   pc::Machine& machine_;
   WindowSettings settings_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  bool softwareRenderer_ = false;
+  SDL_Renderer* renderer_ = nullptr;  // none: the picture is drawn into the window's pixels
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
   // The last frame, kept to be drawn again when the window changes.
