@@ -1,6 +1,6 @@
 #pragma once
-// Enlarges a picture for the window by whole multiples across and nearest rows down, so that
-// the renderer only has to copy it: a software renderer's own stretch costs several times more.
+// Enlarges a picture into the window's pixels by whole multiples across and nearest rows down:
+// one pass, where SDL's stretch works out each pixel's source and a renderer copies it again.
 #include <cstddef>
 #include <cstdint>
 
