@@ -124,7 +124,11 @@ void InteractiveFrontEnd::tick(pc::Nanos now) {
   if (terminal_) terminal_->poll(machine_);
   if (!window_ && !windowFailed_ && !machine_.vga().textMode()) openWindow();
   if (window_) {
-    act(window_->poll(), now);
+    auto wall = RealTimePacer::Clock::now();
+    if (wall - lastWindowPoll_ >= kWindowPollInterval) {
+      lastWindowPoll_ = wall;
+      act(window_->poll(), now);
+    }
     if (window_->minimised() || paused_) standStill(now);
     followFastForward(now);
   }

@@ -27,6 +27,9 @@ class InteractiveFrontEnd {
   static constexpr pc::Nanos kHookInterval = pc::kNanosPerMilli;
   // Running fast, at most this often a frame is shown.
   static constexpr std::chrono::milliseconds kFastPresentInterval{14};
+  // The window's events are taken at most this often (wall clock): each look costs the display
+  // connection several system calls, and a few milliseconds of delay go unnoticed.
+  static constexpr std::chrono::milliseconds kWindowPollInterval{4};
 
   InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options, std::string title,
                       bool terminalKeys, FrameSinks& frames);
@@ -65,6 +68,7 @@ class InteractiveFrontEnd {
   bool fastForward_ = false;
   RealTimePacer pacer_;
   RealTimePacer::Clock::time_point lastPresent_{};
+  RealTimePacer::Clock::time_point lastWindowPoll_{};
   // Last, so that they go first: nothing calls in once the parts above are gone.
   pc::Registration audioSink_;
   pc::Registration frameSink_;

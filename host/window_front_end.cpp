@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/picture_scaler.h"
 #include "host/sdl_keymap.h"
 #include "host/sdl_on_demand.h"
 
@@ -129,15 +130,22 @@ bool WindowFrontEnd::create(std::string& error) {
     // The window's pixels straight to the X server, not through OpenGL again.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
+  // Without a graphics card the picture goes straight into the window's pixels, enlarged here:
+  // a software renderer would enlarge it pixel by pixel, then copy it once more.
+  SDL_Surface* surface = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
+  if (!renderer_ && !surface) {
     error = SDL_GetError();
     return false;
   }
   SDL_ShowWindow(window_);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  if (surface) {
+    SDL_FillRect(surface, nullptr, 0);
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+  }
   return true;
 }
 
@@ -151,66 +159,128 @@ WindowFrontEnd::~WindowFrontEnd() {
 
 void WindowFrontEnd::show(const pc::Frame& frame) {
   if (frame.width <= 0 || frame.height <= 0) return;
-  if (!texture_ || frame.width != textureWidth_ || frame.height != textureHeight_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    // Four bytes a pixel, the window's own layout: a software renderer stretches it without
-    // converting every screen pixel.
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 frame.width, frame.height);
-    if (!texture_) return;
-    textureWidth_ = frame.width;
-    textureHeight_ = frame.height;
-  }
+  frameWidth_ = frame.width;
+  frameHeight_ = frame.height;
   textFrame_ = frame.text;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  // Four bytes a pixel, the window's own layout: the renderer copies it without converting.
+  lastPicture_.resize(static_cast<std::size_t>(frame.width) *
+                      static_cast<std::size_t>(frame.height));
   const std::uint8_t* from = frame.rgb.data();
-  for (int y = 0; y < frame.height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                 static_cast<std::ptrdiff_t>(y) * pitch);
-    for (int x = 0; x < frame.width; ++x, from += 3)
-      row[x] = 0xFF000000u | std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
+  for (std::uint32_t& to : lastPicture_) {
+    to = 0xFF000000u | std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
+    from += 3;
   }
-  SDL_UnlockTexture(texture_);
   present();
   ++framesShown_;
 }
 
+void WindowFrontEnd::outputSize(int& width, int& height) const {
+  if (renderer_)
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  else
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+}
+
 void WindowFrontEnd::present() {
-  if (!texture_) return;
+  if (lastPicture_.empty()) return;
+  SDL_Surface* surface = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
+  if (!renderer_ && !surface) return;
   int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  if (surface) {
+    outW = surface->w;
+    outH = surface->h;
+  } else {
+    outputSize(outW, outH);
+  }
   // The picture's shape on screen: the VGA's pixels, or 4:3 with --aspect.
-  double shownW = textureWidth_;
-  double shownH = settings_.aspect ? textureWidth_ * 3.0 / 4.0 : textureHeight_;
+  double shownW = frameWidth_;
+  double shownH = settings_.aspect ? frameWidth_ * 3.0 / 4.0 : frameHeight_;
   double s = std::min(outW / shownW, outH / shownH);
   // Whole multiples keep every VGA pixel the same size; a text screen in a small window may
   // have to shrink.
-  if (s >= 1) s = std::floor(s);
+  bool whole = s >= 1;
+  if (whole) s = std::floor(s);
   SDL_Rect dst;
   dst.w = static_cast<int>(shownW * s);
   dst.h = static_cast<int>(shownH * s);
   dst.x = (outW - dst.w) / 2;
   dst.y = (outH - dst.h) / 2;
   drawScale_ = dst.w / static_cast<double>(kBaseWidth);
+  bool barsMoved = barsLost_ || outW != outputWidth_ || outH != outputHeight_ ||
+                   !SDL_RectEquals(&dst, &picture_);
+  outputWidth_ = outW;
+  outputHeight_ = outH;
+  barsLost_ = false;
   picture_ = dst;
+  if (surface)
+    drawOnSurface(surface, dst, whole, barsMoved);
+  else
+    drawWithRenderer(dst);
+}
+
+void WindowFrontEnd::drawOnSurface(SDL_Surface* surface, const SDL_Rect& dst, bool whole,
+                                   bool barsMoved) {
+  // Only the bars beside the picture are cleared, and only when they move: the window's pixels
+  // stay as drawn.
+  if (barsMoved) {
+    const SDL_Rect bars[] = {{0, 0, surface->w, dst.y},
+                             {0, dst.y + dst.h, surface->w, surface->h - dst.y - dst.h},
+                             {0, dst.y, dst.x, dst.h},
+                             {dst.x + dst.w, dst.y, surface->w - dst.x - dst.w, dst.h}};
+    for (const SDL_Rect& bar : bars)
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  if (whole && surface->format->format == SDL_PIXELFORMAT_RGB888) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    auto* at = static_cast<std::uint8_t*>(surface->pixels) +
+               static_cast<std::ptrdiff_t>(dst.y) * surface->pitch +
+               static_cast<std::ptrdiff_t>(dst.x) * 4;
+    ScalePicture(lastPicture_.data(), frameWidth_, frameHeight_,
+                 {reinterpret_cast<std::uint32_t*>(at), surface->pitch, dst.w, dst.h});
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else {
+    // Shrinking, or a window of another pixel layout: SDL's own stretch and conversion.
+    SDL_Surface* from =
+        SDL_CreateRGBSurfaceWithFormatFrom(lastPicture_.data(), frameWidth_, frameHeight_, 32,
+                                           frameWidth_ * 4, SDL_PIXELFORMAT_RGB888);
+    if (!from) return;
+    SDL_Rect to = dst;
+    SDL_BlitScaled(from, nullptr, surface, &to);
+    SDL_FreeSurface(from);
+  }
+  if (barsMoved)
+    SDL_UpdateWindowSurface(window_);
+  else
+    SDL_UpdateWindowSurfaceRects(window_, &dst, 1);
+}
+
+void WindowFrontEnd::drawWithRenderer(const SDL_Rect& dst) {
+  // A graphics card enlarges the picture for free; what it drew is gone after each present.
+  if (!texture_ || frameWidth_ != textureWidth_ || frameHeight_ != textureHeight_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 frameWidth_, frameHeight_);
+    textureWidth_ = texture_ ? frameWidth_ : 0;
+    textureHeight_ = texture_ ? frameHeight_ : 0;
+    if (!texture_) return;
+  }
+  SDL_UpdateTexture(texture_, nullptr, lastPicture_.data(), frameWidth_ * 4);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
 }
 
 void WindowFrontEnd::moveToPointer(int x, int y) {
-  if (!texture_ || picture_.w <= 0 || picture_.h <= 0) return;
+  if (lastPicture_.empty() || picture_.w <= 0 || picture_.h <= 0) return;
   // Window coordinates to the renderer's pixels (they differ on high-density screens).
   int windowW = 0, windowH = 0, outW = 0, outH = 0;
   SDL_GetWindowSize(window_, &windowW, &windowH);
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  outputSize(outW, outH);
   if (windowW <= 0 || windowH <= 0) return;
   double px = static_cast<double>(x) * outW / windowW - picture_.x;
   double py = static_cast<double>(y) * outH / windowH - picture_.y;
-  int vx = std::clamp(static_cast<int>(px * textureWidth_ / picture_.w), 0, textureWidth_ - 1);
-  int vy = std::clamp(static_cast<int>(py * textureHeight_ / picture_.h), 0, textureHeight_ - 1);
+  int vx = std::clamp(static_cast<int>(px * frameWidth_ / picture_.w), 0, frameWidth_ - 1);
+  int vy = std::clamp(static_cast<int>(py * frameHeight_ / picture_.h), 0, frameHeight_ - 1);
   machine_.mouseInput({pc::MouseInput::Kind::MoveTo, vx, vy, 0});
 }
 
@@ -274,8 +344,10 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
         minimised_ = false;
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-          e.window.event == SDL_WINDOWEVENT_EXPOSED)
+          e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        barsLost_ = true;
         present();
+      }
       break;
     case SDL_KEYDOWN:
       handleKey(e.key);

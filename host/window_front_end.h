@@ -4,6 +4,7 @@
 // (hotkeys.h). Input is handed to the machine only from poll(), which runs at interrupt points.
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,18 +58,27 @@ class WindowFrontEnd {
   // Puts the program's mouse on the VGA pixel under window point (x, y).
   void moveToPointer(int x, int y);
   void present();
+  void drawOnSurface(SDL_Surface* surface, const SDL_Rect& dst, bool whole, bool barsMoved);
+  void drawWithRenderer(const SDL_Rect& dst);
+  // The window's size in pixels (more than its size on high-density screens).
+  void outputSize(int& width, int& height) const;
   // Window pixels per VGA pixel across, as last drawn.
   double pixelScale() const { return drawScale_ > 0 ? drawScale_ : 1.0; }
 
   pc::Machine& machine_;
   WindowSettings settings_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // none: the picture is drawn into the window's pixels
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
+  // The last frame, kept to be drawn again when the window changes.
+  std::vector<std::uint32_t> lastPicture_;
+  int frameWidth_ = 0, frameHeight_ = 0;
   bool textFrame_ = false;
   double drawScale_ = 0;
-  SDL_Rect picture_{};  // where the picture was last drawn, in renderer pixels
+  SDL_Rect picture_{};                      // where the picture was last drawn, in renderer pixels
+  int outputWidth_ = 0, outputHeight_ = 0;  // the renderer's size then
+  bool barsLost_ = true;                    // the window's pixels beside the picture are gone
   bool minimised_ = false;
   bool captured_ = false;
   bool fastForwardHeld_ = false;

@@ -233,6 +233,34 @@ TEST_F(WindowTest, AScaleTooLargeForTheScreenIsCappedWithANote) {
   EXPECT_EQ(ReadText(err).substr(0, note.size()), note);
 }
 
+TEST_F(WindowTest, AGrownWindowShowsThePictureScaledWholeAndCentredOnBlack) {
+  std::string err = Path("err.txt");
+  ChildProcess child(kProgram, {"--scale", "1", "--keys", "0.3:f", "--max-time", "120"},
+                     InWindow({.errFile = err}));
+  ASSERT_TRUE(GrabUntil(BarsOnTopGreenBelow).has_value()) << "no window; the program said:\n"
+                                                          << ReadText(err);
+  // Moved to the corner: a grab leaves out what is off the screen.
+  ASSERT_EQ(Xdotool({"search", "--onlyvisible", "--name", "^GFXPROG", "windowmove", "0", "0",
+                     "windowsize", "660", "440"}),
+            0);
+  // Twice the size fits: 640x400, with bars of 10 pixels left and right, 20 above and below.
+  constexpr std::array<int, 3> kBlack{0, 0, 0};
+  auto letterboxed = [&](const Image& img) {
+    if (img.width != 660 || img.height != 440) return false;
+    for (auto [x, y] : {std::pair{0, 0}, {659, 439}, {9, 220}, {650, 220}, {330, 19}, {330, 420}})
+      if (img.at(x, y) != kBlack) return false;
+    for (int i = 0; i < 4; ++i)
+      if (img.at(10 + 80 * (2 * i + 1), 120) != kBars[i]) return false;
+    return img.at(10, 20) == kBars[0] && img.at(649, 419) == kGreen &&
+           img.at(10 + 160 - 1, 21) == kBars[0] && img.at(10 + 160, 21) == kBars[1];
+  };
+  auto img = GrabUntil(letterboxed);
+  child.signal(SIGTERM);
+  ASSERT_TRUE(img.has_value());
+  EXPECT_TRUE(letterboxed(*img)) << "picture not letterboxed at twice the size";
+  EXPECT_EQ(ExitCode(child, 30s), 128 + SIGTERM);
+}
+
 TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
   std::string out = Path("out.txt");
   ChildProcess child(kProgram, {"--scale", "2", "--max-time", "60"}, InWindow({.outFile = out}));
