@@ -112,6 +112,31 @@ SDL_ON_DEMAND(int, SDL_LockTexture,
               (texture, rect, pixels, pitch), -1)
 SDL_ON_DEMAND(void, SDL_UnlockTexture, (SDL_Texture * texture), (texture), )
 
+// Drawing into the window's own pixels, where there is no graphics card.
+SDL_ON_DEMAND(void, SDL_GetWindowSizeInPixels, (SDL_Window * window, int* w, int* h),
+              (window, w, h), )
+SDL_ON_DEMAND(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window), nullptr)
+SDL_ON_DEMAND(int, SDL_UpdateWindowSurface, (SDL_Window * window), (window), -1)
+SDL_ON_DEMAND(int, SDL_UpdateWindowSurfaceRects,
+              (SDL_Window * window, const SDL_Rect* rects, int numrects), (window, rects, numrects),
+              -1)
+SDL_ON_DEMAND(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,
+              (void* pixels, int width, int height, int depth, int pitch, Uint32 format),
+              (pixels, width, height, depth, pitch, format), nullptr)
+SDL_ON_DEMAND(void, SDL_FreeSurface, (SDL_Surface * surface), (surface), )
+SDL_ON_DEMAND(int, SDL_LockSurface, (SDL_Surface * surface), (surface), -1)
+SDL_ON_DEMAND(void, SDL_UnlockSurface, (SDL_Surface * surface), (surface), )
+SDL_ON_DEMAND(Uint32, SDL_MapRGB, (const SDL_PixelFormat* format, Uint8 r, Uint8 g, Uint8 b),
+              (format, r, g, b), 0)
+SDL_ON_DEMAND(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect, Uint32 color),
+              (dst, rect, color), -1)
+SDL_ON_DEMAND(int, SDL_UpperBlitScaled,
+              (SDL_Surface * src, const SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect),
+              (src, srcrect, dst, dstrect), -1)
+SDL_ON_DEMAND(int, SDL_UpdateTexture,
+              (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
+              (texture, rect, pixels, pitch), -1)
+
 // Sound.
 SDL_ON_DEMAND(SDL_AudioDeviceID, SDL_OpenAudioDevice,
               (const char* device, int iscapture, const SDL_AudioSpec* desired,
