@@ -257,9 +257,7 @@ test("a plain MOD dropped on the page is packed and played by TUNEPLAY", async (
   assert.ok(started.playing, `TUNEPLAY did not start on the dropped MOD: ${started.console}`);
   await new Promise((r) => setTimeout(r, 1500));
   const heard = await page.evaluate(async () => {
-    const sound = window.toolkit.sound;
-    let peak = 0;
-    for (const chunk of sound.chunks) for (const v of chunk) peak = Math.max(peak, Math.abs(v));
+    const peak = window.toolkit.sound.peak;
     const text = document.getElementById("console").textContent;
     await window.toolkit.stop();
     return { peak, text };

@@ -1,0 +1,54 @@
+// The page's sound on the audio thread: plays the blocks the page posts, so a long slice of
+// emulation on the page's thread does not silence it as long as enough is queued. Counts the
+// render quanta it could not fill while a run was feeding it (underruns) and tells the page, with
+// what it has played, so that the page can pace the run by it. Needs sound_queue.js loaded first.
+"use strict";
+
+// Frames between two reports to the page when nothing special happens (about 21 ms).
+const REPORT_EVERY = 1024;
+
+class SoundProcessor extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.queue = new SampleQueue();
+    this.run = 0;          // the run whose sound this is; the page numbers them
+    this.feeding = false;  // the run sends sound: running dry is an underrun
+    this.played = 0;
+    this.underruns = 0;
+    this.lastReport = -REPORT_EVERY;
+    this.port.onmessage = (e) => this.receive(e.data);
+  }
+
+  // { run, samples } queues sound; { run, end: true } says that no more comes. A new run number
+  // drops what was left of the last run.
+  receive(message) {
+    if (message.run !== this.run) {
+      this.run = message.run;
+      this.queue.clear();
+      this.feeding = false;
+      this.played = 0;
+      this.underruns = 0;
+    }
+    if (message.samples) {
+      this.queue.push(message.samples);
+      this.feeding = true;
+    }
+    if (message.end) this.feeding = false;
+  }
+
+  process(inputs, outputs) {
+    const [left, right] = outputs[0];
+    const filled = this.queue.pull(left, right);
+    this.played += filled;
+    const ranDry = filled < left.length && this.feeding;
+    if (ranDry) this.underruns++;
+    if (ranDry || currentFrame - this.lastReport >= REPORT_EVERY) {
+      this.lastReport = currentFrame;
+      this.port.postMessage({ run: this.run, played: this.played, frame: currentFrame + left.length,
+                              underruns: this.underruns, peak: this.queue.peak });
+    }
+    return true;
+  }
+}
+
+registerProcessor("toolkit-sound", SoundProcessor);
