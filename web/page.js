@@ -84,6 +84,7 @@ class Sound {
     this.context = context;
     this.rate = context.sampleRate;
     this.underruns = 0;
+    this.dryFrames = 0; // the silence they left
     this.peak = 0;      // the largest magnitude heard in this run
     this.fed = false;   // the run has handed over sound
   }
@@ -105,7 +106,7 @@ class WorkletSound extends Sound {
   reset() {
     this.run++;
     this.fed = false;
-    this.underruns = 0;
+    this.underruns = this.dryFrames = 0;
     this.peak = 0;
     this.posted = 0;
     this.played = { frames: 0, at: this.clock() };
@@ -133,6 +134,7 @@ class WorkletSound extends Sound {
   heard(report) {
     if (report.run !== this.run) return;
     this.underruns = report.underruns;
+    this.dryFrames = report.dry;
     this.peak = report.peak;
     if (report.frame >= this.played.at) this.played = { frames: report.played, at: report.frame };
   }
@@ -151,7 +153,7 @@ class ScriptProcessorSound extends Sound {
   reset() {
     this.waiting.clear();
     this.fed = this.feeding = false;
-    this.underruns = 0;
+    this.underruns = this.dryFrames = 0;
     this.peak = 0;
   }
   end() { this.feeding = false; }
@@ -164,8 +166,11 @@ class ScriptProcessorSound extends Sound {
   queuedMs() { return this.running() ? (this.waiting.frames * 1000) / this.rate : -1; }
   play(buffer) {
     const left = buffer.getChannelData(0);
-    if (this.waiting.pull(left, buffer.getChannelData(1)) < left.length && this.feeding)
+    const filled = this.waiting.pull(left, buffer.getChannelData(1));
+    if (filled < left.length && this.feeding) {
       this.underruns++;
+      this.dryFrames += left.length - filled;
+    }
     this.peak = this.waiting.peak;
   }
 }
@@ -351,8 +356,10 @@ const toolkit = {
     if (this.sound) this.sound.end();
     if (this.running === run) this.running = null;
     if (document.pointerLockElement) document.exitPointerLock();
-    const dry = this.sound && this.sound.underruns;
-    setStatus(name + " ended (status " + status + ")" + (dry ? "; the sound ran dry " + dry + " times" : ""));
+    const dry = this.sound ? this.sound.underruns : 0;
+    const dryMs = dry && Math.round((this.sound.dryFrames * 1000) / this.sound.rate);
+    setStatus(name + " ended (status " + status + ")" +
+              (dry ? `; the sound ran dry ${dry} times, ${dryMs} ms in all` : ""));
     setButtons(false);
     this.offerFiles(fs);
     return { status, output: output.join("\n"), fs };

@@ -15,6 +15,7 @@ class SoundProcessor extends AudioWorkletProcessor {
     this.feeding = false;  // the run sends sound: running dry is an underrun
     this.played = 0;
     this.underruns = 0;
+    this.dry = 0;          // frames of silence played in the underruns
     this.lastReport = -REPORT_EVERY;
     this.port.onmessage = (e) => this.receive(e.data);
   }
@@ -28,6 +29,7 @@ class SoundProcessor extends AudioWorkletProcessor {
       this.feeding = false;
       this.played = 0;
       this.underruns = 0;
+      this.dry = 0;
     }
     if (message.samples) {
       this.queue.push(message.samples);
@@ -41,11 +43,14 @@ class SoundProcessor extends AudioWorkletProcessor {
     const filled = this.queue.pull(left, right);
     this.played += filled;
     const ranDry = filled < left.length && this.feeding;
-    if (ranDry) this.underruns++;
+    if (ranDry) {
+      this.underruns++;
+      this.dry += left.length - filled;
+    }
     if (ranDry || currentFrame - this.lastReport >= REPORT_EVERY) {
       this.lastReport = currentFrame;
       this.port.postMessage({ run: this.run, played: this.played, frame: currentFrame + left.length,
-                              underruns: this.underruns, peak: this.queue.peak });
+                              underruns: this.underruns, dry: this.dry, peak: this.queue.peak });
     }
     return true;
   }
