@@ -134,9 +134,24 @@ function native(program, args, status = 0) {
   assert.equal(r.status, status, `native ${program} ended with ${r.status}: ${r.stderr}`);
 }
 
+// The data of a PNG file's pHYs chunks (the pixel aspect), in hex.
+function aspectChunks(bytes) {
+  const found = [];
+  for (let at = 8; at + 12 <= bytes.length; ) {
+    const length = bytes.readUInt32BE(at);
+    if (bytes.toString("latin1", at + 4, at + 8) === "pHYs")
+      found.push(bytes.subarray(at + 8, at + 8 + length).toString("hex"));
+    at += 12 + length;
+  }
+  return found;
+}
+
 async function assertSameFrame(nativePng, webPngBase64, what) {
   assert.ok(webPngBase64, `${what}: the page wrote no screenshot`);
-  const a = await pixels(fs.readFileSync(nativePng).toString("base64"));
+  const nativeBytes = fs.readFileSync(nativePng);
+  assert.deepEqual(aspectChunks(Buffer.from(webPngBase64, "base64")), aspectChunks(nativeBytes),
+                   `${what}: the pixel aspect`);
+  const a = await pixels(nativeBytes.toString("base64"));
   const b = await pixels(webPngBase64);
   assert.deepEqual([b.width, b.height], [a.width, a.height], `${what}: frame size`);
   let differing = 0;
