@@ -115,7 +115,9 @@ void WebFrontEnd::takeInput(pc::Nanos now) {
         in.kind = e[0] == kPress ? pc::MouseInput::Kind::Press : pc::MouseInput::Kind::Release;
         in.button = e[1];
         machine_.mouseInput(in);
-        break;
+        // A program that polls the buttons sees a click only if it runs between the press and
+        // the release: what follows a button waits for the next look.
+        return;
       }
       case kPageButton:  // what the window's hotkeys do: 0 screenshot, 1 sound recording
         if (e[1] == 0) say(captures_->screenshot());

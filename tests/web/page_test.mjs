@@ -222,11 +222,12 @@ test("tuneplay: the first 10 s of the demo give the native build's samples", asy
 });
 
 test("mousedemo: the page's mouse and keys reach the program", async () => {
-  // The arrow where the capturing click was, as after the same move in a native run; then a key
-  // ends the program.
+  // The arrow where the capturing click was, as after the same move in a native run; the right
+  // button puts it in the middle; then a key ends the program.
   const script = path.join(work, "mouse.script");
-  fs.writeFileSync(script, "0.5 mouse move 40 30\n1.5 key space\n");
-  native("mousedemo", ["--headless", "--script", script, "--screenshot", "0.8:native-moved.png"]);
+  fs.writeFileSync(script, "0.5 mouse move 40 30\n1.0 mouse press right\n1.1 mouse release right\n2 key space\n");
+  native("mousedemo", ["--headless", "--script", script, "--screenshot", "0.8:native-moved.png",
+                       "--screenshot", "1.5:native-centred.png"]);
 
   const done = page.evaluate(() => window.toolkit.run("mousedemo", []).then((r) => r.status));
   await page.waitForFunction(() => window.toolkit.mouseWanted, { timeout: 20000 });
@@ -249,6 +250,11 @@ test("mousedemo: the page's mouse and keys reach the program", async () => {
   await page.mouse.click(...at(40, 30));
   await new Promise((r) => setTimeout(r, 500));
   await assertSameFrame(path.join(work, "native-moved.png"), await shoot("moved"), "after the capturing click");
+  // Press and release at once: the program, which polls the buttons, still sees the click.
+  await page.mouse.down({ button: "right" });
+  await page.mouse.up({ button: "right" });
+  await new Promise((r) => setTimeout(r, 500));
+  await assertSameFrame(path.join(work, "native-centred.png"), await shoot("centred"), "after the right button");
   await page.keyboard.press("Space");
   const status = await Promise.race([done, new Promise((r) => setTimeout(() => r("still running"), 20000))]);
   assert.equal(status, 0, "the key did not end mousedemo");
