@@ -6,6 +6,9 @@
 
 // Frames between two reports to the page when nothing special happens (about 21 ms).
 const REPORT_EVERY = 1024;
+// A run's sound starts once this much is queued (less than the lead the run keeps), so that the
+// slow first moments of a run do not leave it dry at once.
+const START_FRAMES = Math.round(sampleRate * 0.04);
 
 class SoundProcessor extends AudioWorkletProcessor {
   constructor() {
@@ -13,6 +16,7 @@ class SoundProcessor extends AudioWorkletProcessor {
     this.queue = new SampleQueue();
     this.run = 0;          // the run whose sound this is; the page numbers them
     this.feeding = false;  // the run sends sound: running dry is an underrun
+    this.starting = true;  // nothing of the run's sound played yet
     this.played = 0;
     this.underruns = 0;
     this.dry = 0;          // frames of silence played in the underruns
@@ -27,6 +31,7 @@ class SoundProcessor extends AudioWorkletProcessor {
       this.run = message.run;
       this.queue.clear();
       this.feeding = false;
+      this.starting = true;
       this.played = 0;
       this.underruns = 0;
       this.dry = 0;
@@ -35,11 +40,17 @@ class SoundProcessor extends AudioWorkletProcessor {
       this.queue.push(message.samples);
       this.feeding = true;
     }
-    if (message.end) this.feeding = false;
+    if (message.end) this.feeding = this.starting = false;
   }
 
   process(inputs, outputs) {
     const [left, right] = outputs[0];
+    if (this.starting && this.queue.frames < START_FRAMES) {
+      left.fill(0);
+      right.fill(0);
+      return true;
+    }
+    this.starting = false;
     const filled = this.queue.pull(left, right);
     this.played += filled;
     const ranDry = filled < left.length && this.feeding;
