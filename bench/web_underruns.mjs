@@ -1,14 +1,17 @@
 // Measures the page's sound underruns: TUNEPLAY on the demo and scroll640, 60 s each in real
 // time in headless Chromium, sound running (autoplay allowed, output muted). A measurement to
-// report, not a test: it prints the counts and frames shown.
-//   node bench/web_underruns.mjs [PAGE_DIR]     (default build-web/page; npm packages from
-//                                                tests/web, installed by scripts/setup.sh --web)
+// report, not a test: it prints the page's own underrun count, the frames shown a second (70 when
+// the run keeps real time) and how far the run kept ahead of what was heard.
+//   node bench/web_underruns.mjs [PAGE_DIR [SECONDS]]   (default build-web/page, 60 s; npm
+//                                        packages from tests/web, installed by setup.sh --web)
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
 import { createRequire } from "node:module";
 
 const root = path.resolve(process.argv[2] ?? "build-web/page");
+const seconds = Number(process.argv[3] ?? 60);
+if (!(seconds > 0)) throw new Error(`SECONDS must be a positive number, not '${process.argv[3]}'`);
 const require = createRequire(path.resolve("tests/web/package.json"));
 const puppeteer = (await import(require.resolve("puppeteer-core"))).default;
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
@@ -26,16 +29,27 @@ const browser = await puppeteer.launch({
 const page = await browser.newPage();
 await page.goto(`http://127.0.0.1:${server.address().port}/`);
 for (const [name, args] of [["tuneplay", ["DEMO.CMOD"]], ["scroll640", []]]) {
-  const r = await page.evaluate(async (name, args) => {
+  const r = await page.evaluate(async (name, args, seconds) => {
     const t = window.toolkit;
+    await t.soundReady;
     t.run(name, args);
-    await new Promise((r) => setTimeout(r, 60000));
-    const shown = t.screen.framesShown;
-    const result = { underruns: t.sound.underruns, running: t.sound.running(), framesShown: shown };
+    // The sound queued ahead of what is heard, looked at every 100 ms.
+    const leads = [];
+    const look = setInterval(() => t.running && t.sound.fed && leads.push(t.sound.queuedMs()), 100);
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    clearInterval(look);
+    const dry = t.sound.dryFrames;
+    const result = { underruns: t.sound.underruns, dryMs: dry === undefined ? "?" : ((dry * 1000) / t.sound.rate).toFixed(0),
+                     running: t.sound.running(), path: t.sound.constructor.name,
+                     framesShown: t.screen.framesShown,
+                     meanLead: leads.reduce((a, b) => a + b, 0) / Math.max(1, leads.length),
+                     maxLead: Math.max(0, ...leads) };
     await t.stop();
     return result;
-  }, name, args);
-  console.log(`${name}: ${r.underruns} underrun(s) in 60 s (sound running: ${r.running}, frames handed to the canvas: ${r.framesShown})`);
+  }, name, args, seconds);
+  console.log(`${name}: ${r.underruns} underrun(s) (${r.dryMs} ms of silence) in ${seconds} s; ${(r.framesShown / seconds).toFixed(1)} frames/s ` +
+              `shown; sound ${r.running ? "running" : "NOT running"} (${r.path}), queued ahead ` +
+              `${r.meanLead.toFixed(0)} ms on average, ${r.maxLead.toFixed(0)} ms at most`);
 }
 await browser.close();
 server.close();

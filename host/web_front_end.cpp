@@ -39,6 +39,8 @@ enum InputKind { kNone, kKey, kMoveTo, kMoveBy, kPress, kRelease, kPageButton };
 // Sound the page keeps queued ahead of what it plays: enough to ride out a slow frame, small
 // enough that a key's effect is heard at once.
 constexpr double kSoundAheadMs = 60;
+// The sound goes to the page in blocks of this length (or shorter, before the run yields).
+constexpr double kSoundBlockMs = 10;
 // Running behind (or fast), the page still gets a turn this often.
 constexpr double kYieldEveryMs = 15;
 // Further behind than this, the run does not try to catch up: the clock starts again from now.
@@ -62,6 +64,7 @@ WebFrontEnd::WebFrontEnd(pc::Machine& machine, const HostOptions& options, std::
 
 WebFrontEnd::~WebFrontEnd() {
   hook_.release();
+  flushSound();
   if (captures_) {
     for (const std::string& message : captures_->finish()) say(message);
   }
@@ -69,7 +72,21 @@ WebFrontEnd::~WebFrontEnd() {
 }
 
 void WebFrontEnd::writeAudio(std::span<const float> interleavedStereo) {
-  page_queue_sound(interleavedStereo.data(), static_cast<int>(interleavedStereo.size()));
+  pendingSound_.insert(pendingSound_.end(), interleavedStereo.begin(), interleavedStereo.end());
+  double blockSamples = 2 * machine_.audio().outputRate() * kSoundBlockMs / 1000;
+  if (static_cast<double>(pendingSound_.size()) >= blockSamples) flushSound();
+}
+
+void WebFrontEnd::flushSound() {
+  if (pendingSound_.empty()) return;
+  page_queue_sound(pendingSound_.data(), static_cast<int>(pendingSound_.size()));
+  pendingSound_.clear();
+}
+
+void WebFrontEnd::yieldFor(double ms) {
+  flushSound();
+  emscripten_sleep(static_cast<unsigned>(ms));
+  lastYieldMs_ = page_now();
 }
 
 void WebFrontEnd::say(const std::string& message) {
@@ -98,7 +115,9 @@ void WebFrontEnd::takeInput(pc::Nanos now) {
         in.kind = e[0] == kPress ? pc::MouseInput::Kind::Press : pc::MouseInput::Kind::Release;
         in.button = e[1];
         machine_.mouseInput(in);
-        break;
+        // A program that polls the buttons sees a click only if it runs between the press and
+        // the release: what follows a button waits for the next look.
+        return;
       }
       case kPageButton:  // what the window's hotkeys do: 0 screenshot, 1 sound recording
         if (e[1] == 0) say(captures_->screenshot());
@@ -111,7 +130,7 @@ void WebFrontEnd::takeInput(pc::Nanos now) {
 }
 
 void WebFrontEnd::standStill() {
-  while (page_hidden() && !page_stop_asked()) emscripten_sleep(100);
+  while (page_hidden() && !page_stop_asked()) yieldFor(100);
   // The clock starts again where the run stood.
   wallStartMs_ = page_now();
   virtualStart_ = machine_.now();
@@ -125,7 +144,9 @@ void WebFrontEnd::pace(pc::Nanos now) {
     ahead = 0;
   } else if (soundMs >= 0) {
     // The page plays the sound: it is the clock.
-    ahead = soundMs - kSoundAheadMs;
+    double pendingMs =
+        static_cast<double>(pendingSound_.size() / 2) * 1000 / machine_.audio().outputRate();
+    ahead = soundMs + pendingMs - kSoundAheadMs;
   } else {
     double virtualMs = static_cast<double>(now - virtualStart_) / pc::kNanosPerMilli;
     ahead = virtualMs - (wall - wallStartMs_);
@@ -136,11 +157,9 @@ void WebFrontEnd::pace(pc::Nanos now) {
     }
   }
   if (ahead >= 1) {
-    emscripten_sleep(static_cast<unsigned>(ahead));
-    lastYieldMs_ = page_now();
+    yieldFor(ahead);
   } else if (wall - lastYieldMs_ >= kYieldEveryMs) {
-    emscripten_sleep(0);
-    lastYieldMs_ = page_now();
+    yieldFor(0);
   }
 }
 

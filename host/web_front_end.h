@@ -8,12 +8,13 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/frame_sinks.h"
 #include "host/hotkey_captures.h"
 #include "host/options.h"
-#include "pc/sound/audio_mixer.h"
 #include "pc/machine.h"
+#include "pc/sound/audio_mixer.h"
 
 namespace host {
 
@@ -37,6 +38,8 @@ class WebFrontEnd final : public pc::AudioSink {
   void takeInput(pc::Nanos now);
   void pace(pc::Nanos now);
   void standStill();
+  void flushSound();
+  void yieldFor(double ms);
   void say(const std::string& message);
 
   pc::Machine& machine_;
@@ -47,6 +50,9 @@ class WebFrontEnd final : public pc::AudioSink {
   pc::Nanos virtualStart_ = 0;
   double lastYieldMs_ = 0;
   bool sound_ = false;  // the machine's sound goes to the page
+  // Sound not yet handed to the page: it goes in blocks of a few ms, and always before the run
+  // yields, so the page never waits for sound that the run holds.
+  std::vector<float> pendingSound_;
   // Last, so that they go first: nothing calls in once the parts above are gone.
   pc::Registration audioSink_;
   pc::Registration frameSink_;

@@ -1,5 +1,6 @@
-// The page's PNG writer: the browser's own encoder makes the file (the page has no libpng),
-// which then appears whole in the module's file system. The 4:3 pixel aspect is not recorded.
+// The page's PNG writer: the browser's own encoder makes the file (the page has no libpng), the
+// 4:3 pixel aspect goes in after its header as in the native files, and the file then appears
+// whole in the module's file system.
 #include <emscripten.h>
 #include <fmt/format.h>
 
@@ -10,7 +11,7 @@ namespace host {
 // clang-format off
 // Leaves `error` empty when written, else says what went wrong.
 EM_JS(void, page_write_png, (const char* path, const std::uint8_t* rgb, int width, int height,
-                             char* error, int errorSize), {
+                             int unitX, int unitY, char* error, int errorSize), {
   try {
     const canvas = document.createElement("canvas");
     canvas.width = width;
@@ -25,7 +26,26 @@ EM_JS(void, page_write_png, (const char* path, const std::uint8_t* rgb, int widt
     }
     context.putImageData(image, 0, 0);
     const base64 = canvas.toDataURL("image/png").split(",")[1];
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const encoded = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    // pHYs: length, type, pixels per unit across and down, unit 0 (none), CRC of type and data.
+    const chunk = new Uint8Array(21);
+    const view = new DataView(chunk.buffer);
+    view.setUint32(0, 9);
+    chunk.set([0x70, 0x48, 0x59, 0x73], 4);
+    view.setUint32(8, unitX);
+    view.setUint32(12, unitY);
+    let crc = -1;
+    for (const b of chunk.subarray(4, 17)) {
+      crc ^= b;
+      for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+    }
+    view.setUint32(17, ~crc >>> 0);
+    // After the signature (8 bytes) and IHDR (25), before the picture's data.
+    const headerEnd = 33;
+    const bytes = new Uint8Array(encoded.length + chunk.length);
+    bytes.set(encoded.subarray(0, headerEnd));
+    bytes.set(chunk, headerEnd);
+    bytes.set(encoded.subarray(headerEnd), headerEnd + chunk.length);
     FS.writeFile(UTF8ToString(path), bytes);
   } catch (e) {
     stringToUTF8(String(e.message || e), error, errorSize);
@@ -39,7 +59,8 @@ void WritePng(const pc::Frame& frame, const std::string& path) {
     throw PngError(fmt::format("cannot write '{}': no picture", path));
   }
   char error[200] = "";
-  page_write_png(path.c_str(), frame.rgb.data(), frame.width, frame.height, error, sizeof error);
+  page_write_png(path.c_str(), frame.rgb.data(), frame.width, frame.height, kPixelsPerUnitX,
+                 kPixelsPerUnitY, error, sizeof error);
   if (error[0] != 0) throw PngError(fmt::format("cannot write '{}': {}", path, error));
 }
 

@@ -73,69 +73,119 @@ const INPUT = { key: 1, moveTo: 2, moveBy: 3, press: 4, release: 5, pageButton: 
 
 const $ = (id) => document.getElementById(id);
 
-// The sound: Web Audio at the machine's output rate, fed from a queue that the run keeps about
-// 60 ms long. Starts with the first click or key, as browsers require.
+// The sound: Web Audio at the machine's output rate. The run hands over the mixer's output in
+// blocks and is paced by how much of it waits to be heard (queuedMs: it keeps about 60 ms ahead).
+// An audio worklet plays it on the audio thread, where a long slice of emulation on this thread
+// cannot starve it; a browser without audio worklets gets a ScriptProcessor on this thread. Starts
+// with the first click or key, as browsers require. Each run's sound starts with reset() and ends
+// with end(); running dry in between counts as an underrun.
 class Sound {
-  constructor(rate) {
-    this.rate = rate;
-    this.chunks = [];
-    this.offset = 0;
-    this.queuedFrames = 0;
+  constructor(context) {
+    this.context = context;
+    this.rate = context.sampleRate;
     this.underruns = 0;
-    this.fed = false;
-    const Context = window.AudioContext || window.webkitAudioContext;
-    this.context = new Context({ sampleRate: rate });
-    this.node = this.context.createScriptProcessor(1024, 0, 2);
-    this.node.onaudioprocess = (e) => this.play(e.outputBuffer);
-    this.node.connect(this.context.destination);
+    this.dryFrames = 0; // the silence they left
+    this.peak = 0;      // the largest magnitude heard in this run
+    this.fed = false;   // the run has handed over sound
   }
   running() { return this.context.state === "running"; }
+}
+
+// The worklet (sound_worklet.js) holds the queue; what it has played is known from its reports,
+// carried forward by the audio clock until the next one comes.
+class WorkletSound extends Sound {
+  constructor(context) {
+    super(context);
+    this.node = new AudioWorkletNode(context, "toolkit-sound",
+                                     { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+    this.node.port.onmessage = (e) => this.heard(e.data);
+    this.node.connect(context.destination);
+    this.run = 0;
+    this.reset();
+  }
   reset() {
-    this.chunks = [];
-    this.offset = 0;
-    this.queuedFrames = 0;
+    this.run++;
     this.fed = false;
+    this.underruns = this.dryFrames = 0;
+    this.peak = 0;
+    this.posted = 0;
+    this.played = { frames: 0, at: this.clock() };
+    this.node.port.postMessage({ run: this.run });
   }
+  end() { this.node.port.postMessage({ run: this.run, end: true }); }
   queue(samples) {
-    this.chunks.push(samples);
-    this.queuedFrames += samples.length / 2;
     this.fed = true;
+    // Not playing (not started yet, or the tab is hidden): nothing piles up for later.
+    if (!this.running()) return;
+    const now = this.clock();
+    // All that was posted has been heard: this block is heard from now on.
+    if (this.playedBy(now) >= this.posted) this.played = { frames: this.posted, at: now };
+    this.posted += samples.length / 2;
+    this.node.port.postMessage({ run: this.run, samples }, [samples.buffer]);  // empties `samples`
+  }
+  queuedMs() {
+    if (!this.running()) return -1;
+    return ((this.posted - this.playedBy(this.clock())) * 1000) / this.rate;
+  }
+  clock() { return Math.round(this.context.currentTime * this.rate); }
+  playedBy(frame) {
+    return Math.min(this.posted, this.played.frames + Math.max(0, frame - this.played.at));
+  }
+  heard(report) {
+    if (report.run !== this.run) return;
+    this.underruns = report.underruns;
+    this.dryFrames = report.dry;
+    this.peak = report.peak;
+    if (report.frame >= this.played.at) this.played = { frames: report.played, at: report.frame };
+  }
+}
+
+// The fallback: the queue on this thread, played by a ScriptProcessor.
+class ScriptProcessorSound extends Sound {
+  constructor(context) {
+    super(context);
+    this.waiting = new SampleQueue();
+    this.feeding = false;
+    this.node = context.createScriptProcessor(1024, 0, 2);
+    this.node.onaudioprocess = (e) => this.play(e.outputBuffer);
+    this.node.connect(context.destination);
+  }
+  reset() {
+    this.waiting.clear();
+    this.fed = this.feeding = false;
+    this.underruns = this.dryFrames = 0;
+    this.peak = 0;
+  }
+  end() { this.feeding = false; }
+  queue(samples) {
+    this.waiting.push(samples);
+    this.fed = this.feeding = true;
     // Not playing (not started yet, or the tab is hidden): only the newest bit is kept.
-    if (!this.running()) this.trim(this.rate / 10);
+    if (!this.running()) this.waiting.trim(this.rate / 10);
   }
-  trim(maxFrames) {
-    while (this.queuedFrames > maxFrames && this.chunks.length > 1) {
-      const first = this.chunks.shift();
-      this.queuedFrames -= (first.length - this.offset) / 2;
-      this.offset = 0;
-    }
-  }
-  queuedMs() { return this.running() ? (this.queuedFrames * 1000) / this.rate : -1; }
+  queuedMs() { return this.running() ? (this.waiting.frames * 1000) / this.rate : -1; }
   play(buffer) {
     const left = buffer.getChannelData(0);
-    const right = buffer.getChannelData(1);
-    let i = 0;
-    while (i < left.length && this.chunks.length) {
-      const chunk = this.chunks[0];
-      while (i < left.length && this.offset < chunk.length) {
-        left[i] = chunk[this.offset];
-        right[i] = chunk[this.offset + 1];
-        this.offset += 2;
-        i++;
-      }
-      if (this.offset >= chunk.length) {
-        this.chunks.shift();
-        this.offset = 0;
-      }
+    const filled = this.waiting.pull(left, buffer.getChannelData(1));
+    if (filled < left.length && this.feeding) {
+      this.underruns++;
+      this.dryFrames += left.length - filled;
     }
-    this.queuedFrames -= i;
-    if (i < left.length) {
-      // Ran dry while a run was feeding it: an underrun.
-      if (this.fed && toolkit.running) this.underruns++;
-      left.fill(0, i);
-      right.fill(0, i);
-    }
+    this.peak = this.waiting.peak;
   }
+}
+
+// The sound for a context: the worklet's when the browser has audio worklets (it gives them only
+// to pages from https or this computer), else the fallback, with the reason.
+async function openSound(context) {
+  if (!context.audioWorklet) {
+    const problem = "This browser gives the page no audio worklets (only pages from https or from " +
+                    "this computer get them): the sound is played beside the programs and may stutter.";
+    return { sound: new ScriptProcessorSound(context), problem };
+  }
+  await context.audioWorklet.addModule("sound_queue.js");
+  await context.audioWorklet.addModule("sound_worklet.js");
+  return { sound: new WorkletSound(context), problem: null };
 }
 
 // What one run shows: the frames on the canvas (integer-scaled, 4:3), and what the run asks of
@@ -199,7 +249,9 @@ class Screen {
 
 const toolkit = {
   running: null,       // the run in progress: { name, module, done, stop }
-  sound: null,
+  audio: null,         // the AudioContext
+  sound: null,         // what plays into it, once ready (soundReady)
+  soundReady: null,
   screen: null,
   inputs: [],
   mouseWanted: false,
@@ -258,10 +310,8 @@ const toolkit = {
     this.inputs = [];
     this.mouseWanted = false;
     this.screen.framesShown = 0;
-    if (this.sound) {
-      this.sound.reset();
-      this.sound.underruns = 0;
-    }
+    await this.soundReady;
+    if (this.sound) this.sound.reset();
     $("console").textContent = "";
     setStatus(name + " is running");
     setButtons(true);
@@ -303,9 +353,13 @@ const toolkit = {
       if (!(e && e.name === "ExitStatus")) finish("failed: " + e);
     }
     const status = await run.done;
+    if (this.sound) this.sound.end();
     if (this.running === run) this.running = null;
     if (document.pointerLockElement) document.exitPointerLock();
-    setStatus(name + " ended (status " + status + ")");
+    const dry = this.sound ? this.sound.underruns : 0;
+    const dryMs = dry && Math.round((this.sound.dryFrames * 1000) / this.sound.rate);
+    setStatus(name + " ended (status " + status + ")" +
+              (dry ? `; the sound ran dry ${dry} times, ${dryMs} ms in all` : ""));
     setButtons(false);
     this.offerFiles(fs);
     return { status, output: output.join("\n"), fs };
@@ -340,6 +394,12 @@ const toolkit = {
 };
 window.toolkit = toolkit;
 
+function tellProblem(text) {
+  const problem = $("problem");
+  problem.textContent = (problem.textContent + " " + text).trim();
+  problem.hidden = false;
+}
+
 function setStatus(text) {
   $("status").textContent = text;
 }
@@ -353,9 +413,7 @@ function setButtons(running) {
 }
 
 function startSound() {
-  if (!toolkit.sound) return;
-  if (toolkit.sound.context.state === "suspended" && !document.hidden)
-    toolkit.sound.context.resume();
+  if (toolkit.audio && toolkit.audio.state === "suspended" && !document.hidden) toolkit.audio.resume();
 }
 
 function wireInput() {
@@ -418,8 +476,8 @@ function wireInput() {
   });
   document.addEventListener("visibilitychange", () => {
     if (!toolkit.sound) return;
-    if (document.hidden) toolkit.sound.context.suspend();
-    else if (toolkit.sound.fed) toolkit.sound.context.resume();
+    if (document.hidden) toolkit.audio.suspend();
+    else if (toolkit.sound.fed) toolkit.audio.resume();
   });
 }
 
@@ -479,19 +537,22 @@ function buildPicker() {
 }
 
 function init() {
-  const problems = [];
   if (typeof WebAssembly !== "object") {
-    problems.push("This browser has no WebAssembly: the programs cannot run here.");
+    tellProblem("This browser has no WebAssembly: the programs cannot run here.");
   }
   toolkit.screen = new Screen($("canvas"));
+  const noSound = "This browser gives the page no Web Audio: the programs run without sound.";
   try {
-    toolkit.sound = new Sound(48000);
+    const Context = window.AudioContext || window.webkitAudioContext;
+    toolkit.audio = new Context({ sampleRate: 48000 });
+    toolkit.soundReady = openSound(toolkit.audio).then(
+      ({ sound, problem }) => {
+        toolkit.sound = sound;
+        if (problem) tellProblem(problem);
+      },
+      (e) => tellProblem(noSound + " (" + (e.message || e) + ")"));
   } catch (e) {
-    problems.push("This browser gives the page no Web Audio: the programs run without sound.");
-  }
-  if (problems.length) {
-    $("problem").textContent = problems.join(" ");
-    $("problem").hidden = false;
+    tellProblem(noSound);
   }
   if (typeof WebAssembly !== "object") return;
   buildPicker();

@@ -134,9 +134,24 @@ function native(program, args, status = 0) {
   assert.equal(r.status, status, `native ${program} ended with ${r.status}: ${r.stderr}`);
 }
 
+// The data of a PNG file's pHYs chunks (the pixel aspect), in hex.
+function aspectChunks(bytes) {
+  const found = [];
+  for (let at = 8; at + 12 <= bytes.length; ) {
+    const length = bytes.readUInt32BE(at);
+    if (bytes.toString("latin1", at + 4, at + 8) === "pHYs")
+      found.push(bytes.subarray(at + 8, at + 8 + length).toString("hex"));
+    at += 12 + length;
+  }
+  return found;
+}
+
 async function assertSameFrame(nativePng, webPngBase64, what) {
   assert.ok(webPngBase64, `${what}: the page wrote no screenshot`);
-  const a = await pixels(fs.readFileSync(nativePng).toString("base64"));
+  const nativeBytes = fs.readFileSync(nativePng);
+  assert.deepEqual(aspectChunks(Buffer.from(webPngBase64, "base64")), aspectChunks(nativeBytes),
+                   `${what}: the pixel aspect`);
+  const a = await pixels(nativeBytes.toString("base64"));
   const b = await pixels(webPngBase64);
   assert.deepEqual([b.width, b.height], [a.width, a.height], `${what}: frame size`);
   let differing = 0;
@@ -207,11 +222,12 @@ test("tuneplay: the first 10 s of the demo give the native build's samples", asy
 });
 
 test("mousedemo: the page's mouse and keys reach the program", async () => {
-  // The arrow where the capturing click was, as after the same move in a native run; then a key
-  // ends the program.
+  // The arrow where the capturing click was, as after the same move in a native run; the right
+  // button puts it in the middle; then a key ends the program.
   const script = path.join(work, "mouse.script");
-  fs.writeFileSync(script, "0.5 mouse move 40 30\n1.5 key space\n");
-  native("mousedemo", ["--headless", "--script", script, "--screenshot", "0.8:native-moved.png"]);
+  fs.writeFileSync(script, "0.5 mouse move 40 30\n1.0 mouse press right\n1.1 mouse release right\n2 key space\n");
+  native("mousedemo", ["--headless", "--script", script, "--screenshot", "0.8:native-moved.png",
+                       "--screenshot", "1.5:native-centred.png"]);
 
   const done = page.evaluate(() => window.toolkit.run("mousedemo", []).then((r) => r.status));
   await page.waitForFunction(() => window.toolkit.mouseWanted, { timeout: 20000 });
@@ -234,6 +250,11 @@ test("mousedemo: the page's mouse and keys reach the program", async () => {
   await page.mouse.click(...at(40, 30));
   await new Promise((r) => setTimeout(r, 500));
   await assertSameFrame(path.join(work, "native-moved.png"), await shoot("moved"), "after the capturing click");
+  // Press and release at once: the program, which polls the buttons, still sees the click.
+  await page.mouse.down({ button: "right" });
+  await page.mouse.up({ button: "right" });
+  await new Promise((r) => setTimeout(r, 500));
+  await assertSameFrame(path.join(work, "native-centred.png"), await shoot("centred"), "after the right button");
   await page.keyboard.press("Space");
   const status = await Promise.race([done, new Promise((r) => setTimeout(() => r("still running"), 20000))]);
   assert.equal(status, 0, "the key did not end mousedemo");
@@ -257,9 +278,7 @@ test("a plain MOD dropped on the page is packed and played by TUNEPLAY", async (
   assert.ok(started.playing, `TUNEPLAY did not start on the dropped MOD: ${started.console}`);
   await new Promise((r) => setTimeout(r, 1500));
   const heard = await page.evaluate(async () => {
-    const sound = window.toolkit.sound;
-    let peak = 0;
-    for (const chunk of sound.chunks) for (const v of chunk) peak = Math.max(peak, Math.abs(v));
+    const peak = window.toolkit.sound.peak;
     const text = document.getElementById("console").textContent;
     await window.toolkit.stop();
     return { peak, text };
