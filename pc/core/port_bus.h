@@ -90,7 +90,6 @@ class PortBus {
   // address, or none): card detection probes them on purpose, and the FFh they read is right.
   // A claim there still takes precedence.
   void markOpenBus(std::uint16_t first, std::uint16_t count);
-  bool openBus(std::uint16_t port) const { return openBus_[port]; }
 
   // Sees every access after it is done, in order; for tests and traces. Empty: none.
   void setObserver(std::function<void(const PortAccess&)> observer) {
