@@ -36,6 +36,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
   }
 
   pc::Machine machine(MachineConfigFor(options));
+  SayUnimplementedAsTheyHappen(machine, program, options);
   machine.audio().setOutputRate(options.audioRate);
   // A recording on standard output keeps it to itself; the program's text goes to stderr.
   ConnectConsole(machine, WritesStandardOutput(options) ? stderr : stdout);
@@ -95,6 +96,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
 
   end.timeLimit = frontEnd.timeLimitReached();
   ReportRunEnd(machine, program, guide, options, end);
+  SayUnimplementedCounts(machine, program, options);
   int status = ExitStatus(end);
   if (options.verbose) {
     double wall =

@@ -87,7 +87,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   app.add_flag("--fast", out.fast,
                "Run as fast as the host can, in a window too (the default without a window)");
   app.add_flag("--verbose", out.verbose,
-               "Report timing (and sound underruns in a window) on standard error");
+               "Report on standard error what the emulated PC does not implement that the "
+               "program touched, timing, and sound underruns in a window");
   app.add_option("--screenshot", screenshots,
                  "Save the frame on screen at TIME (seconds of virtual time) as a PNG; "
                  "exit:FILE.png for the last whole frame shown (the last graphics one when the "

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "host/load_failure_hint.h"
 
@@ -72,6 +73,31 @@ void RunAndCompleteOutputs(pc::Machine& machine, const rt::ProgramInfo& program,
   }
   screenshots.atExit();
   end.outputFailed = end.outputFailed || screenshots.failed();
+}
+
+void SayUnimplementedAsTheyHappen(pc::Machine& machine, const rt::ProgramInfo& program,
+                                  const HostOptions& options) {
+  if (!options.verbose) return;
+  machine.unimplemented().setSink(
+      [name = program.name](const pc::UnimplementedAccesses::Access& a) {
+        std::fprintf(stderr, "%s: unimplemented: %s\n", name.c_str(), a.text().c_str());
+      });
+}
+
+void SayUnimplementedCounts(const pc::Machine& machine, const rt::ProgramInfo& program,
+                            const HostOptions& options) {
+  if (!options.verbose) return;
+  const pc::UnimplementedAccesses& record = machine.unimplemented();
+  std::string counts;
+  for (std::size_t k = 0; k < pc::kUnimplementedKinds; ++k) {
+    auto kind = static_cast<pc::UnimplementedKind>(k);
+    if (record.count(kind) == 0) continue;
+    if (!counts.empty()) counts += ", ";
+    counts += std::string(pc::UnimplementedAccesses::KindName(kind)) + " " +
+              std::to_string(record.count(kind));
+  }
+  std::fprintf(stderr, "%s: unimplemented accesses: %s\n", program.name.c_str(),
+               counts.empty() ? "none" : counts.c_str());
 }
 
 void ReportRunEnd(pc::Machine& machine, const rt::ProgramInfo& program, const ProgramGuide& guide,

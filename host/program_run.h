@@ -1,7 +1,7 @@
 #pragma once
 // The parts of a program's run that every front end's Main shares: the machine its options ask
 // for, the sound recording, the outputs completed after the program, and the lines that say why
-// a run ended.
+// a run ended and, with --verbose, what it asked of the PC that the emulation does not model.
 #include <memory>
 #include <string>
 
@@ -28,6 +28,14 @@ bool StartAudioRecording(pc::Machine& machine, const HostOptions& options,
 void RunAndCompleteOutputs(pc::Machine& machine, const rt::ProgramInfo& program,
                            const HostOptions& options, AudioRecorder* recorder,
                            Screenshots& screenshots, RunEnd& end);
+
+// --verbose: each distinct access the emulation does not implement, said on standard error when
+// it first happens ("NAME: unimplemented: DSP command 0xE3").
+void SayUnimplementedAsTheyHappen(pc::Machine& machine, const rt::ProgramInfo& program,
+                                  const HostOptions& options);
+// --verbose: how many unimplemented accesses the run made, per kind, or that it made none.
+void SayUnimplementedCounts(const pc::Machine& machine, const rt::ProgramInfo& program,
+                            const HostOptions& options);
 
 // After the program's own words: the load-failure hint, and why the run stopped if it did not
 // end by itself.

@@ -13,16 +13,17 @@ namespace {
   throw std::invalid_argument(message);
 }
 
-// A card's base port: hex digits, an optional trailing h, a multiple of 10h in [low, high].
-std::uint16_t ParsePort(std::string_view text, std::string_view card, unsigned low, unsigned high) {
+// A card's base port: hex digits, an optional trailing h, one of `ports`.
+std::uint16_t ParsePort(std::string_view text, std::string_view card, pc::CardPorts ports) {
+  const unsigned low = ports.first, high = ports.last, step = pc::kCardPortStep;
   std::string_view digits = text;
   if (!digits.empty() && (digits.back() == 'h' || digits.back() == 'H')) digits.remove_suffix(1);
   unsigned value = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || value < low ||
-      value > high || value % 0x10 != 0)
+      value > high || (value - low) % step != 0)
     Fail(fmt::format("{} port '{}' must be one of {:x}, {:x}, ..., {:x} (hex)", card, text, low,
-                     low + 0x10, high));
+                     low + step, high));
   return static_cast<std::uint16_t>(value);
 }
 
@@ -48,12 +49,12 @@ pc::SoundConfig ParseSoundOption(std::string_view text) {
     std::string_view value = eq == std::string_view::npos ? "" : item.substr(eq + 1);
     if (card == "gus" && !value.empty()) {
       if (config.wavetablePort) Fail("gus is given twice");
-      config.wavetablePort = ParsePort(value, "gus", 0x210, 0x260);
+      config.wavetablePort = ParsePort(value, "gus", pc::kWavetablePorts);
     } else if (card == "sb" && !value.empty()) {
       if (config.dmaCard) Fail("sb is given twice");
       std::size_t colon = value.find(':');
       pc::SoundConfig::DmaCard sb;
-      sb.port = ParsePort(value.substr(0, colon), "sb", 0x210, 0x280);
+      sb.port = ParsePort(value.substr(0, colon), "sb", pc::kDmaCardPorts);
       if (colon != std::string_view::npos) sb.irq = ParseIrq(value.substr(colon + 1));
       config.dmaCard = sb;
     } else {

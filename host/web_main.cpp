@@ -34,6 +34,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
   // On the heap: its 1 MiB of memory does not fit the page's 1 MiB stack.
   auto machineOnHeap = std::make_unique<pc::Machine>(MachineConfigFor(options));
   pc::Machine& machine = *machineOnHeap;
+  SayUnimplementedAsTheyHappen(machine, program, options);
   machine.audio().setOutputRate(options.audioRate);
   ConnectConsole(machine, stdout);
 
@@ -57,6 +58,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
 
   end.timeLimit = script.timeLimitReached();
   ReportRunEnd(machine, program, guide, options, end);
+  SayUnimplementedCounts(machine, program, options);
   return ExitStatus(end);
 }
 

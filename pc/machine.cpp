@@ -17,25 +17,39 @@ Machine::Machine(MachineConfig config) {
   dos_ = std::make_unique<Dos>(
       *this, memory_, *biosTimer_,
       [this](int handle, std::string_view text) { consoleOutput(handle, text); },
-      config.dosDirectory);
-  vga_ = std::make_unique<Vga>(ports_, scheduler_, memory_);
+      config.dosDirectory, unimplemented_);
+  vga_ = std::make_unique<Vga>(ports_, scheduler_, memory_, unimplemented_);
   attachVideoMemory(vga_.get());
-  videoBios_ = std::make_unique<VideoBios>(*this, memory_, *vga_);
-  mouse_ = std::make_unique<MouseDriver>(*this, memory_, farProcedures_,
-                                         pic_->line(MouseDriver::kLine), config.mouse);
+  videoBios_ = std::make_unique<VideoBios>(*this, memory_, *vga_, unimplemented_);
+  mouse_ = std::make_unique<MouseDriver>(
+      *this, memory_, farProcedures_, pic_->line(MouseDriver::kLine), config.mouse, unimplemented_);
   dma_ = std::make_unique<DmaController>(ports_, memory_);
   if (config.sound.wavetablePort)
-    gus_ = std::make_unique<GusCard>(ports_, scheduler_, audio_, *config.sound.wavetablePort);
+    gus_ = std::make_unique<GusCard>(ports_, scheduler_, audio_, *config.sound.wavetablePort,
+                                     unimplemented_);
   if (config.sound.dmaCard)
     sb_ = std::make_unique<SbDsp>(ports_, scheduler_, audio_, config.sound.dmaCard->port,
                                   pic_->line(config.sound.dmaCard->irq),
-                                  dma_->connect(SbDsp::kDmaChannel));
+                                  dma_->connect(SbDsp::kDmaChannel), unimplemented_);
+  markSoundCardPlaces();
   reset();
+}
+
+// Every place either card can be configured at is open bus where it is not: programs look for
+// their card by probing them, and the FFh they read there is what a PC without the card gives.
+void Machine::markSoundCardPlaces() {
+  for (unsigned base = kWavetablePorts.first; base <= kWavetablePorts.last; base += kCardPortStep)
+    for (PortSpan span : GusCard::kPorts)
+      ports_.markOpenBus(static_cast<std::uint16_t>(base + span.offset), span.count);
+  for (unsigned base = kDmaCardPorts.first; base <= kDmaCardPorts.last; base += kCardPortStep)
+    ports_.markOpenBus(static_cast<std::uint16_t>(base + SbDsp::kPorts.offset),
+                       SbDsp::kPorts.count);
 }
 
 void Machine::reset() {
   std::memset(memory_.data(), 0, kMemorySize);
   vectors_.reset();
+  unimplemented_.clear();
   interruptFlag_ = true;
   pollKey_ = 0xFFFFFFFF;
   pollValue_ = 0;

@@ -25,6 +25,7 @@
 #include "pc/core/port_bus.h"
 #include "pc/core/registers.h"
 #include "pc/core/scheduler.h"
+#include "pc/core/unimplemented_accesses.h"
 #include "pc/core/video_memory.h"
 #include "pc/sound/audio_mixer.h"
 #include "pc/sound/gus_card.h"
@@ -57,8 +58,8 @@ class Machine final : public Cpu {
   explicit Machine(MachineConfig config = {});
   ~Machine();
   // Power-on: memory clear but for the ROM fonts, the vectors as the BIOS sets them, every
-  // device in its power-on state, the interrupt flag set. The clock runs on; what the front end
-  // attached (sinks, the host hook, the console) stays.
+  // device in its power-on state, the interrupt flag set, no unimplemented access recorded. The
+  // clock runs on; what the front end attached (sinks, the host hook, the console) stays.
   void reset();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -172,6 +173,9 @@ class Machine final : public Cpu {
   GusCard* wavetableCard() { return gus_.get(); }
   SbDsp* dmaCard() { return sb_.get(); }
   DmaController& dma() { return *dma_; }
+  // What the program asked for that the emulation does not model, since power-on.
+  UnimplementedAccesses& unimplemented() { return unimplemented_; }
+  const UnimplementedAccesses& unimplemented() const { return unimplemented_; }
 
   // What the A000h window reaches: the machine's VGA unless a test puts something else there.
   // Without a device the window reads FFh and drops writes.
@@ -193,6 +197,7 @@ class Machine final : public Cpu {
   [[nodiscard]] Registration setHostHook(Nanos interval, std::function<void(Nanos now)> hook);
 
  private:
+  void markSoundCardPlaces();
   void serviceUpTo(Nanos target);
   // Takes what the interrupt controller has for the CPU: after every access (an interrupt
   // point), so the common case, nothing requested, is kept inline.
@@ -212,7 +217,8 @@ class Machine final : public Cpu {
 
   Scheduler scheduler_;
   Memory memory_;
-  PortBus ports_;
+  UnimplementedAccesses unimplemented_;
+  PortBus ports_{unimplemented_};
   InterruptVectors vectors_;
   FarProcedures farProcedures_;
   NoVideoMemory noVideo_;

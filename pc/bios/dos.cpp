@@ -49,8 +49,9 @@ constexpr std::size_t kMaxOpenFiles = 15;
 }  // namespace
 
 Dos::Dos(Cpu& cpu, Memory& memory, const BiosTimer& timer, ConsoleOutput consoleOutput,
-         std::filesystem::path directory)
+         std::filesystem::path directory, UnimplementedAccesses& unimplemented)
     : cpu_(cpu),
+      unimplemented_(unimplemented),
       memory_(memory),
       timer_(timer),
       consoleOutput_(std::move(consoleOutput)),
@@ -172,8 +173,10 @@ void Dos::service(Registers& regs) {
       seek(regs);
       break;
     default:
-      fail(regs, 1);
-      break;  // invalid function
+      unimplemented_.record(UnimplementedKind::kDosFunction,
+                            "AH=" + UnimplementedAccesses::Hex(regs.ah()));
+      fail(regs, 1);  // invalid function
+      break;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "pc/core/cpu.h"
 #include "pc/core/memory.h"
 #include "pc/core/registers.h"
+#include "pc/core/unimplemented_accesses.h"
 
 namespace pc {
 
@@ -33,8 +34,9 @@ class Dos {
   // Where the text written to handles 1 and 2 goes (the host prints it).
   using ConsoleOutput = std::function<void(int handle, std::string_view text)>;
 
+  // A function it does not provide fails with "invalid function" and goes to `unimplemented`.
   Dos(Cpu& cpu, Memory& memory, const BiosTimer& timer, ConsoleOutput consoleOutput,
-      std::filesystem::path directory);
+      std::filesystem::path directory, UnimplementedAccesses& unimplemented);
   ~Dos();
   // Power-on: vector 21h taken, no file open.
   void reset();
@@ -57,6 +59,7 @@ class Dos {
   std::string readAsciiz(std::uint16_t segment, std::uint16_t offset) const;
 
   Cpu& cpu_;
+  UnimplementedAccesses& unimplemented_;
   Memory& memory_;
   const BiosTimer& timer_;
   ConsoleOutput consoleOutput_;

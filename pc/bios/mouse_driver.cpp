@@ -49,8 +49,10 @@ std::uint16_t Word(int v) {
 }  // namespace
 
 MouseDriver::MouseDriver(Cpu& cpu, Memory& memory, const FarProcedures& farProcedures,
-                         InterruptLine line, bool mousePresent)
+                         InterruptLine line, bool mousePresent,
+                         UnimplementedAccesses& unimplemented)
     : cpu_(cpu),
+      unimplemented_(unimplemented),
       memory_(memory),
       farProcedures_(farProcedures),
       line_(std::move(line)),
@@ -154,6 +156,8 @@ void MouseDriver::service(Registers& regs) {
       regs.cx = 0x0400;  // PS/2 mouse; its line 12 is not on the master controller
       break;
     default:
+      unimplemented_.record(UnimplementedKind::kMouseFunction,
+                            "AX=" + UnimplementedAccesses::Hex(regs.ax, 4));
       break;
   }
 }

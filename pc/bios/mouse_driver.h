@@ -13,6 +13,7 @@
 #include "pc/core/interrupt_line.h"
 #include "pc/core/memory.h"
 #include "pc/core/registers.h"
+#include "pc/core/unimplemented_accesses.h"
 
 namespace pc {
 
@@ -32,9 +33,10 @@ class MouseDriver {
   };
 
   // Without a mouse the driver answers the reset with "no mouse" and ignores all else.
-  // `line` is the mouse's line of the interrupt controller, normally kLine.
+  // `line` is the mouse's line of the interrupt controller, normally kLine. A function it does
+  // not provide goes to `unimplemented`.
   MouseDriver(Cpu& cpu, Memory& memory, const FarProcedures& farProcedures, InterruptLine line,
-              bool mousePresent);
+              bool mousePresent, UnimplementedAccesses& unimplemented);
   // Power-on: vectors 33h and the line's taken, no input waiting, buttons up, and the state
   // a driver reset (function 0) gives.
   void reset();
@@ -68,6 +70,7 @@ class MouseDriver {
   std::uint8_t videoMode() const;
 
   Cpu& cpu_;
+  UnimplementedAccesses& unimplemented_;
   Memory& memory_;
   const FarProcedures& farProcedures_;
   InterruptLine line_;

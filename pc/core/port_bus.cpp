@@ -21,7 +21,19 @@ void PortHandle::release() {
   bus_ = nullptr;
 }
 
-PortBus::PortBus() : owner_(0x10000, 0) {}
+PortBus::PortBus(UnimplementedAccesses& unimplemented)
+    : unimplemented_(unimplemented), owner_(0x10000, 0), openBus_(0x10000, false) {}
+
+void PortBus::markOpenBus(std::uint16_t first, std::uint16_t count) {
+  if (std::uint32_t{first} + count > 0x10000) throw std::logic_error("port range beyond 0FFFFh");
+  for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p) openBus_[p] = true;
+}
+
+void PortBus::unclaimedAccess(std::uint16_t port, bool write) {
+  if (openBus_[port]) return;
+  unimplemented_.record(UnimplementedKind::kPort,
+                        UnimplementedAccesses::Hex(port, 3) + (write ? " write" : " read"));
+}
 
 PortHandle PortBus::claim(std::uint16_t first, std::uint16_t count, PortHandlers handlers) {
   if (std::uint32_t{first} + count > 0x10000) throw std::logic_error("port range beyond 0FFFFh");
@@ -61,7 +73,10 @@ std::uint8_t PortBus::read8(std::uint16_t port) {
 
 std::uint8_t PortBus::dispatchRead8(std::uint16_t port) {
   std::uint32_t o = owner_[port];
-  if (o == 0) return 0xFF;
+  if (o == 0) {
+    unclaimedAccess(port, false);
+    return 0xFF;
+  }
   const PortHandlers* h = slots_[o - 1].get();
   if (!h->read8) return 0xFF;
   Dispatch d(*this);
@@ -70,7 +85,10 @@ std::uint8_t PortBus::dispatchRead8(std::uint16_t port) {
 
 void PortBus::dispatchWrite8(std::uint16_t port, std::uint8_t value) {
   std::uint32_t o = owner_[port];
-  if (o == 0) return;
+  if (o == 0) {
+    unclaimedAccess(port, true);
+    return;
+  }
   const PortHandlers* h = slots_[o - 1].get();
   if (!h->write8) return;
   Dispatch d(*this);

@@ -1,6 +1,7 @@
 #pragma once
 // I/O ports. Devices claim ranges with handlers bound to themselves; the claim is released when
-// its handle dies. Unclaimed ports read FFh and ignore writes.
+// its handle dies. Unclaimed ports read FFh and ignore writes, as an open bus does; an access to
+// one is recorded as unimplemented unless it was marked as open bus on purpose.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "pc/core/costs.h"
+#include "pc/core/unimplemented_accesses.h"
 
 namespace pc {
 
@@ -21,6 +23,12 @@ struct PortHandlers {
 };
 
 class PortBus;
+
+// Ports of a device relative to its base address.
+struct PortSpan {
+  std::uint16_t offset;
+  std::uint16_t count;
+};
 
 // One access as the CPU made it (a 16-bit access is one event, whoever handles it).
 struct PortAccess {
@@ -61,7 +69,7 @@ class PortBus {
   static constexpr std::uint16_t kDirectFirst = 0x3C0;
   static constexpr std::uint16_t kDirectCount = 0x20;
 
-  PortBus();
+  explicit PortBus(UnimplementedAccesses& unimplemented);
   [[nodiscard]] PortHandle claim(std::uint16_t first, std::uint16_t count, PortHandlers handlers);
   // Byte writes to `port` (claimed, within the direct range) go straight to `write` instead of
   // through the claim's handlers: for index/data pairs written around every few stores. Same
@@ -78,6 +86,10 @@ class PortBus {
   void write16(std::uint16_t port, std::uint16_t value);
 
   bool claimed(std::uint16_t port) const { return owner_[port] != 0; }
+  // Ports where modelled hardware could sit but none does in this run (a sound card at another
+  // address, or none): card detection probes them on purpose, and the FFh they read is right.
+  // A claim there still takes precedence.
+  void markOpenBus(std::uint16_t first, std::uint16_t count);
 
   // Sees every access after it is done, in order; for tests and traces. Empty: none.
   void setObserver(std::function<void(const PortAccess&)> observer) {
@@ -92,6 +104,7 @@ class PortBus {
  private:
   friend class PortHandle;
   void unclaim(std::uint16_t first, std::uint16_t count, std::uint32_t slot);
+  void unclaimedAccess(std::uint16_t port, bool write);
   std::uint8_t dispatchRead8(std::uint16_t port);
   void dispatchWrite8(std::uint16_t port, std::uint8_t value);
   void writeByte(std::uint16_t port, std::uint8_t value) {
@@ -106,7 +119,9 @@ class PortBus {
     if (observer_) observer_(PortAccess{write, word, port, value});
   }
 
+  UnimplementedAccesses& unimplemented_;
   std::vector<std::uint32_t> owner_;  // per port: slot + 1, 0 = unclaimed
+  std::vector<bool> openBus_;
   struct Direct {
     DirectWrite write = nullptr;
     void* device = nullptr;

@@ -45,17 +45,22 @@ void SetLow(std::uint32_t& address, std::uint16_t value) {
 
 }  // namespace
 
-GusCard::GusCard(PortBus& bus, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base)
-    : scheduler_(scheduler), mixer_(mixer), base_(base), memory_(kGusMemorySize, 0) {
+GusCard::GusCard(PortBus& bus, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base,
+                 UnimplementedAccesses& unimplemented)
+    : scheduler_(scheduler),
+      mixer_(mixer),
+      base_(base),
+      unimplemented_(unimplemented),
+      memory_(kGusMemorySize, 0) {
   PortHandlers handlers{
       .read8 = [this](std::uint16_t p) { return readPort(p); },
       .write8 = [this](std::uint16_t p, std::uint8_t v) { writePort(p, v); },
       .read16 = [this](std::uint16_t p) { return readPort16(p); },
       .write16 = [this](std::uint16_t p, std::uint16_t v) { writePort16(p, v); },
   };
-  ports_.push_back(bus.claim(base_, 1, handlers));
-  ports_.push_back(bus.claim(static_cast<std::uint16_t>(base_ + 6), 1, handlers));
-  ports_.push_back(bus.claim(static_cast<std::uint16_t>(base_ + 0x102), 6, handlers));
+  for (PortSpan span : kPorts)
+    ports_.push_back(
+        bus.claim(static_cast<std::uint16_t>(base_ + span.offset), span.count, handlers));
   origin_ = scheduler_.now();
   channel_ = mixer_.addChannel("wavetable", 2, frameRate(), this, scheduler_.now());
   reset();
@@ -223,6 +228,8 @@ std::uint16_t GusCard::readRegister(std::uint8_t reg) {
     case 0x4C:
       return resetRegister_;
     default:
+      unimplemented_.record(UnimplementedKind::kWavetableRegister,
+                            UnimplementedAccesses::Hex(reg) + " read");
       return 0;
   }
 }
@@ -310,6 +317,8 @@ void GusCard::writeRegister(std::uint8_t reg, std::uint16_t value) {
       if (!(byte & 1)) stopAll();
       break;
     default:
+      unimplemented_.record(UnimplementedKind::kWavetableRegister,
+                            UnimplementedAccesses::Hex(reg) + " write");
       break;
   }
 }

@@ -15,6 +15,7 @@
 #include "pc/core/costs.h"
 #include "pc/core/port_bus.h"
 #include "pc/core/scheduler.h"
+#include "pc/core/unimplemented_accesses.h"
 #include "pc/sound/audio_mixer.h"
 #include "pc/sound/gus_voice.h"
 
@@ -30,8 +31,12 @@ class GusCard : public AudioSource {
   // The line output is AC-coupled: a first-order high-pass at this corner takes away the steady
   // offset that stopped voices leave (each keeps sounding its last sample), 0.01 dB at 100 Hz.
   static constexpr double kCouplingCornerHz = 5.0;
+  // B+0, B+6 and B+102h-B+107h.
+  static constexpr std::array<PortSpan, 3> kPorts = {{{0, 1}, {6, 1}, {0x102, 6}}};
 
-  GusCard(PortBus& ports, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base);
+  // A register index it does not know goes to `unimplemented`.
+  GusCard(PortBus& ports, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base,
+          UnimplementedAccesses& unimplemented);
   ~GusCard() override;
   // Power-on: sample memory clear, every voice stopped, 14 active voices, held in reset.
   void reset();
@@ -73,6 +78,7 @@ class GusCard : public AudioSource {
   Scheduler& scheduler_;
   AudioMixer& mixer_;
   std::uint16_t base_;
+  UnimplementedAccesses& unimplemented_;
   std::vector<PortHandle> ports_;
   AudioChannel* channel_ = nullptr;
 

@@ -11,19 +11,19 @@ constexpr std::size_t kOutputBlock = 1024;
 }  // namespace
 
 SbDsp::SbDsp(PortBus& ports, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base,
-             InterruptLine irq, DmaChannel dma)
+             InterruptLine irq, DmaChannel dma, UnimplementedAccesses& unimplemented)
     : scheduler_(scheduler),
       mixer_(mixer),
       bus_(ports),
       base_(base),
       irq_(std::move(irq)),
-      dma_(dma) {
+      dma_(dma),
+      unimplemented_(unimplemented) {
   PortHandlers handlers{
       .read8 = [this](std::uint16_t p) { return readPort(p); },
       .write8 = [this](std::uint16_t p, std::uint8_t v) { writePort(p, v); },
   };
-  // B+6 to B+0Eh; the ports in between that the DSP does not decode read FFh.
-  ports_ = bus_.claim(static_cast<std::uint16_t>(base_ + 6), 9, handlers);
+  ports_ = bus_.claim(static_cast<std::uint16_t>(base_ + kPorts.offset), kPorts.count, handlers);
   dma_.setCatchUp([this] { renderUpTo(scheduler_.now()); });
   gridOrigin_ = scheduler_.now();
   channel_ = mixer_.addChannel("dsp", 1, outputRate(), this, scheduler_.now());
@@ -286,6 +286,7 @@ void SbDsp::execute() {
       raiseInterrupt();
       break;
     default:
+      unimplemented_.record(UnimplementedKind::kDspCommand, UnimplementedAccesses::Hex(command_));
       break;
   }
 }

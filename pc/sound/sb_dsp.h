@@ -18,6 +18,7 @@
 #include "pc/core/interrupt_line.h"
 #include "pc/core/port_bus.h"
 #include "pc/core/scheduler.h"
+#include "pc/core/unimplemented_accesses.h"
 #include "pc/sound/audio_mixer.h"
 
 namespace pc {
@@ -30,10 +31,13 @@ class SbDsp : public AudioSource {
   static constexpr Nanos kGateFade = 3 * kNanosPerMilli;      // speaker on/off fades
   static constexpr std::uint8_t kPowerOnTimeConstant = 156;   // 10 000 bytes a second
   static constexpr int kDmaChannel = 1;
+  // B+6 to B+0Eh; the ports in between that the DSP does not decode read FFh.
+  static constexpr PortSpan kPorts = {6, 9};
 
   // The card fetches from `dma`, normally channel kDmaChannel.
+  // A command it does not know goes to `unimplemented`.
   SbDsp(PortBus& ports, Scheduler& scheduler, AudioMixer& mixer, std::uint16_t base,
-        InterruptLine irq, DmaChannel dma);
+        InterruptLine irq, DmaChannel dma, UnimplementedAccesses& unimplemented);
   ~SbDsp() override;
   // Power-on: no transfer, speaker off (its output fades out), the power-on time constant,
   // nothing to read.
@@ -81,6 +85,7 @@ class SbDsp : public AudioSource {
   std::uint16_t base_;
   InterruptLine irq_;
   DmaChannel dma_;
+  UnimplementedAccesses& unimplemented_;
   PortHandle ports_;
   AudioChannel* channel_ = nullptr;
 

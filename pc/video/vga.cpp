@@ -1,13 +1,14 @@
 #include "pc/video/vga.h"
 
 #include <algorithm>
+#include <string>
 
 namespace pc {
 
 using namespace vga_timing;
 
-Vga::Vga(PortBus& ports, Scheduler& scheduler, Memory& memory)
-    : scheduler_(scheduler), bus_(ports), memory_(memory) {
+Vga::Vga(PortBus& ports, Scheduler& scheduler, Memory& memory, UnimplementedAccesses& unimplemented)
+    : scheduler_(scheduler), bus_(ports), memory_(memory), unimplemented_(unimplemented) {
   PortHandlers handlers;
   handlers.read8 = [this](std::uint16_t port) { return readPort(port); };
   handlers.write8 = [this](std::uint16_t port, std::uint8_t v) { writePort(port, v); };
@@ -125,13 +126,19 @@ std::uint8_t Vga::readPort(std::uint16_t port) {
     case 0x3C0:
       return attrIndex_;
     case 0x3C1:
-      return attr_[(attrIndex_ & 0x1F) % attr_.size()];
+      if ((attrIndex_ & 0x1F) >= attr_.size()) {
+        unknownIndex("attribute", attrIndex_ & 0x1F, false);
+        return 0xFF;
+      }
+      return attr_[attrIndex_ & 0x1F];
     case 0x3C2:  // Input Status 0: no switch sense, no interrupt
       return 0x00;
     case 0x3C4:
       return seqIndex_;
     case 0x3C5:
-      return seqIndex_ < seq_.size() ? seq_[seqIndex_] : 0xFF;
+      if (seqIndex_ < seq_.size()) return seq_[seqIndex_];
+      unknownIndex("sequencer", seqIndex_, false);
+      return 0xFF;
     case 0x3C6:
       return pelMask_;
     case 0x3C7:  // DAC state: 3 after a read index was written, 0 after a write index
@@ -151,11 +158,15 @@ std::uint8_t Vga::readPort(std::uint16_t port) {
     case 0x3CE:
       return gcIndex_;
     case 0x3CF:
-      return gcIndex_ < gc_.size() ? gc_[gcIndex_] : 0xFF;
+      if (gcIndex_ < gc_.size()) return gc_[gcIndex_];
+      unknownIndex("graphics controller", gcIndex_, false);
+      return 0xFF;
     case 0x3D4:
       return crtcIndex_;
     case 0x3D5:
-      return crtcIndex_ < crtc_.size() ? crtc_[crtcIndex_] : 0xFF;
+      if (crtcIndex_ < crtc_.size()) return crtc_[crtcIndex_];
+      unknownIndex("CRTC", crtcIndex_, false);
+      return 0xFF;
     case 0x3DA: {
       attrData_ = false;
       const StatusTracker::Span& span = status_.at(now());
@@ -227,8 +238,14 @@ void Vga::writePort(std::uint16_t port, std::uint8_t value) {
 
 // --- Registers ---------------------------------------------------------------------------
 
+void Vga::unknownIndex(const char* file, std::uint8_t index, bool write) {
+  unimplemented_.record(
+      UnimplementedKind::kVgaRegister,
+      std::string(file) + " " + UnimplementedAccesses::Hex(index) + (write ? " write" : " read"));
+}
+
 void Vga::writeSequencer(std::uint8_t index, std::uint8_t value) {
-  if (index >= seq_.size()) return;
+  if (index >= seq_.size()) return unknownIndex("sequencer", index, true);
   beforeChange();
   seq_[index] = value;
   // Map Mask changes around every few stores: only what a register shapes is redone.
@@ -237,7 +254,7 @@ void Vga::writeSequencer(std::uint8_t index, std::uint8_t value) {
 }
 
 void Vga::writeGraphics(std::uint8_t index, std::uint8_t value) {
-  if (index >= gc_.size()) return;
+  if (index >= gc_.size()) return unknownIndex("graphics controller", index, true);
   beforeChange();
   gc_[index] = value;
   if (index == vga_reg::kGcBitMask) {
@@ -250,13 +267,13 @@ void Vga::writeGraphics(std::uint8_t index, std::uint8_t value) {
 }
 
 void Vga::writeCrtc(std::uint8_t index, std::uint8_t value) {
-  if (index >= crtc_.size()) return;
+  if (index >= crtc_.size()) return unknownIndex("CRTC", index, true);
   beforeChange();
   crtc_[index] = value;
 }
 
 void Vga::writeAttribute(std::uint8_t index, std::uint8_t value) {
-  if (index >= attr_.size()) return;
+  if (index >= attr_.size()) return unknownIndex("attribute", index, true);
   beforeChange();
   attr_[index] = value;
 }

@@ -10,6 +10,7 @@
 #include "pc/core/memory.h"
 #include "pc/core/port_bus.h"
 #include "pc/core/scheduler.h"
+#include "pc/core/unimplemented_accesses.h"
 #include "pc/core/video_memory.h"
 #include "pc/video/frame.h"
 #include "pc/video/vga_memory.h"
@@ -53,8 +54,9 @@ class Vga final : public VideoMemory {
  public:
   static constexpr std::uint32_t kTextBase = 0xB8000;  // text screen in the first megabyte
 
-  // The text screen is read from `memory`; the machine attaches the A000h window.
-  Vga(PortBus& ports, Scheduler& scheduler, Memory& memory);
+  // The text screen is read from `memory`; the machine attaches the A000h window. An index
+  // beyond the registers kept goes to `unimplemented`.
+  Vga(PortBus& ports, Scheduler& scheduler, Memory& memory, UnimplementedAccesses& unimplemented);
   ~Vga() override;
   // Power-on: registers, DAC and planes as the adapter comes up (the video BIOS then sets a
   // mode). The beam runs on, and so do pictures for a frame sink.
@@ -128,6 +130,8 @@ class Vga final : public VideoMemory {
   Nanos now() const;
   std::uint8_t readPort(std::uint16_t port);
   void writePort(std::uint16_t port, std::uint8_t value);
+  // Reads or writes of an index beyond a register file's end.
+  void unknownIndex(const char* file, std::uint8_t index, bool write);
   void syncLatch(Nanos t);
   void updateMemoryLogic();
   void powerOnRegisters();
@@ -144,6 +148,7 @@ class Vga final : public VideoMemory {
   Scheduler& scheduler_;
   PortBus& bus_;
   Memory& memory_;
+  UnimplementedAccesses& unimplemented_;
   PortHandle ports_;
   PortHandle crtcPorts_;
   VgaMemory planes_;

@@ -12,10 +12,14 @@ constexpr int kRows = 25;
 constexpr std::uint32_t kRowsMinusOne = 0x484;  // BIOS data area
 constexpr std::uint32_t kCharHeight = 0x485;
 constexpr std::uint8_t kBlankAttribute = 0x07;
+// The last function of a VGA BIOS. Past it (AX=CB00h among them) a VGA's ROM returns with
+// nothing changed, exactly as this one does: no call there is missing from the model.
+constexpr std::uint8_t kLastVgaFunction = 0x1C;
 
 }  // namespace
 
-VideoBios::VideoBios(Cpu& cpu, Memory& memory, Vga& vga) : cpu_(cpu), memory_(memory), vga_(vga) {
+VideoBios::VideoBios(Cpu& cpu, Memory& memory, Vga& vga, UnimplementedAccesses& unimplemented)
+    : cpu_(cpu), unimplemented_(unimplemented), memory_(memory), vga_(vga) {
   reset();
 }
 
@@ -52,17 +56,30 @@ void VideoBios::service(Registers& regs) {
       regs.setBh(0);
       break;
     case 0x11:
-      if (regs.al() == 0x30) fontInformation(regs);
+      if (regs.al() == 0x30) {
+        fontInformation(regs);
+      } else {
+        unimplemented(regs, true);
+      }
       break;
     case 0x1A:
       if (regs.al() == 0x00) {
         regs.setAl(0x1A);
         regs.bx = 0x0008;  // colour VGA, no second display
+      } else {
+        unimplemented(regs, true);
       }
       break;
     default:
-      break;  // not provided (AX=CB00h among them): no effect
+      if (regs.ah() <= kLastVgaFunction) unimplemented(regs, false);
+      break;
   }
+}
+
+void VideoBios::unimplemented(const Registers& regs, bool withSubfunction) {
+  unimplemented_.record(UnimplementedKind::kVideoBiosFunction,
+                        withSubfunction ? "AX=" + UnimplementedAccesses::Hex(regs.ax, 4)
+                                        : "AH=" + UnimplementedAccesses::Hex(regs.ah()));
 }
 
 void VideoBios::fontInformation(Registers& regs) {
@@ -91,6 +108,9 @@ void VideoBios::fontInformation(Registers& regs) {
       height = 16;
       break;
     default:
+      unimplemented_.record(UnimplementedKind::kVideoBiosFunction,
+                            "AX=" + UnimplementedAccesses::Hex(regs.ax, 4) +
+                                " BH=" + UnimplementedAccesses::Hex(regs.bh()));
       return;
   }
   regs.es = rom_fonts::kSegment;

@@ -7,6 +7,7 @@
 #include "pc/core/cpu.h"
 #include "pc/core/memory.h"
 #include "pc/core/registers.h"
+#include "pc/core/unimplemented_accesses.h"
 
 namespace pc {
 
@@ -17,7 +18,8 @@ class VideoBios {
   static constexpr std::uint8_t kTextMode = 0x03;
   static constexpr std::uint8_t kGraphicsMode = 0x13;
 
-  VideoBios(Cpu& cpu, Memory& memory, Vga& vga);
+  // A VGA BIOS function it does not provide goes to `unimplemented`.
+  VideoBios(Cpu& cpu, Memory& memory, Vga& vga, UnimplementedAccesses& unimplemented);
   // Power-on: vector 10h taken and the text screen set up, as the BIOS leaves them.
   void reset();
 
@@ -33,12 +35,14 @@ class VideoBios {
  private:
   void service(Registers& regs);
   void fontInformation(Registers& regs);
+  void unimplemented(const Registers& regs, bool withSubfunction);
   void setCursor(int row, int column);
   void scrollUp();
   void programMode13h();
   void programMode3();
 
   Cpu& cpu_;
+  UnimplementedAccesses& unimplemented_;
   Memory& memory_;
   Vga& vga_;
 };

@@ -13,7 +13,7 @@
 
 #include "pc/video/vga_palettes.h"
 #include "png_image.h"
-#include "support/run_program.h"
+#include "support/run_on_emulated_pc.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -35,7 +35,7 @@ class InstalledExample : public ::testing::Test {
   // Runs with the example's build folder (where the build put DEMO.CMOD) as the DOS folder.
   static testsupport::RunResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--headless", "--max-time", "20", "--dir", EXAMPLE_BUILD_DIR});
-    return testsupport::RunProgram(kExample, args);
+    return testsupport::RunOnEmulatedPc(kExample, args);
   }
 
   testsupport::TempDir dir_{"installed_example"};
@@ -159,7 +159,7 @@ TEST_F(InstalledExample, AModuleThatCannotBePlayedIsNamedAndEndsWithStatus1) {
   for (const Case& c :
        {Case{"NOSUCH.CMOD", "NOSUCH.CMOD: cannot be opened."},
         Case{"JUNK.CMOD", "JUNK.CMOD: not a compressed 4, 6 or 8 channel module."}}) {
-    testsupport::RunResult r = testsupport::RunProgram(
+    testsupport::RunResult r = testsupport::RunOnEmulatedPc(
         kExample, {"--headless", "--max-time", "5", "--dir", dir_.path().string(), "--", c.name});
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;

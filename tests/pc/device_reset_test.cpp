@@ -42,7 +42,8 @@ using pctest::FakeCpu;
 
 // The core pieces a device is built from, and one slot for each kind of device.
 struct Rig {
-  pc::PortBus ports;
+  pc::UnimplementedAccesses unimplemented;
+  pc::PortBus ports{unimplemented};
   pc::Scheduler clock;
   pc::Memory memory;
   pc::AudioMixer mixer;
@@ -189,8 +190,9 @@ const std::vector<ResetCase>& Cases() {
       {"SbDsp",
        [](Rig& r) {
          if (!r.dma) r.dma = std::make_unique<pc::DmaController>(r.ports, r.memory);
-         r.sb = std::make_unique<pc::SbDsp>(r.ports, r.clock, r.mixer, 0x220, r.line(7),
-                                            r.dma->connect(pc::SbDsp::kDmaChannel));
+         r.sb =
+             std::make_unique<pc::SbDsp>(r.ports, r.clock, r.mixer, 0x220, r.line(7),
+                                         r.dma->connect(pc::SbDsp::kDmaChannel), r.unimplemented);
        },
        [](Rig& r) {
          ProgramDmaChannel1(r, 4000);
@@ -213,7 +215,9 @@ const std::vector<ResetCase>& Cases() {
          return s + Hex(r.sb->bytesFetched()) + r.raisedSince(from);
        }},
       {"GusCard",
-       [](Rig& r) { r.gus = std::make_unique<pc::GusCard>(r.ports, r.clock, r.mixer, 0x240); },
+       [](Rig& r) {
+         r.gus = std::make_unique<pc::GusCard>(r.ports, r.clock, r.mixer, 0x240, r.unimplemented);
+       },
        [](Rig& r) {
          r.out(0x343, 0x4C);
          r.out(0x345, 0x07);  // running, output on
@@ -238,7 +242,10 @@ const std::vector<ResetCase>& Cases() {
          r.out(0x343, 0x4C);
          return s + Hex(sum) + Hex(r.in(0x345));
        }},
-      {"Vga", [](Rig& r) { r.vga = std::make_unique<pc::Vga>(r.ports, r.clock, r.memory); },
+      {"Vga",
+       [](Rig& r) {
+         r.vga = std::make_unique<pc::Vga>(r.ports, r.clock, r.memory, r.unimplemented);
+       },
        [](Rig& r) {
          r.out(0x3C4, 0x02);
          r.out(0x3C5, 0x05);
@@ -270,8 +277,8 @@ const std::vector<ResetCase>& Cases() {
        }},
       {"VideoBios",
        [](Rig& r) {
-         if (!r.vga) r.vga = std::make_unique<pc::Vga>(r.ports, r.clock, r.memory);
-         r.videoBios = std::make_unique<pc::VideoBios>(r.cpu, r.memory, *r.vga);
+         if (!r.vga) r.vga = std::make_unique<pc::Vga>(r.ports, r.clock, r.memory, r.unimplemented);
+         r.videoBios = std::make_unique<pc::VideoBios>(r.cpu, r.memory, *r.vga, r.unimplemented);
        },
        [](Rig& r) {
          r.call(0x10, 0x0013);
@@ -311,7 +318,8 @@ const std::vector<ResetCase>& Cases() {
        [](Rig& r) {
          if (!r.biosTimer) r.biosTimer = std::make_unique<pc::BiosTimer>(r.cpu, r.memory, 0);
          r.dos = std::make_unique<pc::Dos>(
-             r.cpu, r.memory, *r.biosTimer, [](int, std::string_view) {}, DosFolder());
+             r.cpu, r.memory, *r.biosTimer, [](int, std::string_view) {}, DosFolder(),
+             r.unimplemented);
        },
        [](Rig& r) {
          const char name[] = "DATA.BIN";
@@ -332,7 +340,8 @@ const std::vector<ResetCase>& Cases() {
       {"MouseDriver",
        [](Rig& r) {
          r.mouse = std::make_unique<pc::MouseDriver>(r.cpu, r.memory, r.farProcedures,
-                                                     r.line(pc::MouseDriver::kLine), true);
+                                                     r.line(pc::MouseDriver::kLine), true,
+                                                     r.unimplemented);
        },
        [](Rig& r) {
          r.call(0x33, 0x0004, 0, 17, 33);

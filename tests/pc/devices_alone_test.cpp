@@ -37,7 +37,8 @@ using pctest::FakeCpu;
 
 // Port accesses that take the time an access takes, as the CPU's would.
 struct Bus {
-  pc::PortBus ports;
+  pc::UnimplementedAccesses unimplemented;
+  pc::PortBus ports{unimplemented};
   pc::Scheduler clock;
   void out(std::uint16_t port, std::uint8_t value) {
     ports.write8(port, value);
@@ -56,7 +57,7 @@ TEST(DevicesAlone, DspTransferRaisesItsLineOnceAtTheEndThroughARealDmaChannel) {
   pc::AudioMixer mixer;
   FakeLine irq(bus.clock);
   pc::DmaController dma(bus.ports, memory);
-  pc::SbDsp dsp(bus.ports, bus.clock, mixer, 0x220, irq.line(5), dma.connect(1));
+  pc::SbDsp dsp(bus.ports, bus.clock, mixer, 0x220, irq.line(5), dma.connect(1), bus.unimplemented);
   EXPECT_EQ(dsp.irq(), 5);
 
   // Channel 1: 100 bytes from 12340h, single cycle, out of memory.
@@ -89,7 +90,8 @@ TEST(DevicesAlone, DspTransferRaisesItsLineOnceAtTheEndThroughARealDmaChannel) {
 }
 
 TEST(DevicesAlone, TimerRaisesItsLineOncePerCount) {
-  pc::PortBus ports;
+  pc::UnimplementedAccesses unimplemented;
+  pc::PortBus ports(unimplemented);
   pc::Scheduler clock;
   FakeLine line(clock);
   pc::Pit pit(ports, clock, line.line(0));

@@ -11,7 +11,7 @@
 #include "png_image.h"
 #include "program_dir.h"
 #include "screen_text.h"
-#include "support/run_program.h"
+#include "support/run_on_emulated_pc.h"
 #include "tools/mkblitto/data_file.h"
 #include "tools/mkblitto/picture.h"
 
@@ -73,7 +73,7 @@ void ExpectTransparentFrame(const PngImage& img, const blitto::Picture& pic) {
 }
 
 TEST_F(BlittoTest, RunsSixRunsOnItsDataAndCutsThePictureAtTheClipRectangle) {
-  auto run = testsupport::RunProgram(
+  auto run = testsupport::RunOnEmulatedPc(
       BLITTO_PATH, {"--headless", "--dir", ASSETS_DIR, "--keys",
                     "1:space,2:space,3:space,10.7:space,15:space,17:space", "--screenshot",
                     Shot(1.8, "run2.png"), "--screenshot", Shot(9.6, "run4.png"), "--screenshot",
@@ -179,7 +179,7 @@ TEST_F(BlittoTest, DataFileVariantsGiveTheirDefinedOutcome) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(Dir() / "BLITTO.DAT");
     if (c.file) outfile::WriteWhole((Dir() / "BLITTO.DAT").string(), *c.file);
-    auto run = testsupport::RunProgram(
+    auto run = testsupport::RunOnEmulatedPc(
         BLITTO_PATH, {"--headless", "--dir", Dir().string(), "--keys",
                       "0.5:space,1:space,1.5:space,4:space,4.5:space,5:space", "--screenshot",
                       "exit:" + File("end.png"), "--max-time", "30"});

@@ -10,7 +10,7 @@
 #include "pc/video/vga_palettes.h"
 #include "png_image.h"
 #include "program_dir.h"
-#include "support/run_program.h"
+#include "support/run_on_emulated_pc.h"
 
 namespace progtest {
 namespace {
@@ -45,7 +45,7 @@ std::optional<int> DiagonalOffset(const PngImage& image) {
 }
 
 TEST_F(GraphicsProgramTest, Scroll640MovesOnePixelAFrameAndEndsOnEsc) {
-  auto r = testsupport::RunProgram(
+  auto r = testsupport::RunOnEmulatedPc(
       SCROLL640_PATH,
       {"--headless", "--keys", "2.5:esc", "--max-time", "10", "--screenshot", "1:" + File("a.png"),
        "--screenshot", "1.5:" + File("b.png"), "--screenshot", "exit:" + File("end.png")});
@@ -64,7 +64,7 @@ TEST_F(GraphicsProgramTest, Scroll640MovesOnePixelAFrameAndEndsOnEsc) {
 
 TEST_F(GraphicsProgramTest, Scroll640StandsStillAtSpeedZeroAndKeepsSpeedInRange) {
   // "-" twice: speed 1 -> 0 -> stays 0.
-  auto r = testsupport::RunProgram(
+  auto r = testsupport::RunOnEmulatedPc(
       SCROLL640_PATH,
       {"--headless", "--keys", "0.8:minus,0.9:minus,2.5:esc", "--max-time", "10", "--screenshot",
        "1.2:" + File("a.png"), "--screenshot", "2:" + File("b.png")});
@@ -81,7 +81,7 @@ TEST_F(GraphicsProgramTest, Scroll640SpeedStopsAtTen) {
   std::string keys;
   for (int i = 0; i < 11; ++i) keys += "0.5:plus,";
   keys += "1:esc";
-  auto r = testsupport::RunProgram(
+  auto r = testsupport::RunOnEmulatedPc(
       SCROLL640_PATH, {"--headless", "--keys", keys, "--max-time", "10", "--screenshot",
                        "0.690:" + File("a.png"), "--screenshot", "0.704268:" + File("b.png")});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -92,8 +92,8 @@ TEST_F(GraphicsProgramTest, Scroll640SpeedStopsAtTen) {
 }
 
 TEST_F(GraphicsProgramTest, Scroll640RunsUntilEsc) {
-  auto r = testsupport::RunProgram(SCROLL640_PATH,
-                                   {"--headless", "--keys", "1:a,1.1:plus", "--max-time", "3"});
+  auto r = testsupport::RunOnEmulatedPc(
+      SCROLL640_PATH, {"--headless", "--keys", "1:a,1.1:plus", "--max-time", "3"});
   EXPECT_EQ(r.status, 124);
 }
 
@@ -107,7 +107,7 @@ int AfterStrips(int x, int y) {
 }
 
 TEST_F(GraphicsProgramTest, BlockscrollStripsThenScrollsAndEndsByItself) {
-  auto r = testsupport::RunProgram(
+  auto r = testsupport::RunOnEmulatedPc(
       BLOCKSCROLL_PATH, {"--headless", "--keys", "1.5:space", "--max-time", "10", "--screenshot",
                          "1.4:" + File("strips.png"), "--screenshot", "2.5:" + File("scroll.png"),
                          "--screenshot", "exit:" + File("end.png"), "--verbose"});
@@ -133,8 +133,8 @@ TEST_F(GraphicsProgramTest, BlockscrollStripsThenScrollsAndEndsByItself) {
 }
 
 TEST_F(GraphicsProgramTest, BlockscrollScrollTakes199Frames) {
-  auto r =
-      testsupport::RunProgram(BLOCKSCROLL_PATH, {"--headless", "--keys", "1:space", "--verbose"});
+  auto r = testsupport::RunOnEmulatedPc(BLOCKSCROLL_PATH,
+                                        {"--headless", "--keys", "1:space", "--verbose"});
   ASSERT_EQ(r.status, 0) << r.err;
   // "BLOCKSCROLL: 3.857 s virtual in ..." : the key at 1 s, then 199 frames.
   auto at = r.err.find("s virtual");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "program_dir.h"
-#include "support/run_program.h"
+#include "support/run_on_emulated_pc.h"
 
 namespace progtest {
 namespace {
@@ -63,7 +63,7 @@ TEST(ProgramHelp, NamesTheLowerCaseBinaryAndShowsExamplesThatFit) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     EXPECT_EQ(name, lower);
-    testsupport::RunResult r = testsupport::RunProgram(p.path, {"--help"});
+    testsupport::RunResult r = testsupport::RunOnEmulatedPc(p.path, {"--help"});
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\nUsage: " + name + " [HOST OPTIONS]"), std::string::npos) << r.out;
     auto examples = Examples(r.out, name);
@@ -89,7 +89,7 @@ TEST_F(ProgramTest, HeadlessExamplesRunAsGivenEndTheProgram) {
   fs::create_directory_symlink(ASSETS_DIR, Dir() / "build" / "assets");
   for (const Program& p : kPrograms) {
     const std::string name = Name(p);
-    testsupport::RunResult help = testsupport::RunProgram(p.path, {"--help"});
+    testsupport::RunResult help = testsupport::RunOnEmulatedPc(p.path, {"--help"});
     int run = 0;
     for (const auto& e : Examples(help.out, name)) {
       if (!Has(e, "--headless") || Has(e, "|") || Has(e, "--max-time")) continue;
@@ -97,7 +97,7 @@ TEST_F(ProgramTest, HeadlessExamplesRunAsGivenEndTheProgram) {
       // A limit the program must not reach: the example's own input ends it.
       std::vector<std::string> args = {"--max-time", "60"};
       args.insert(args.end(), e.begin() + 1, e.end());
-      testsupport::RunResult r = testsupport::RunProgram(p.path, args, Dir().string());
+      testsupport::RunResult r = testsupport::RunOnEmulatedPc(p.path, args, Dir().string());
       EXPECT_EQ(r.status, 0) << r.err;
       for (std::size_t i = 1; i + 1 < e.size(); ++i) {
         std::string file = e[i] == "--screenshot"     ? e[i + 1].substr(e[i + 1].find(':') + 1)

@@ -7,7 +7,7 @@
 #include "program_dir.h"
 #include "programs/palfade_palettes.h"
 #include "screen_text.h"
-#include "support/run_program.h"
+#include "support/run_on_emulated_pc.h"
 
 namespace progtest {
 namespace {
@@ -42,30 +42,30 @@ std::pair<int, int> BestShift(const PngImage& img, const FullPalette& band) {
 }
 
 TEST_F(PalfadeTest, EveryEffectEndsOnItsPaletteAndTheCyclingRunsBothWays) {
-  auto run =
-      testsupport::RunProgram(PALFADE_PATH, {"--headless",
-                                             "--keys",
-                                             "2:space,4:space,6:space,7:space,8:space,10.5:space",
-                                             "--screenshot",
-                                             Shot(1.9, "fadein.png"),
-                                             "--screenshot",
-                                             Shot(3.9, "morph.png"),
-                                             "--screenshot",
-                                             Shot(5.9, "back.png"),
-                                             "--screenshot",
-                                             Shot(6.5, "left1.png"),
-                                             "--screenshot",
-                                             Shot(6.7, "left2.png"),
-                                             "--screenshot",
-                                             Shot(7.5, "right1.png"),
-                                             "--screenshot",
-                                             Shot(7.7, "right2.png"),
-                                             "--screenshot",
-                                             Shot(10.4, "white.png"),
-                                             "--screenshot",
-                                             "exit:" + File("end.png"),
-                                             "--max-time",
-                                             "30"});
+  auto run = testsupport::RunOnEmulatedPc(PALFADE_PATH,
+                                          {"--headless",
+                                           "--keys",
+                                           "2:space,4:space,6:space,7:space,8:space,10.5:space",
+                                           "--screenshot",
+                                           Shot(1.9, "fadein.png"),
+                                           "--screenshot",
+                                           Shot(3.9, "morph.png"),
+                                           "--screenshot",
+                                           Shot(5.9, "back.png"),
+                                           "--screenshot",
+                                           Shot(6.5, "left1.png"),
+                                           "--screenshot",
+                                           Shot(6.7, "left2.png"),
+                                           "--screenshot",
+                                           Shot(7.5, "right1.png"),
+                                           "--screenshot",
+                                           Shot(7.7, "right2.png"),
+                                           "--screenshot",
+                                           Shot(10.4, "white.png"),
+                                           "--screenshot",
+                                           "exit:" + File("end.png"),
+                                           "--max-time",
+                                           "30"});
   ASSERT_EQ(run.status, 0) << run.err;
   const FullPalette band = MakeBandPalette();
   const FullPalette ramp = MakeRampPalette();

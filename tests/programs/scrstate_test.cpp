@@ -3,7 +3,7 @@
 #include "png_image.h"
 #include "program_dir.h"
 #include "screen_text.h"
-#include "support/run_program.h"
+#include "support/run_on_emulated_pc.h"
 
 namespace progtest {
 namespace {
@@ -18,7 +18,7 @@ Rgb FirstInk(const PngImage& img, int x, int y, Rgb background) {
 }
 
 TEST_F(ScrstateTest, ShowsTheFifteenValuesOfA320x200Screen) {
-  auto run = testsupport::RunProgram(
+  auto run = testsupport::RunOnEmulatedPc(
       SCRSTATE_PATH, {"--headless", "--keys", "1:esc", "--screenshot", Shot(0.5, "state.png"),
                       "--screenshot", "exit:" + File("end.png"), "--max-time", "10"});
   ASSERT_EQ(run.status, 0) << run.err;

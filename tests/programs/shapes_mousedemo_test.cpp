@@ -16,7 +16,7 @@
 #include "program_dir.h"
 #include "runtime/session.h"
 #include "runtime/system.h"
-#include "support/run_program.h"
+#include "support/run_on_emulated_pc.h"
 
 namespace progtest {
 namespace {
@@ -81,7 +81,7 @@ TEST_F(ProgramTest, MousedemoShowsTheArrowWhereTheMouseIsAndEndsOnTheLeftButton)
                 "1.7 mouse release right\n"
                 "1.8 mouse move 316 192\n"
                 "2.3 mouse press left\n");
-  auto r = testsupport::RunProgram(
+  auto r = testsupport::RunOnEmulatedPc(
       MOUSEDEMO_PATH,
       {"--headless", "--script", script, "--max-time", "10", "--screenshot",
        "0.3:" + File("start.png"), "--screenshot", "0.9:" + File("moved.png"), "--screenshot",
@@ -95,8 +95,8 @@ TEST_F(ProgramTest, MousedemoShowsTheArrowWhereTheMouseIsAndEndsOnTheLeftButton)
 }
 
 TEST_F(ProgramTest, MousedemoEndsOnAKey) {
-  auto r = testsupport::RunProgram(MOUSEDEMO_PATH,
-                                   {"--headless", "--keys", "0.5:space", "--max-time", "5"});
+  auto r = testsupport::RunOnEmulatedPc(MOUSEDEMO_PATH,
+                                        {"--headless", "--keys", "0.5:space", "--max-time", "5"});
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -125,7 +125,7 @@ TEST_F(ProgramTest, ShapesRunsItsSevenPhasesAndEndsOnTheSeventhKey) {
   }
   args.push_back("--screenshot");
   args.push_back("exit:" + File("end.png"));
-  auto r = testsupport::RunProgram(SHAPES_PATH, args);
+  auto r = testsupport::RunOnEmulatedPc(SHAPES_PATH, args);
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<PngImage> shots;
   for (int phase = 1; phase <= 7; ++phase) {
@@ -156,8 +156,8 @@ TEST_F(ProgramTest, ShapesDrawsTheSameWhetherOrNotFramesAreKept) {
   plain.insert(plain.end(), {"--screenshot", Shot(2.6, "plain.png")});
   recorded.insert(recorded.end(),
                   {"--screenshot", Shot(2.6, "recorded.png"), "--record-video", File("video.y4m")});
-  auto a = testsupport::RunProgram(SHAPES_PATH, plain);
-  auto b = testsupport::RunProgram(SHAPES_PATH, recorded);
+  auto a = testsupport::RunOnEmulatedPc(SHAPES_PATH, plain);
+  auto b = testsupport::RunOnEmulatedPc(SHAPES_PATH, recorded);
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   PngImage first = ReadPng(File("plain.png")), second = ReadPng(File("recorded.png"));

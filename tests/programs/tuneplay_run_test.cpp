@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/run_on_emulated_pc.h"
 #include "support/temp_dir.h"
 #include "tests/music/module_files.h"
 #include "tests/music/sb_harness.h"
 #include "tests/music/song_harness.h"
-#include "tests/support/run_program.h"
 #include "tools/demo_song.h"
 #include "tools/mod_file.h"
 
@@ -28,7 +28,7 @@ const std::string kBanner =
     "\nZOR Module Player\nPlays compressed MODules through GUS or Sound Blaster.\n\n";
 
 testsupport::RunResult Tuneplay(const std::vector<std::string>& args) {
-  return testsupport::RunProgram(TUNEPLAY_PATH, args);
+  return testsupport::RunOnEmulatedPc(TUNEPLAY_PATH, args);
 }
 
 std::string FromBanner(const std::string& out) {
@@ -103,7 +103,7 @@ TEST(TuneplayRun, LoadFailureHintsFollowTheProgramsOwnLine) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> args = {"--headless", "--max-time", "5",   "--dir",
                                            "music",      "--",         c.name};
-    testsupport::RunResult r = testsupport::RunProgram(TUNEPLAY_PATH, args, top);
+    testsupport::RunResult r = testsupport::RunOnEmulatedPc(TUNEPLAY_PATH, args, top);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(FromBanner(r.out), kBanner + "Error loading file.\n");
     EXPECT_EQ(r.err, c.hint.empty() ? "" : c.hint + "\n");

@@ -13,7 +13,8 @@
 namespace {
 
 TEST(PortBusDirect, TakesWritesUntilItsClaimIsReleased) {
-  pc::PortBus bus;
+  pc::UnimplementedAccesses unimplemented;
+  pc::PortBus bus(unimplemented);
   std::vector<int> general, direct;
   pc::PortHandle claim =
       bus.claim(0x3C4, 2, {.write8 = [&](std::uint16_t, std::uint8_t v) { general.push_back(v); }});
