@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 
 modules=("$@")
 if ((${#modules[@]} == 0)); then
-  "$bin/modpack" -k --unpack build/assets/demo.cmod "$work/demo.mod" >/dev/null
+  "$bin/modpack" -k --unpack "$(dirname "$bin")/assets/demo.cmod" "$work/demo.mod" >/dev/null
   modules=("$work/demo.mod" /usr/share/games/tecnoballz/musics/tecnoballz.mod
            /usr/share/games/freedroid/sound/starpaws.mod)
 fi

@@ -47,11 +47,17 @@ OBSTACLES = {
     "headless scroll640": "wall time includes process start and the machine's other load; per "
                           "processor second the goal is met; what is left is two Input Status "
                           "polls per scan line while waiting for the retrace",
-    "TUNEPLAY": "the emulation (card, DMA, player, machine), the band-limited converter "
-                "(libsoxr) that takes each card's own rate (30 870 Hz for 20 voices, "
-                "1 MHz / (256 − TC)) to the output rate where the peers mix straight at the output "
-                "rate, and starting a program linked with the window, sound device and sound-file "
-                "libraries; see \"Where TUNEPLAY's time goes\"",
+    "TUNEPLAY": "the card's emulation and the band-limited converter (libsoxr) that takes each "
+                "card's own rate (30 870 Hz for 20 voices, 1 MHz / (256 − TC)) to the output rate, "
+                "where the peers mix straight at the output rate; on the wavetable path the voices "
+                "and the converter are each about a third of the time once running, and starting "
+                "(loader, machine, module) costs some 20–30 ms a run; see \"Where TUNEPLAY's time "
+                "goes\"",
+    "window run of scroll640": "the start-up check of OpenGL, which loads the processor's OpenGL "
+                               "(llvmpipe) to learn that there is no graphics card (about 1 point "
+                               "of a 20 s run); then, once running, enlarging and converting the "
+                               "picture (about a third), the VGA's scan-out, the pacer's sleeps "
+                               "and the X connection's wake-ups",
     "window run": "not profiled yet",
 }
 
@@ -66,7 +72,7 @@ def goal(what, value, shown, target, met):
 
 fill = counter(graphics, "BM_FillRectWholePage", "x_plain")
 goal("FillRect of a whole 320×200 page, time / memset of 64000 bytes", fill,
-     f"{fill:.1f}×" if fill else "", "≤ 4×", lambda v: v <= 4)
+     f"{fill:.2f}×" if fill else "", "≤ 4×", lambda v: v <= 4)
 scroll = counter(graphics, "BM_Scroll640Headless60s", "virtual_x")
 scroll_cpu = counter(graphics, "BM_Scroll640Headless60s", "virtual_x_cpu")
 goal("headless scroll640, virtual seconds per wall second", scroll,

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --bench
 cmake --preset release >/dev/null
 cmake --build --preset release --target bench_graphics vga_bench bench_shapes bench_sound bench_dcl \
-  scroll640 blockscroll tuneplay modpack resampler_sweep
+  scroll640 blockscroll tuneplay modpack resampler_sweep demo_module
 bin=build-release/bin
 # The raw figures stay beside the build: python3 bench/report.py build-release/bench-out
 # makes the report again from them.
