@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -57,7 +58,8 @@ bool AudioRecorder::IsFlacName(const std::string& path) {
   return ext == ".flac";
 }
 
-AudioRecorder::AudioRecorder(std::string path, int rate) : path_(std::move(path)), rate_(rate) {
+AudioRecorder::AudioRecorder(std::string path, int rate)
+    : path_(std::move(path)), rate_(rate), pcm_(kFlushSamples) {
   try {
     out_ = std::make_unique<outfile::OutputFile>(path_);
   } catch (const outfile::Error& e) {
@@ -123,37 +125,48 @@ void AudioRecorder::writeAudio(std::span<const float> interleavedStereo) {
   // nearest, halves to even. Adding and taking away 1.5 * 2^23 leaves a float of magnitude
   // below 2^22 rounded that way, in a loop the compiler can vectorise.
   constexpr float kRound = 12582912.0f;
-  std::size_t base = pcm_.size();
-  pcm_.resize(base + interleavedStereo.size());
-  short* out = pcm_.data() + base;
-  for (std::size_t i = 0; i < interleavedStereo.size(); ++i) {
-    float v = std::clamp(interleavedStereo[i], -1.0f, 1.0f) * 32767.0f;
-    out[i] = static_cast<short>((v + kRound) - kRound);
+  const float* in = interleavedStereo.data();
+  std::size_t left = interleavedStereo.size();
+  while (left > 0) {
+    // The mixer hands over a few milliseconds at a time: written in bigger pieces, from one
+    // buffer that is never given back (a fresh one each time costs the kernel its pages).
+    std::size_t n = std::min(left, kFlushSamples - pcmUsed_);
+    std::int16_t* out = pcm_.data() + pcmUsed_;
+    for (std::size_t i = 0; i < n; ++i) {
+      // Written as selects, not std::clamp, so that the loop vectorises.
+      float c = in[i] < -1.0f ? -1.0f : in[i];
+      c = c > 1.0f ? 1.0f : c;
+      float v = c * 32767.0f;
+      out[i] = static_cast<std::int16_t>(static_cast<std::int32_t>((v + kRound) - kRound));
+    }
+    pcmUsed_ += n;
+    in += n;
+    left -= n;
+    if (pcmUsed_ == kFlushSamples) flush();
+    if (!error_.empty()) return;
   }
-  // The mixer hands over a few milliseconds at a time: write in bigger pieces.
-  if (pcm_.size() >= kFlushSamples) flush();
 }
 
 void AudioRecorder::flush() {
-  if (pcm_.empty() || !error_.empty()) return;
+  if (pcmUsed_ == 0 || !error_.empty()) return;
+  std::size_t samples = pcmUsed_;
+  pcmUsed_ = 0;
 #ifndef TOOLKIT_NO_FLAC
   if (flac_) {
-    sf_count_t frames = static_cast<sf_count_t>(pcm_.size() / pc::AudioMixer::kOutputChannels);
+    sf_count_t frames = static_cast<sf_count_t>(samples / pc::AudioMixer::kOutputChannels);
     if (sf_writef_short(flac_, pcm_.data(), frames) != frames)
       error_ = fmt::format("cannot write '{}': {}", path_, sf_strerror(flac_));
-    pcm_.clear();
     return;
   }
 #endif
-  {
-    std::vector<std::uint8_t> bytes(pcm_.size() * 2);
-    for (std::size_t i = 0; i < pcm_.size(); ++i)
-      Put16(&bytes[2 * i], static_cast<std::uint16_t>(pcm_[i]));
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out_->stream()) != bytes.size())
-      error_ = fmt::format("cannot write '{}': {}", path_, std::strerror(errno));
-    wavDataBytes_ += bytes.size();
-  }
-  pcm_.clear();
+  // WAV samples are little-endian, as the samples already are on most hosts.
+  if constexpr (std::endian::native == std::endian::big)
+    for (std::size_t i = 0; i < samples; ++i)
+      pcm_[i] = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(pcm_[i])));
+  std::size_t bytes = samples * sizeof(std::int16_t);
+  if (std::fwrite(pcm_.data(), 1, bytes, out_->stream()) != bytes)
+    error_ = fmt::format("cannot write '{}': {}", path_, std::strerror(errno));
+  wavDataBytes_ += bytes;
 }
 
 void AudioRecorder::commit() {

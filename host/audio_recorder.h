@@ -53,8 +53,9 @@ class AudioRecorder : public pc::AudioSink {
   SNDFILE* flac_ = nullptr;     // FLAC goes through libsndfile; WAV is written here
   long long wavHeaderAt_ = -1;  // where the WAV header can be rewritten, -1: nowhere
   std::uint64_t wavDataBytes_ = 0;
-  std::vector<short> pcm_;  // converted, not yet written
-  std::string error_;       // the first write error, reported by commit()
+  std::vector<std::int16_t> pcm_;  // converted, not yet written: the first pcmUsed_
+  std::size_t pcmUsed_ = 0;
+  std::string error_;  // the first write error, reported by commit()
   bool committed_ = false;
 };
 

@@ -102,13 +102,16 @@ void GusCard::renderUpTo(Nanos t) {
       RenderGusVoice(voice, memory_.data(), left_, right_, running);
     }
     frames_.resize(2 * n);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    // While the gate moves, frame by frame; once it stands, the rest at its level.
+    for (; i < n && gate_ != target; ++i) {
       if (gate_ < target) gate_ = std::min(target, gate_ + gateStep);
       if (gate_ > target) gate_ = std::max(target, gate_ - gateStep);
       // Coupled before the output switch, so that switching off is silence at once.
       frames_[2 * i] = static_cast<float>(couple(0, left_[i], k)) * gate_;
       frames_[2 * i + 1] = static_cast<float>(couple(1, right_[i], k)) * gate_;
     }
+    coupleSpan(i, n, k, gate_);
     channel_->push(frames_);
     framesDone_ += n;
   }
@@ -117,10 +120,37 @@ void GusCard::renderUpTo(Nanos t) {
 double GusCard::couple(int side, float in, double k) {
   double out = k * (couplingOut_[side] + in - couplingIn_[side]);
   // A long silence would otherwise decay into denormals, which are slow.
-  if (std::fabs(out) < 1e-20) out = 0;
+  if (std::fabs(out) < 1e-20) [[unlikely]]
+    out = 0;
   couplingIn_[side] = in;
   couplingOut_[side] = out;
   return out;
+}
+
+// couple() over frames [from, to) at a fixed gate, its state kept in registers: the two sides'
+// chains are each a serial dependency, and going through memory would lengthen them.
+void GusCard::coupleSpan(std::size_t from, std::size_t to, double k, float gate) {
+  double inL = couplingIn_[0], outL = couplingOut_[0];
+  double inR = couplingIn_[1], outR = couplingOut_[1];
+  const float* l = left_.data();
+  const float* r = right_.data();
+  float* out = frames_.data();
+  for (std::size_t i = from; i < to; ++i) {
+    double yl = k * (outL + l[i] - inL);
+    double yr = k * (outR + r[i] - inR);
+    if (std::fabs(yl) < 1e-20) [[unlikely]]
+      yl = 0;
+    if (std::fabs(yr) < 1e-20) [[unlikely]]
+      yr = 0;
+    inL = l[i];
+    inR = r[i];
+    outL = yl;
+    outR = yr;
+    out[2 * i] = static_cast<float>(yl) * gate;
+    out[2 * i + 1] = static_cast<float>(yr) * gate;
+  }
+  couplingIn_ = {inL, inR};
+  couplingOut_ = {outL, outR};
 }
 
 void GusCard::setActiveVoices(int n) {

@@ -74,6 +74,7 @@ class GusCard : public AudioSource {
   bool outputOn() const;
   // One frame of one side through the output coupling with coefficient k.
   double couple(int side, float in, double k);
+  void coupleSpan(std::size_t from, std::size_t to, double k, float gate);
 
   Scheduler& scheduler_;
   AudioMixer& mixer_;

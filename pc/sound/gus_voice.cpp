@@ -96,11 +96,38 @@ void RenderSpan(GusVoice& v, const std::uint8_t* memory, float* left, float* rig
   std::uint32_t pos = v.position;
   if (v.volume != 0) {
     float amplitude = T().amplitude[v.volume];
-    for (std::size_t i = 0; i < frames; ++i) {
-      float s = SampleAt<k16Bit>(pos, memory) * amplitude;
-      left[i] += s * panLeft;
-      right[i] += s * panRight;
-      pos += static_cast<std::uint32_t>(step);
+    if constexpr (k16Bit) {
+      for (std::size_t i = 0; i < frames; ++i) {
+        float s = SampleAt<true>(pos, memory) * amplitude;
+        left[i] += s * panLeft;
+        right[i] += s * panRight;
+        pos += static_cast<std::uint32_t>(step);
+      }
+    } else {
+      // An 8-bit sample interpolated in 1/512 steps is n / 65536 exactly for a small integer n
+      // (a * 512 + (b - a) * fraction), so it can be made in integers and scaled with the
+      // amplitude: the same floats as SampleAt, and the loop that adds them has no loads it
+      // cannot vectorise.
+      const float scaled = amplitude * (1.0f / 65536.0f);
+      constexpr std::size_t kTile = 128;
+      std::int32_t n[kTile];
+      for (std::size_t at = 0; at < frames; at += kTile) {
+        std::size_t count = std::min(kTile, frames - at);
+        for (std::size_t i = 0; i < count; ++i) {
+          std::uint32_t address = pos >> 9;
+          std::int32_t a = static_cast<std::int8_t>(memory[address & kAddressMask]);
+          std::int32_t b = static_cast<std::int8_t>(memory[(address + 1) & kAddressMask]);
+          n[i] = a * 512 + (b - a) * static_cast<std::int32_t>(pos & 511);
+          pos += static_cast<std::uint32_t>(step);
+        }
+        float* l = left + at;
+        float* r = right + at;
+        for (std::size_t i = 0; i < count; ++i) {
+          float s = static_cast<float>(n[i]) * scaled;
+          l[i] += s * panLeft;
+          r[i] += s * panRight;
+        }
+      }
     }
   } else {
     pos += static_cast<std::uint32_t>(step) * static_cast<std::uint32_t>(frames);
