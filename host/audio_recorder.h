@@ -33,6 +33,8 @@ class AudioRecorder : public pc::AudioSink {
   AudioRecorder& operator=(const AudioRecorder&) = delete;
 
   void writeAudio(std::span<const float> interleavedStereo) override;
+  // A file takes its sound whenever it comes; nothing reads it before commit().
+  bool takesAudioOffThread() const override { return true; }
   // Completes the file and renames it into place; throws RecordError on any failure so far.
   void commit();
 

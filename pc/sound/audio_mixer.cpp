@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pc {
 
@@ -28,6 +29,9 @@ std::size_t BlockFramesFor(double rate) {
 // converter's output is exactly zero until the input is not.
 constexpr std::uint64_t kQuietAfterFrames = 1024;
 
+// Blocks a channel gathers before converting while its output goes off the machine's thread.
+constexpr std::size_t kGatherBlocks = 64;
+
 }  // namespace
 
 struct AudioChannel::Resampler {
@@ -40,7 +44,7 @@ struct AudioChannel::Resampler {
   void make(double inputRate, double outputRate, int channels) {
     if (state && ratio == outputRate / inputRate) return;
     soxr_error_t error = nullptr;
-    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     soxr_quality_spec_t quality = soxr_quality_spec(kRecipe, 0);
     soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: the same output always
     soxr_t made = soxr_create(inputRate, outputRate, static_cast<unsigned>(channels), &error, &io,
@@ -58,6 +62,7 @@ AudioChannel::AudioChannel(AudioMixer& mixer, std::string name, int samplesPerFr
       name_(std::move(name)),
       samplesPerFrame_(samplesPerFrame),
       rate_(rate),
+      announcedRate_(rate),
       source_(source),
       resampler_(std::make_unique<Resampler>()) {
   if (samplesPerFrame != 1 && samplesPerFrame != 2)
@@ -95,10 +100,19 @@ void AudioChannel::end() {
 }
 
 void AudioChannel::setRate(double framesPerSecond) {
-  if (framesPerSecond == rate_) return;
+  if (framesPerSecond == announcedRate_) return;
   double ratio = static_cast<double>(mixer_.outputRate()) / framesPerSecond;
   if (!(ratio >= kMinRatio && ratio <= kMaxRatio))
     throw std::invalid_argument("audio rate out of range");
+  announcedRate_ = framesPerSecond;
+  if (mixer_.worker_)
+    mixer_.worker_->setRate(this, framesPerSecond);
+  else
+    applyRate(framesPerSecond);
+}
+
+void AudioChannel::applyRate(double framesPerSecond) {
+  if (framesPerSecond == rate_) return;
   // The frames so far belong to the old rate: they leave the old converter, drained, and the
   // new one starts on silence (a converter's ratio is fixed).
   if (mixer_.started_) {
@@ -112,39 +126,64 @@ void AudioChannel::setRate(double framesPerSecond) {
 
 void AudioChannel::push(std::span<const float> samples) {
   if (!mixer_.started_) return;
-  pending_.insert(pending_.end(), samples.begin(), samples.end());
-  std::size_t block = blockFrames_ * samplesPerFrame_;
-  if (pending_.size() < block) return;
-  // Whole blocks only, so that the converter sees the same calls however the input arrived.
-  std::size_t whole = pending_.size() / block * block;
-  for (std::size_t at = 0; at < whole; at += block)
-    convertBlock(std::span<const float>(pending_).subspan(at, block));
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
+  if (mixer_.worker_)
+    mixer_.worker_->push(this, samples);
+  else
+    take(samples);
 }
 
-// One block of input to output frames. Most of the time a card plays nothing (the other card,
-// a pause between tunes), and running a band-limited converter over silence is most of the cost
-// of a recording: once the input has been zero long enough, the converter is drained and zero
-// frames are given at the ratio instead, until sound comes back and a fresh converter takes it.
-void AudioChannel::convertBlock(std::span<const float> block) {
+void AudioChannel::take(std::span<const float> samples) {
+  pending_.insert(pending_.end(), samples.begin(), samples.end());
+  // Off the machine's thread nobody waits for the output: blocks gather, and the converter
+  // gets fewer, longer calls (what it makes does not depend on how it is called).
+  std::size_t gather = gather_ ? kGatherBlocks : 1;
+  if (pending_.size() >= blockFrames_ * samplesPerFrame_ * gather) convertWholeBlocks();
+}
+
+// Whole blocks only, so that what becomes of the input does not depend on how it arrived. Most
+// of the time a card plays nothing (the other card, a pause between tunes), and running a
+// band-limited converter over silence is most of the cost of a recording: once the input has
+// been zero long enough, the converter is drained and zero frames are given at the ratio
+// instead, until sound comes back and a fresh converter takes it. The blocks that go to the
+// converter in a row go in one call.
+void AudioChannel::convertWholeBlocks() {
+  std::size_t block = blockFrames_ * samplesPerFrame_;
+  std::size_t whole = pending_.size() / block * block;
+  if (whole == 0) return;
+  std::span<const float> all(pending_.data(), whole);
   if (identity_) {
-    out_.insert(out_.end(), block.begin(), block.end());
-    return;
-  }
-  auto frames = static_cast<std::uint64_t>(block.size() / samplesPerFrame_);
-  bool silent = std::all_of(block.begin(), block.end(), [](float v) { return v == 0.0f; });
-  if (silent && silentFrames_ >= kQuietAfterFrames) {
-    if (!quiet_) {
-      convert({}, true);  // what the converter still holds comes out, on silence as it would
-      quiet_ = true;
+    out_.insert(out_.end(), all.begin(), all.end());
+  } else {
+    std::size_t runFrom = 0, runTo = 0;  // blocks taken for the converter, not yet given it
+    auto giveRun = [&] {
+      if (runTo > runFrom) convert(all.subspan(runFrom, runTo - runFrom), false);
+      runFrom = runTo;
+    };
+    auto frames = static_cast<std::uint64_t>(blockFrames_);
+    for (std::size_t at = 0; at < whole; at += block) {
+      std::span<const float> b = all.subspan(at, block);
+      bool silent = std::all_of(b.begin(), b.end(), [](float v) { return v == 0.0f; });
+      if (silent && silentFrames_ >= kQuietAfterFrames) {
+        giveRun();
+        if (!quiet_) {
+          convert({}, true);  // what the converter still holds comes out, on silence as it would
+          quiet_ = true;
+        }
+        giveQuietFrames(frames);
+        silentFrames_ += frames;
+        runFrom = runTo = at + block;
+        continue;
+      }
+      silentFrames_ = silent ? silentFrames_ + frames : 0;
+      if (quiet_) {
+        leaveQuiet();
+        runFrom = at;
+      }
+      runTo = at + block;
     }
-    giveQuietFrames(frames);
-    silentFrames_ += frames;
-    return;
+    giveRun();
   }
-  silentFrames_ = silent ? silentFrames_ + frames : 0;
-  leaveQuiet();
-  convert(block, false);
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
 }
 
 void AudioChannel::giveQuietFrames(std::uint64_t inputFrames) {
@@ -168,8 +207,9 @@ void AudioChannel::resetConverter() {
   fedIn_ = madeOut_ = 0;
 }
 
-// Converts what is left in pending_ (less than a block); with endOfInput also drains.
+// Converts what is left in pending_; with endOfInput also drains.
 void AudioChannel::resample(bool endOfInput) {
+  convertWholeBlocks();
   if (identity_) {
     out_.insert(out_.end(), pending_.begin(), pending_.end());
   } else if (quiet_ &&
@@ -186,27 +226,50 @@ void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
   // A converter nothing has reached yet holds nothing to drain.
   if (in.empty() && !resampler_->state) return;
   resampler_->make(rate_, mixer_.outputRate(), samplesPerFrame_);
-  const float* data = in.data();
   std::size_t frames = in.size() / samplesPerFrame_;
+  // The converter takes and gives each side as an array of its own: faster than frames, and the
+  // same numbers.
+  const float* sides[2] = {in.data(), nullptr};
+  if (samplesPerFrame_ == 2) {
+    split_.resize(2 * frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+      split_[i] = in[2 * i];
+      split_[frames + i] = in[2 * i + 1];
+    }
+    sides[0] = split_.data();
+    sides[1] = split_.data() + frames;
+  }
   // Input first; then, to drain, no input (a null buffer) until nothing more comes out.
+  std::size_t done = 0;
   bool draining = false;
   for (;;) {
-    if (frames == 0 && !draining) {
+    std::size_t left = frames - done;
+    if (left == 0 && !draining) {
       if (!endOfInput) break;
       draining = true;
     }
-    auto capacity = static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * ratio_)) + 256;
-    std::size_t old = out_.size();
-    out_.resize(old + capacity * samplesPerFrame_);
+    auto capacity = static_cast<std::size_t>(std::ceil(static_cast<double>(left) * ratio_)) + 256;
+    if (made_.size() < 2 * capacity) made_.resize(2 * capacity);
+    const float* from[2] = {sides[0] + done, sides[1] ? sides[1] + done : nullptr};
+    float* to[2] = {made_.data(), made_.data() + capacity};
     std::size_t used = 0, made = 0;
-    soxr_error_t error = soxr_process(resampler_->state, draining ? nullptr : data, frames, &used,
-                                      out_.data() + old, capacity, &made);
+    soxr_error_t error = soxr_process(resampler_->state, draining ? nullptr : from, left, &used, to,
+                                      capacity, &made);
     if (error) throw std::runtime_error(std::string("resampler: ") + soxr_strerror(error));
+    std::size_t old = out_.size();
     out_.resize(old + made * samplesPerFrame_);
+    float* out = out_.data() + old;
+    if (samplesPerFrame_ == 2) {
+      for (std::size_t i = 0; i < made; ++i) {
+        out[2 * i] = to[0][i];
+        out[2 * i + 1] = to[1][i];
+      }
+    } else {
+      std::copy_n(to[0], made, out);
+    }
     fedIn_ += used;
     madeOut_ += made;
-    data += used * samplesPerFrame_;
-    frames -= used;
+    done += used;
     if (draining && made == 0) break;
   }
 }
@@ -223,10 +286,70 @@ void AudioChannel::consume(std::size_t frames) {
 AudioMixer::AudioMixer(int outputRate) : outputRate_(kDefaultOutputRate) {
   setOutputRate(outputRate);
 }
-AudioMixer::~AudioMixer() = default;
+AudioMixer::~AudioMixer() {
+  try {
+    pauseWorker();
+  } catch (...) {
+    // Nobody is left to tell.
+  }
+}
+
+void AudioMixer::pauseWorker() {
+  if (!worker_) return;
+  std::unique_ptr<MixWorker> worker = std::move(worker_);
+  worker->drain();
+  // Back to converting as the input comes: nothing left gathered.
+  for (auto& c : channels_) {
+    c->gather_ = false;
+    c->convertWholeBlocks();
+  }
+}
+
+void AudioMixer::resumeWorker() {
+  if (worker_ || !started_ || !workerAllowed_ || sinks_.empty()) return;
+  for (const SinkEntry& e : sinks_)
+    if (!e.sink->takesAudioOffThread()) return;
+  for (auto& c : channels_) c->gather_ = true;
+  worker_ = std::make_unique<MixWorker>([this](const MixBatch& batch) { runBatch(batch); });
+}
+
+void AudioMixer::allowWorker(bool allowed) {
+  workerAllowed_ = allowed && MixWorker::Available();
+  if (workerAllowed_)
+    resumeWorker();
+  else
+    pauseWorker();
+}
+
+void AudioMixer::runBatch(const MixBatch& batch) {
+  for (const MixOperation& op : batch.operations) {
+    switch (op.kind) {
+      case MixOperation::Kind::kPush:
+        op.channel->take(std::span<const float>(batch.samples).subspan(op.offset, op.count));
+        break;
+      case MixOperation::Kind::kSetRate:
+        op.channel->applyRate(op.rate);
+        break;
+      case MixOperation::Kind::kMix:
+        mix(op.upTo, false);
+        emit(fadeFrames());
+        break;
+    }
+  }
+}
+
+void AudioMixer::rethrowDeferred() {
+  if (deferred_) std::rethrow_exception(std::exchange(deferred_, nullptr));
+}
+
+std::uint64_t AudioMixer::framesWritten() {
+  if (worker_) worker_->drain();
+  return written_;
+}
 
 AudioChannel* AudioMixer::addChannel(std::string name, int samplesPerFrame, double rate,
                                      AudioSource* source, Nanos now) {
+  pauseWorker();
   channels_.push_back(std::unique_ptr<AudioChannel>(
       new AudioChannel(*this, std::move(name), samplesPerFrame, rate, source)));
   AudioChannel* c = channels_.back().get();
@@ -234,11 +357,19 @@ AudioChannel* AudioMixer::addChannel(std::string name, int samplesPerFrame, doub
     std::uint64_t due = framesDueAt(now);
     c->begin(due > mixed_ ? static_cast<std::size_t>(due - mixed_) : 0);
   }
+  resumeWorker();
   return c;
 }
 
 void AudioMixer::removeChannel(AudioChannel* channel) {
+  // Called from a device's destructor: an error of the worker's waits for the next render.
+  try {
+    pauseWorker();
+  } catch (...) {
+    if (!deferred_) deferred_ = std::current_exception();
+  }
   std::erase_if(channels_, [channel](const auto& c) { return c.get() == channel; });
+  resumeWorker();
 }
 
 void AudioMixer::setOutputRate(int framesPerSecond) {
@@ -252,15 +383,25 @@ void AudioMixer::setOutputRate(int framesPerSecond) {
 Registration AudioMixer::addSink(AudioSink* sink) {
   for (const SinkEntry& e : sinks_)
     if (e.sink == sink) throw std::logic_error("audio sink added twice");
+  pauseWorker();
   std::uint64_t id = nextSinkId_++;
   sinks_.push_back({id, sink});
+  resumeWorker();
   return Registration(this, id, [](void* mixer, std::uint64_t sinkId) {
     static_cast<AudioMixer*>(mixer)->removeSink(sinkId);
   });
 }
 
 void AudioMixer::removeSink(std::uint64_t id) {
+  // The sink gets what was due to it before it goes; called from a destructor, so an error
+  // waits for the next render.
+  try {
+    pauseWorker();
+  } catch (...) {
+    if (!deferred_) deferred_ = std::current_exception();
+  }
   std::erase_if(sinks_, [id](const SinkEntry& e) { return e.id == id; });
+  resumeWorker();
 }
 
 std::uint64_t AudioMixer::framesDueAt(Nanos t) const {
@@ -293,11 +434,17 @@ void AudioMixer::start(Nanos t) {
   written_ = 0;
   held_.clear();
   for (auto& c : channels_) c->begin(0);
+  resumeWorker();
 }
 
 void AudioMixer::renderUpTo(Nanos t) {
   renderSources(t);
   if (!started_) return;
+  rethrowDeferred();
+  if (worker_) {
+    worker_->mix(framesDueAt(t));
+    return;
+  }
   mix(framesDueAt(t), false);
   emit(fadeFrames());
 }
@@ -305,6 +452,8 @@ void AudioMixer::renderUpTo(Nanos t) {
 void AudioMixer::finish(Nanos t) {
   renderSources(t);
   if (!started_) return;
+  pauseWorker();
+  rethrowDeferred();
   for (auto& c : channels_) c->end();
   mix(framesDueAt(t), true);
   std::size_t frames = held_.size() / kOutputChannels;

@@ -16,6 +16,7 @@
 
 #include "pc/core/costs.h"
 #include "pc/core/registration.h"
+#include "pc/sound/mix_worker.h"
 
 namespace pc {
 
@@ -25,6 +26,9 @@ class AudioSink {
  public:
   virtual ~AudioSink() = default;
   virtual void writeAudio(std::span<const float> interleavedStereo) = 0;
+  // Whether writeAudio may be called from the mixer's worker thread instead of the machine's:
+  // a file does not mind when its sound comes; a live device paced by the machine does.
+  virtual bool takesAudioOffThread() const { return false; }
 };
 
 // A sound device as the mixer sees it: asked to bring its output up to a virtual time, it
@@ -46,7 +50,7 @@ class AudioChannel {
 
   const std::string& name() const { return name_; }
   int samplesPerFrame() const { return samplesPerFrame_; }
-  double rate() const { return rate_; }
+  double rate() const { return announcedRate_; }
 
   // The frames pushed from now on are at `framesPerSecond`.
   void setRate(double framesPerSecond);
@@ -57,10 +61,13 @@ class AudioChannel {
   friend class AudioMixer;
   AudioChannel(AudioMixer& mixer, std::string name, int samplesPerFrame, double rate,
                AudioSource* source);
+  // What push and setRate do, on whichever thread does the mixing.
+  void take(std::span<const float> samples);
+  void applyRate(double framesPerSecond);
   void begin(std::size_t leadingSilence);
   void end();
   void resample(bool endOfInput);
-  void convertBlock(std::span<const float> block);
+  void convertWholeBlocks();
   void convert(std::span<const float> in, bool endOfInput);
   void giveQuietFrames(std::uint64_t inputFrames);
   void leaveQuiet();
@@ -73,15 +80,18 @@ class AudioChannel {
   std::string name_;
   int samplesPerFrame_;
   double rate_;
-  double ratio_ = 0.0;  // output frames per input frame
+  double announcedRate_;  // the last setRate, on the machine's side
+  double ratio_ = 0.0;    // output frames per input frame
   AudioSource* source_;
   struct Resampler;
   std::unique_ptr<Resampler> resampler_;
   std::size_t blockFrames_ = 0;
-  std::vector<float> pending_;  // input not yet resampled: less than one block
-  std::vector<float> out_;      // resampled to the output rate, not yet mixed
+  std::vector<float> pending_;       // input not yet resampled: less than one block
+  std::vector<float> out_;           // resampled to the output rate, not yet mixed
+  std::vector<float> split_, made_;  // the converter's input and output, a side at a time
+  bool gather_ = false;              // set while the worker mixes: see take()
   std::size_t outRead_ = 0;
-  // Silence and a device already at the output rate skip the converter; see convertBlock.
+  // Silence and a device already at the output rate skip the converter; see convertWholeBlocks.
   bool identity_ = false;
   bool quiet_ = false;
   std::uint64_t silentFrames_ = 0;  // trailing input frames that were all zero
@@ -127,8 +137,14 @@ class AudioMixer {
   // reaches the sinks. start() may begin a new stream afterwards.
   void finish(Nanos t);
 
-  // Frames handed to the sinks since start.
-  std::uint64_t framesWritten() const { return written_; }
+  // Frames handed to the sinks since start (once the worker has caught up).
+  std::uint64_t framesWritten();
+
+  // While started, with sinks that all take audio off the machine's thread, the resampling,
+  // mixing and sinks run on a worker thread of their own (where the host has a second
+  // processor); the output is the same bit for bit. On by default where that is so.
+  void allowWorker(bool allowed);
+  bool workerRunning() const { return worker_ != nullptr; }
   // Output frames that belong to the time from start to t.
   std::uint64_t framesDueAt(Nanos t) const;
 
@@ -138,6 +154,13 @@ class AudioMixer {
   void mix(std::uint64_t upTo, bool padShortChannels);
   void emit(std::size_t keepBack);
   void removeSink(std::uint64_t id);
+  // The worker finishes what it was given and stops, so that the mixer's state can be touched
+  // from here; resumeWorker starts one again where it may run.
+  void pauseWorker();
+  void resumeWorker();
+  void runBatch(const MixBatch& batch);
+  // An error met where it cannot be thrown (a channel or sink going away) comes out here.
+  void rethrowDeferred();
 
   int outputRate_;
   std::vector<std::unique_ptr<AudioChannel>> channels_;
@@ -153,6 +176,9 @@ class AudioMixer {
   std::uint64_t mixed_ = 0;    // output frames mixed since start
   std::uint64_t written_ = 0;  // of those, handed to the sinks
   std::vector<float> held_;    // mixed, held back for the closing fade
+  bool workerAllowed_ = MixWorker::Available();
+  std::unique_ptr<MixWorker> worker_;
+  std::exception_ptr deferred_;
 };
 
 }  // namespace pc

@@ -95,12 +95,8 @@ void GusCard::renderUpTo(Nanos t) {
     auto n = static_cast<std::size_t>(std::min<std::uint64_t>(due - framesDone_, kChunkFrames));
     left_.assign(n, 0.0f);
     right_.assign(n, 0.0f);
-    for (int v = 0; v < activeVoices_; ++v) {
-      GusVoice& voice = voices_[v];
-      // A voice that neither moves nor sounds leaves the frames as they are.
-      if (voice.volume == 0 && !(running && (voice.running() || voice.ramping()))) continue;
-      RenderGusVoice(voice, memory_.data(), left_, right_, running);
-    }
+    RenderGusVoices(std::span(voices_).first(static_cast<std::size_t>(activeVoices_)),
+                    memory_.data(), left_, right_, running);
     frames_.resize(2 * n);
     std::size_t i = 0;
     // While the gate moves, frame by frame; once it stands, the rest at its level.

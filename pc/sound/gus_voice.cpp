@@ -193,6 +193,50 @@ void StepGusRamp(GusVoice& v) {
   v.volume = static_cast<std::uint16_t>(std::clamp(vol, 0, 4095));
 }
 
+namespace {
+
+// buffer[i] + c[0] + c[1] + ... left to right, as that many passes of one addition would make
+// it, but in one pass over the buffer.
+void AddInOrder(float* buffer, std::size_t frames, const float* c, std::size_t count) {
+  for (; count >= 4; count -= 4, c += 4)
+    for (std::size_t i = 0; i < frames; ++i) buffer[i] = buffer[i] + c[0] + c[1] + c[2] + c[3];
+  for (; count > 0; --count, ++c)
+    for (std::size_t i = 0; i < frames; ++i) buffer[i] += c[0];
+}
+
+}  // namespace
+
+void RenderGusVoices(std::span<GusVoice> voices, const std::uint8_t* memory, std::span<float> left,
+                     std::span<float> right, bool advance) {
+  const Tables& t = T();
+  std::size_t frames = std::min(left.size(), right.size());
+  // A voice that stands still adds the same to every frame: such voices are gathered and
+  // added together between the moving ones, in voice order, so the sums are those of one
+  // voice at a time.
+  std::array<float, 32> heldLeft{}, heldRight{};
+  std::size_t held = 0;
+  auto addHeld = [&] {
+    AddInOrder(left.data(), frames, heldLeft.data(), held);
+    AddInOrder(right.data(), frames, heldRight.data(), held);
+    held = 0;
+  };
+  for (GusVoice& v : voices) {
+    bool moving = advance && (v.running() || v.ramping());
+    if (!moving) {
+      if (v.volume == 0) continue;
+      if (held == heldLeft.size()) addHeld();
+      float s = SampleAt(v, memory) * t.amplitude[v.volume];
+      heldLeft[held] = s * t.panLeft[v.pan & 15];
+      heldRight[held] = s * t.panRight[v.pan & 15];
+      ++held;
+      continue;
+    }
+    addHeld();
+    RenderGusVoice(v, memory, left, right, advance);
+  }
+  addHeld();
+}
+
 void RenderGusVoice(GusVoice& v, const std::uint8_t* memory, std::span<float> left,
                     std::span<float> right, bool advance) {
   const Tables& t = T();

@@ -49,6 +49,11 @@ float GusAmplitude(std::uint16_t volume);
 void RenderGusVoice(GusVoice& voice, const std::uint8_t* memory, std::span<float> left,
                     std::span<float> right, bool advance);
 
+// RenderGusVoice for each voice in turn, into the same frames; the sums are bit for bit those
+// of rendering them one after another.
+void RenderGusVoices(std::span<GusVoice> voices, const std::uint8_t* memory, std::span<float> left,
+                     std::span<float> right, bool advance);
+
 // One frame's steps without sound, for tests and the register model.
 void StepGusPosition(GusVoice& voice);
 void StepGusRamp(GusVoice& voice);

@@ -5,6 +5,7 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -319,6 +320,84 @@ TEST(AudioMixer, OutputRateIsChosenBeforeStart) {
   ASSERT_EQ(left.size(), 6615u);
   std::span<const float> mid(left.begin() + 500, left.end() - 500);
   EXPECT_NEAR(audiotest::ZeroCrossingFrequency(mid, 22050), 1000.0, 1000 * 0.005);
+}
+
+// A sink that may be written from the mixer's worker thread, as a file is.
+class OffThreadCapture : public Capture {
+ public:
+  bool takesAudioOffThread() const override { return true; }
+};
+
+// A stereo device that plays, falls silent long enough for its converter to be left, plays
+// again and changes its rate halfway: everything the mixer does differently when nothing is
+// heard, or when a rate changes.
+class PlayPauseSwitch : public pc::AudioSource {
+ public:
+  explicit PlayPauseSwitch(pc::AudioMixer& m) { c_ = m.addChannel("stereo", 2, rate_, this); }
+  void renderAudioUpTo(Nanos t) override {
+    std::vector<float> buf;
+    for (;;) {
+      Nanos next = origin_ + static_cast<Nanos>(static_cast<double>(frame_ + 1) * 1e9 / rate_);
+      if (next > t) break;
+      if (rate_ == 30870 && next > 600 * pc::kNanosPerMilli) {
+        c_->push(buf);
+        buf.clear();
+        rate_ = 617400.0 / 14;
+        c_->setRate(rate_);
+        origin_ = 600 * pc::kNanosPerMilli;
+        frame_ = 0;
+        continue;
+      }
+      double time = static_cast<double>(origin_) / 1e9 + static_cast<double>(frame_) / rate_;
+      float v = time > 0.2 && time < 0.45
+                    ? 0.0f
+                    : static_cast<float>(std::sin(2 * std::numbers::pi * 523 * time));
+      buf.push_back(0.4f * v);
+      buf.push_back(-0.3f * v);
+      ++frame_;
+    }
+    c_->push(buf);
+  }
+
+ private:
+  pc::AudioChannel* c_;
+  double rate_ = 30870;
+  Nanos origin_ = 0;
+  std::uint64_t frame_ = 0;
+};
+
+// Mixing on the worker thread changes when the work is done, never what comes out; a live sink
+// (one that must be written from the machine's thread) keeps the mixing on that thread.
+TEST(AudioMixer, TheWorkerThreadMakesTheSameOutput) {
+  auto run = [](Capture& sink, bool& workerRan) {
+    pc::AudioMixer mixer;
+    PlayPauseSwitch stereo(mixer);
+    ToneSource dma(mixer, 1, 1e6 / 211, 440, 0.3f, 0.3f);
+    pc::Registration sinkConnection = mixer.addSink(&sink);
+    mixer.start(0);
+    workerRan = mixer.workerRunning();
+    std::uint64_t step = 1;
+    Nanos t = 0;
+    for (; t < 1'000 * pc::kNanosPerMilli; t += static_cast<Nanos>(step * 97'331)) {
+      mixer.renderUpTo(t);
+      step = step % 37 + 1;  // uneven steps, from 0.1 ms to 3.6 ms
+    }
+    mixer.finish(t);
+    EXPECT_EQ(mixer.framesWritten() * 2, sink.data.size());
+  };
+  Capture live;
+  OffThreadCapture file;
+  bool liveWorker = true, fileWorker = false;
+  run(live, liveWorker);
+  run(file, fileWorker);
+  EXPECT_FALSE(liveWorker);
+  EXPECT_EQ(fileWorker, pc::MixWorker::Available());
+  ASSERT_GT(live.data.size(), 48'000u);
+  ASSERT_EQ(file.data.size(), live.data.size());
+  for (std::size_t i = 0; i < live.data.size(); ++i)
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(file.data[i]),
+              std::bit_cast<std::uint32_t>(live.data[i]))
+        << "sample " << i;
 }
 
 }  // namespace

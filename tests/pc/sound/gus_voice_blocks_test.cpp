@@ -158,4 +158,47 @@ TEST(GusVoiceBlocks, SpansGiveTheSameBitsAndStateAsSingleFrames) {
   }
 }
 
+// The card renders its voices together: voices that stand still (each adds the same to every
+// frame) are gathered between the moving ones. The sums must still be those of rendering one
+// voice after another, in voice order.
+TEST(GusVoiceBlocks, VoicesTogetherGiveTheBitsOfOneAfterAnother) {
+  std::vector<std::uint8_t> memory(pc::kGusMemorySize);
+  std::uint32_t x = 777;
+  for (auto& b : memory) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(x >> 16);
+  }
+  // Stopped voices with a level (held), silent ones and moving ones, in runs of every length
+  // the gathering handles (1 to 6 held in a row, before, between and after moving ones).
+  const char* layouts[] = {"hhhhhhmhm", "mhhhhhh", "hmhhmhhhmhhhhm", "hhhhh", "m", "shmsh", ""};
+  for (bool advance : {true, false}) {
+    for (const char* layout : layouts) {
+      std::vector<pc::GusVoice> voices;
+      for (const char* p = layout; *p; ++p) {
+        const Case& c = kCases[(voices.size() * 5 + 3) % std::size(kCases)];
+        pc::GusVoice v = Make(c);
+        if (*p == 'h' || *p == 's') v.control = kOff, v.volumeControl = kOff;
+        if (*p == 'm') v.control &= static_cast<std::uint8_t>(~kOff);
+        if (*p == 's') v.volume = 0;
+        if (*p != 's' && v.volume == 0) v.volume = 2000;
+        v.pan = static_cast<std::uint8_t>(voices.size() * 3 % 16);
+        v.position += static_cast<std::uint32_t>(voices.size()) << 12;
+        voices.push_back(v);
+      }
+      std::vector<pc::GusVoice> reference = voices;
+      constexpr std::size_t kFrames = 1500;
+      std::vector<float> refLeft(kFrames, 0.0f), refRight(kFrames, 0.0f);
+      std::vector<float> left = refLeft, right = refRight;
+      for (pc::GusVoice& v : reference)
+        pc::RenderGusVoice(v, memory.data(), refLeft, refRight, advance);
+      pc::RenderGusVoices(voices, memory.data(), left, right, advance);
+      std::string where = std::string("layout \"") + layout + (advance ? "\"" : "\", in reset");
+      EXPECT_TRUE(SameBits(left, refLeft)) << where;
+      EXPECT_TRUE(SameBits(right, refRight)) << where;
+      for (std::size_t i = 0; i < voices.size(); ++i)
+        EXPECT_TRUE(SameState(voices[i], reference[i])) << where << ", voice " << i;
+    }
+  }
+}
+
 }  // namespace
