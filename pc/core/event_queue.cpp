@@ -18,6 +18,8 @@ void EventQueue::cancel(Id id) {
 }
 
 void EventQueue::dropCancelled() const {
+  // Asked at every move of the clock; most of the time nothing is cancelled.
+  if (cancelled_.empty()) return;
   while (!heap_.empty()) {
     auto it = cancelled_.find(heap_.top().id);
     if (it == cancelled_.end()) break;

@@ -213,28 +213,45 @@ void RenderGusVoices(std::span<GusVoice> voices, const std::uint8_t* memory, std
   // A voice that stands still adds the same to every frame: such voices are gathered and
   // added together between the moving ones, in voice order, so the sums are those of one
   // voice at a time.
-  std::array<float, 32> heldLeft{}, heldRight{};
-  std::size_t held = 0;
-  auto addHeld = [&] {
-    AddInOrder(left.data(), frames, heldLeft.data(), held);
-    AddInOrder(right.data(), frames, heldRight.data(), held);
-    held = 0;
-  };
+  struct Held {
+    std::array<float, 32> add{};
+    std::size_t count = 0;
+    // Adding +0 changes only a -0 (to +0), and once it has, no later sum is -0: however many
+    // there are and wherever they come, one at the end does the same. -0 changes nothing.
+    // Most voices that stand still stand on silence, so this saves most of the passes.
+    bool positiveZero = false;
+    void take(float v) {
+      if (v == 0.0f) {
+        positiveZero = positiveZero || !std::signbit(v);
+        return;
+      }
+      add[count++] = v;
+    }
+    void addTo(float* buffer, std::size_t n) {
+      AddInOrder(buffer, n, add.data(), count);
+      count = 0;
+    }
+  } heldLeft, heldRight;
   for (GusVoice& v : voices) {
     bool moving = advance && (v.running() || v.ramping());
     if (!moving) {
       if (v.volume == 0) continue;
-      if (held == heldLeft.size()) addHeld();
+      if (heldLeft.count == heldLeft.add.size()) heldLeft.addTo(left.data(), frames);
+      if (heldRight.count == heldRight.add.size()) heldRight.addTo(right.data(), frames);
       float s = SampleAt(v, memory) * t.amplitude[v.volume];
-      heldLeft[held] = s * t.panLeft[v.pan & 15];
-      heldRight[held] = s * t.panRight[v.pan & 15];
-      ++held;
+      heldLeft.take(s * t.panLeft[v.pan & 15]);
+      heldRight.take(s * t.panRight[v.pan & 15]);
       continue;
     }
-    addHeld();
+    heldLeft.addTo(left.data(), frames);
+    heldRight.addTo(right.data(), frames);
     RenderGusVoice(v, memory, left, right, advance);
   }
-  addHeld();
+  heldLeft.addTo(left.data(), frames);
+  heldRight.addTo(right.data(), frames);
+  const float zero = 0.0f;
+  if (heldLeft.positiveZero) AddInOrder(left.data(), frames, &zero, 1);
+  if (heldRight.positiveZero) AddInOrder(right.data(), frames, &zero, 1);
 }
 
 void RenderGusVoice(GusVoice& v, const std::uint8_t* memory, std::span<float> left,

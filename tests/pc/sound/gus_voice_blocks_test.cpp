@@ -2,6 +2,7 @@
 // must be bit for bit those of stepping the voice one frame at a time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,33 +171,46 @@ TEST(GusVoiceBlocks, VoicesTogetherGiveTheBitsOfOneAfterAnother) {
   }
   // Stopped voices with a level (held), silent ones and moving ones, in runs of every length
   // the gathering handles (1 to 6 held in a row, before, between and after moving ones).
-  const char* layouts[] = {"hhhhhhmhm", "mhhhhhh", "hmhhmhhhmhhhhm", "hhhhh", "m", "shmsh", ""};
+  // z: held on silence (it adds a zero), at pan 0 on the right side a negative zero.
+  const char* layouts[] = {"hhhhhhmhm", "mhhhhhh", "hmhhmhhhmhhhhm", "hhhhh", "m",  "shmsh",
+                           "",          "zzzmzz",  "zhzmhzzhm",      "zzzz",  "zmz"};
+  constexpr std::uint32_t kSilence = 0x80000;  // samples of zero here
+  std::fill_n(memory.begin() + kSilence, 64, std::uint8_t{0});
   for (bool advance : {true, false}) {
     for (const char* layout : layouts) {
       std::vector<pc::GusVoice> voices;
       for (const char* p = layout; *p; ++p) {
         const Case& c = kCases[(voices.size() * 5 + 3) % std::size(kCases)];
         pc::GusVoice v = Make(c);
-        if (*p == 'h' || *p == 's') v.control = kOff, v.volumeControl = kOff;
+        if (*p == 'h' || *p == 's' || *p == 'z') v.control = kOff, v.volumeControl = kOff;
         if (*p == 'm') v.control &= static_cast<std::uint8_t>(~kOff);
         if (*p == 's') v.volume = 0;
         if (*p != 's' && v.volume == 0) v.volume = 2000;
         v.pan = static_cast<std::uint8_t>(voices.size() * 3 % 16);
         v.position += static_cast<std::uint32_t>(voices.size()) << 12;
+        if (*p == 'z') {
+          v.position = (kSilence + 8) << 9;
+          v.control &= static_cast<std::uint8_t>(~k16Bit);
+          if (voices.size() % 2) v.pan = 0;
+        }
         voices.push_back(v);
       }
-      std::vector<pc::GusVoice> reference = voices;
       constexpr std::size_t kFrames = 1500;
-      std::vector<float> refLeft(kFrames, 0.0f), refRight(kFrames, 0.0f);
-      std::vector<float> left = refLeft, right = refRight;
-      for (pc::GusVoice& v : reference)
-        pc::RenderGusVoice(v, memory.data(), refLeft, refRight, advance);
-      pc::RenderGusVoices(voices, memory.data(), left, right, advance);
-      std::string where = std::string("layout \"") + layout + (advance ? "\"" : "\", in reset");
-      EXPECT_TRUE(SameBits(left, refLeft)) << where;
-      EXPECT_TRUE(SameBits(right, refRight)) << where;
-      for (std::size_t i = 0; i < voices.size(); ++i)
-        EXPECT_TRUE(SameState(voices[i], reference[i])) << where << ", voice " << i;
+      // Frames that start at -0 as well: adding a zero is not always nothing.
+      for (float start : {0.0f, -0.0f}) {
+        std::vector<pc::GusVoice> mine = voices, reference = voices;
+        std::vector<float> refLeft(kFrames, start), refRight(kFrames, start);
+        std::vector<float> left = refLeft, right = refRight;
+        for (pc::GusVoice& v : reference)
+          pc::RenderGusVoice(v, memory.data(), refLeft, refRight, advance);
+        pc::RenderGusVoices(mine, memory.data(), left, right, advance);
+        std::string where = std::string("layout \"") + layout + (advance ? "\"" : "\", in reset") +
+                            (start == 0.0f && std::signbit(start) ? ", from -0" : "");
+        EXPECT_TRUE(SameBits(left, refLeft)) << where;
+        EXPECT_TRUE(SameBits(right, refRight)) << where;
+        for (std::size_t i = 0; i < voices.size(); ++i)
+          EXPECT_TRUE(SameState(mine[i], reference[i])) << where << ", voice " << i;
+      }
     }
   }
 }
