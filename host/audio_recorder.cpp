@@ -156,6 +156,7 @@ void AudioRecorder::flush() {
     sf_count_t frames = static_cast<sf_count_t>(samples / pc::AudioMixer::kOutputChannels);
     if (sf_writef_short(flac_, pcm_.data(), frames) != frames)
       error_ = fmt::format("cannot write '{}': {}", path_, sf_strerror(flac_));
+    startWriteBack(samples * sizeof(std::int16_t));
     return;
   }
 #endif
@@ -167,6 +168,13 @@ void AudioRecorder::flush() {
   if (std::fwrite(pcm_.data(), 1, bytes, out_->stream()) != bytes)
     error_ = fmt::format("cannot write '{}': {}", path_, std::strerror(errno));
   wavDataBytes_ += bytes;
+  startWriteBack(bytes);
+}
+
+// A recording is long: its pages go to the disk while it is made, not all at its commit.
+void AudioRecorder::startWriteBack(std::uint64_t bytes) {
+  pcmBytes_ += bytes;
+  if (pcmBytes_ % kWriteBackBytes < bytes) out_->startWriteBack();
 }
 
 void AudioRecorder::commit() {

@@ -43,11 +43,13 @@ class AudioRecorder : public pc::AudioSink {
  private:
   void discard();
   void flush();
+  void startWriteBack(std::uint64_t bytesJustWritten);
   void writeWavHeader(std::uint32_t riffBytes, std::uint32_t dataBytes);
   // The true sizes, where the output can go back to them.
   void rewriteWavHeader();
 
   static constexpr std::size_t kFlushSamples = 1 << 16;
+  static constexpr std::uint64_t kWriteBackBytes = 1 << 20;
 
   std::string path_;
   int rate_;
@@ -55,6 +57,7 @@ class AudioRecorder : public pc::AudioSink {
   SNDFILE* flac_ = nullptr;     // FLAC goes through libsndfile; WAV is written here
   long long wavHeaderAt_ = -1;  // where the WAV header can be rewritten, -1: nowhere
   std::uint64_t wavDataBytes_ = 0;
+  std::uint64_t pcmBytes_ = 0;     // of samples, however encoded
   std::vector<std::int16_t> pcm_;  // converted, not yet written: the first pcmUsed_
   std::size_t pcmUsed_ = 0;
   std::string error_;  // the first write error, reported by commit()

@@ -158,6 +158,13 @@ void OutputFile::write(std::string_view text) {
   write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+void OutputFile::startWriteBack() {
+  if (!file_ || inPlace() || std::fflush(file_) != 0) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  (void)::sync_file_range(::fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void OutputFile::commit(const struct stat* like) {
   if (!file_) fail("written after it was complete");
   std::FILE* f = file_;

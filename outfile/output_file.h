@@ -57,6 +57,10 @@ class OutputFile {
   void write(std::span<const std::uint8_t> bytes);
   void write(std::string_view text);
 
+  // For a long file: what was written so far starts on its way to the disk now, without
+  // waiting for it, so that commit's sync has only the rest to wait for. Errors show at commit.
+  void startWriteBack();
+
   // Completes the file: flushes, and for a temporary file gives it the permission bits and
   // times of `like` (when given), syncs it to disk and renames it into place. Throws Error (the
   // temporary file is then gone).
