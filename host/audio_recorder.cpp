@@ -133,9 +133,9 @@ void AudioRecorder::writeAudio(std::span<const float> interleavedStereo) {
     std::size_t n = std::min(left, kFlushSamples - pcmUsed_);
     std::int16_t* out = pcm_.data() + pcmUsed_;
     for (std::size_t i = 0; i < n; ++i) {
-      // Written as selects, not std::clamp, so that the loop vectorises.
-      float c = in[i] < -1.0f ? -1.0f : in[i];
-      c = c > 1.0f ? 1.0f : c;
+      // Written as selects, not std::clamp, so that the loop vectorises; a NaN comes out as -1.
+      float c = in[i] > -1.0f ? in[i] : -1.0f;
+      c = c < 1.0f ? c : 1.0f;
       float v = c * 32767.0f;
       out[i] = static_cast<std::int16_t>(static_cast<std::int32_t>((v + kRound) - kRound));
     }

@@ -63,6 +63,7 @@ GusCard::GusCard(PortBus& bus, Scheduler& scheduler, AudioMixer& mixer, std::uin
         bus.claim(static_cast<std::uint16_t>(base_ + span.offset), span.count, handlers));
   origin_ = scheduler_.now();
   channel_ = mixer_.addChannel("wavetable", 2, frameRate(), this, scheduler_.now());
+  updateRate();
   reset();
 }
 
@@ -83,14 +84,24 @@ bool GusCard::outputOn() const {
   return (resetRegister_ & 3) == 3 && !(mixControl_ & 2);
 }
 
+// The first time at which framesDue reaches framesDone_ + 1: before it, every port access
+// (a few dozen a frame) is told at once that there is nothing to render.
+void GusCard::updateNextFrame() {
+  // ceil(frames * period / rate) without overflow: whole seconds' worth of frames apart.
+  std::uint64_t period = static_cast<std::uint64_t>(activeVoices_) * kNanosPerSecond;
+  constexpr auto rate = static_cast<std::uint64_t>(kVoiceFramesPerSecond);
+  std::uint64_t frames = framesDone_ + 1;
+  std::uint64_t dt = frames / rate * period + (frames % rate * period + rate - 1) / rate;
+  nextFrameAt_ = origin_ + static_cast<Nanos>(dt);
+}
+
 void GusCard::renderUpTo(Nanos t) {
+  if (t < nextFrameAt_) return;
   std::uint64_t due = framesDue(t);
   bool running = resetRegister_ & 1;
   float target = outputOn() ? 1.0f : 0.0f;
-  float gateStep =
-      static_cast<float>(1.0 / (frameRate() * (static_cast<double>(kGateFade) / kNanosPerSecond)));
-  // y[n] = k (y[n-1] + x[n] - x[n-1]), the RC high-pass sampled at the frame rate.
-  const double k = 1.0 / (1.0 + 2.0 * std::numbers::pi * kCouplingCornerHz / frameRate());
+  const float gateStep = gateStep_;
+  const double k = couplingK_;
   while (framesDone_ < due) {
     auto n = static_cast<std::size_t>(std::min<std::uint64_t>(due - framesDone_, kChunkFrames));
     left_.assign(n, 0.0f);
@@ -111,6 +122,7 @@ void GusCard::renderUpTo(Nanos t) {
     channel_->push(frames_);
     framesDone_ += n;
   }
+  updateNextFrame();
 }
 
 double GusCard::couple(int side, float in, double k) {
@@ -157,6 +169,15 @@ void GusCard::setActiveVoices(int n) {
   origin_ = scheduler_.now();
   activeVoices_ = n;
   channel_->setRate(frameRate());
+  updateRate();
+}
+
+void GusCard::updateRate() {
+  gateStep_ =
+      static_cast<float>(1.0 / (frameRate() * (static_cast<double>(kGateFade) / kNanosPerSecond)));
+  // y[n] = k (y[n-1] + x[n] - x[n-1]), the RC high-pass sampled at the frame rate.
+  couplingK_ = 1.0 / (1.0 + 2.0 * std::numbers::pi * kCouplingCornerHz / frameRate());
+  updateNextFrame();
 }
 
 void GusCard::reset() {

@@ -71,6 +71,9 @@ class GusCard : public AudioSource {
   std::uint8_t takeIrqSource();
   std::uint8_t irqStatus() const;
   std::uint64_t framesDue(Nanos t) const;
+  void updateNextFrame();
+  // What depends on the frame rate, worked out when it changes.
+  void updateRate();
   bool outputOn() const;
   // One frame of one side through the output coupling with coefficient k.
   double couple(int side, float in, double k);
@@ -98,6 +101,9 @@ class GusCard : public AudioSource {
   Nanos origin_ = 0;
   std::uint64_t framesDone_ = 0;
   std::uint64_t framesBefore_ = 0;
+  Nanos nextFrameAt_ = 0;  // no frame is due before it
+  float gateStep_ = 0;     // gate_'s step a frame
+  double couplingK_ = 0;
   float gate_ = 0.0f;  // output level 0..1, moving towards outputOn()
   // The coupling's last input and output, left and right.
   std::array<double, 2> couplingIn_{}, couplingOut_{};

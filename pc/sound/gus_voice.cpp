@@ -6,6 +6,10 @@
 #include <limits>
 #include <numbers>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace pc {
 
 namespace {
@@ -87,6 +91,56 @@ std::size_t FramesBeforeRampStep(const GusVoice& v) {
   return v.rampCounter + 1 < every ? static_cast<std::size_t>(every - v.rampCounter - 1) : 0;
 }
 
+// n[i] = a * 512 + (b - a) * fraction for `count` frames from `pos`, a and b the signed bytes at
+// and after each position; returns the position after them.
+std::uint32_t InterpolateBytesOneByOne(const std::uint8_t* memory, std::uint32_t pos,
+                                       std::int32_t step, std::int32_t* n, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t address = pos >> 9;
+    std::int32_t a = static_cast<std::int8_t>(memory[address & kAddressMask]);
+    std::int32_t b = static_cast<std::int8_t>(memory[(address + 1) & kAddressMask]);
+    n[i] = a * 512 + (b - a) * static_cast<std::int32_t>(pos & 511);
+    pos += static_cast<std::uint32_t>(step);
+  }
+  return pos;
+}
+
+#ifdef __SSE2__
+// Four frames at a time: only the byte loads are done one by one.
+std::uint32_t InterpolateBytes(const std::uint8_t* memory, std::uint32_t pos, std::int32_t step,
+                               std::int32_t* n, std::size_t count) {
+  const __m128i addressMask = _mm_set1_epi32(static_cast<int>(kAddressMask));
+  const __m128i fractionMask = _mm_set1_epi32(511);
+  const __m128i step4 = _mm_set1_epi32(4 * step);
+  __m128i p = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(pos)),
+                            _mm_setr_epi32(0, step, 2 * step, 3 * step));
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    alignas(16) std::uint32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                    _mm_and_si128(_mm_srli_epi32(p, 9), addressMask));
+    auto byte = [memory](std::uint32_t address) {
+      return static_cast<int>(static_cast<std::int8_t>(memory[address & kAddressMask]));
+    };
+    __m128i a = _mm_setr_epi32(byte(at[0]), byte(at[1]), byte(at[2]), byte(at[3]));
+    __m128i b = _mm_setr_epi32(byte(at[0] + 1), byte(at[1] + 1), byte(at[2] + 1), byte(at[3] + 1));
+    // (b - a) * fraction: both fit 16 bits, so one multiply-add of 16-bit halves does it (the
+    // high half of the fraction is zero).
+    __m128i product = _mm_madd_epi16(_mm_sub_epi32(b, a), _mm_and_si128(p, fractionMask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(n + i),
+                     _mm_add_epi32(_mm_slli_epi32(a, 9), product));
+    p = _mm_add_epi32(p, step4);
+  }
+  pos += static_cast<std::uint32_t>(step) * static_cast<std::uint32_t>(i);
+  return InterpolateBytesOneByOne(memory, pos, step, n + i, count - i);
+}
+#else
+std::uint32_t InterpolateBytes(const std::uint8_t* memory, std::uint32_t pos, std::int32_t step,
+                               std::int32_t* n, std::size_t count) {
+  return InterpolateBytesOneByOne(memory, pos, step, n, count);
+}
+#endif
+
 // `frames` frames in which nothing but the position moves, at a fixed step and volume.
 template <bool k16Bit>
 void RenderSpan(GusVoice& v, const std::uint8_t* memory, float* left, float* right,
@@ -113,13 +167,7 @@ void RenderSpan(GusVoice& v, const std::uint8_t* memory, float* left, float* rig
       std::int32_t n[kTile];
       for (std::size_t at = 0; at < frames; at += kTile) {
         std::size_t count = std::min(kTile, frames - at);
-        for (std::size_t i = 0; i < count; ++i) {
-          std::uint32_t address = pos >> 9;
-          std::int32_t a = static_cast<std::int8_t>(memory[address & kAddressMask]);
-          std::int32_t b = static_cast<std::int8_t>(memory[(address + 1) & kAddressMask]);
-          n[i] = a * 512 + (b - a) * static_cast<std::int32_t>(pos & 511);
-          pos += static_cast<std::uint32_t>(step);
-        }
+        pos = InterpolateBytes(memory, pos, step, n, count);
         float* l = left + at;
         float* r = right + at;
         for (std::size_t i = 0; i < count; ++i) {
