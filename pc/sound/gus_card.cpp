@@ -104,8 +104,8 @@ void GusCard::renderUpTo(Nanos t) {
   const double k = couplingK_;
   while (framesDone_ < due) {
     auto n = static_cast<std::size_t>(std::min<std::uint64_t>(due - framesDone_, kChunkFrames));
-    left_.assign(n, 0.0f);
-    right_.assign(n, 0.0f);
+    left_.resize(n);
+    right_.resize(n);
     RenderGusVoices(std::span(voices_).first(static_cast<std::size_t>(activeVoices_)),
                     memory_.data(), left_, right_, running);
     frames_.resize(2 * n);

@@ -258,22 +258,17 @@ void RenderGusVoices(std::span<GusVoice> voices, const std::uint8_t* memory, std
                      std::span<float> right, bool advance) {
   const Tables& t = T();
   std::size_t frames = std::min(left.size(), right.size());
+  std::fill_n(left.begin(), frames, 0.0f);
+  std::fill_n(right.begin(), frames, 0.0f);
   // A voice that stands still adds the same to every frame: such voices are gathered and
   // added together between the moving ones, in voice order, so the sums are those of one
-  // voice at a time.
+  // voice at a time. Most stand on silence and add a zero, which is left out: from +0 no sum
+  // is ever -0, and to anything else a zero of either sign adds nothing.
   struct Held {
-    std::array<float, 32> add{};
+    std::array<float, 32> add;  // the first `count`
     std::size_t count = 0;
-    // Adding +0 changes only a -0 (to +0), and once it has, no later sum is -0: however many
-    // there are and wherever they come, one at the end does the same. -0 changes nothing.
-    // Most voices that stand still stand on silence, so this saves most of the passes.
-    bool positiveZero = false;
     void take(float v) {
-      if (v == 0.0f) {
-        positiveZero = positiveZero || !std::signbit(v);
-        return;
-      }
-      add[count++] = v;
+      if (v != 0.0f) add[count++] = v;
     }
     void addTo(float* buffer, std::size_t n) {
       AddInOrder(buffer, n, add.data(), count);
@@ -286,6 +281,11 @@ void RenderGusVoices(std::span<GusVoice> voices, const std::uint8_t* memory, std
       if (v.volume == 0) continue;
       if (heldLeft.count == heldLeft.add.size()) heldLeft.addTo(left.data(), frames);
       if (heldRight.count == heldRight.add.size()) heldRight.addTo(right.data(), frames);
+      if (!(v.control & gusctl::k16Bit)) {
+        std::uint32_t address = v.position >> 9;
+        if (memory[address & kAddressMask] == 0 && memory[(address + 1) & kAddressMask] == 0)
+          continue;  // a zero sample
+      }
       float s = SampleAt(v, memory) * t.amplitude[v.volume];
       heldLeft.take(s * t.panLeft[v.pan & 15]);
       heldRight.take(s * t.panRight[v.pan & 15]);
@@ -297,9 +297,6 @@ void RenderGusVoices(std::span<GusVoice> voices, const std::uint8_t* memory, std
   }
   heldLeft.addTo(left.data(), frames);
   heldRight.addTo(right.data(), frames);
-  const float zero = 0.0f;
-  if (heldLeft.positiveZero) AddInOrder(left.data(), frames, &zero, 1);
-  if (heldRight.positiveZero) AddInOrder(right.data(), frames, &zero, 1);
 }
 
 void RenderGusVoice(GusVoice& v, const std::uint8_t* memory, std::span<float> left,

@@ -49,8 +49,8 @@ float GusAmplitude(std::uint16_t volume);
 void RenderGusVoice(GusVoice& voice, const std::uint8_t* memory, std::span<float> left,
                     std::span<float> right, bool advance);
 
-// RenderGusVoice for each voice in turn, into the same frames; the sums are bit for bit those
-// of rendering them one after another.
+// The sum of the voices: the frames are set to zero, then RenderGusVoice adds each voice in
+// turn, with sums bit for bit those of rendering them one after another.
 void RenderGusVoices(std::span<GusVoice> voices, const std::uint8_t* memory, std::span<float> left,
                      std::span<float> right, bool advance);
 

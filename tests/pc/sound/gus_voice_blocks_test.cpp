@@ -2,7 +2,6 @@
 // must be bit for bit those of stepping the voice one frame at a time.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -171,7 +170,7 @@ TEST(GusVoiceBlocks, VoicesTogetherGiveTheBitsOfOneAfterAnother) {
   }
   // Stopped voices with a level (held), silent ones and moving ones, in runs of every length
   // the gathering handles (1 to 6 held in a row, before, between and after moving ones).
-  // z: held on silence (it adds a zero), at pan 0 on the right side a negative zero.
+  // z: held on silence (it adds a zero; at pan 0, on the right side a negative zero).
   const char* layouts[] = {"hhhhhhmhm", "mhhhhhh", "hmhhmhhhmhhhhm", "hhhhh", "m",  "shmsh",
                            "",          "zzzmzz",  "zhzmhzzhm",      "zzzz",  "zmz"};
   constexpr std::uint32_t kSilence = 0x80000;  // samples of zero here
@@ -196,21 +195,18 @@ TEST(GusVoiceBlocks, VoicesTogetherGiveTheBitsOfOneAfterAnother) {
         voices.push_back(v);
       }
       constexpr std::size_t kFrames = 1500;
-      // Frames that start at -0 as well: adding a zero is not always nothing.
-      for (float start : {0.0f, -0.0f}) {
-        std::vector<pc::GusVoice> mine = voices, reference = voices;
-        std::vector<float> refLeft(kFrames, start), refRight(kFrames, start);
-        std::vector<float> left = refLeft, right = refRight;
-        for (pc::GusVoice& v : reference)
-          pc::RenderGusVoice(v, memory.data(), refLeft, refRight, advance);
-        pc::RenderGusVoices(mine, memory.data(), left, right, advance);
-        std::string where = std::string("layout \"") + layout + (advance ? "\"" : "\", in reset") +
-                            (start == 0.0f && std::signbit(start) ? ", from -0" : "");
-        EXPECT_TRUE(SameBits(left, refLeft)) << where;
-        EXPECT_TRUE(SameBits(right, refRight)) << where;
-        for (std::size_t i = 0; i < voices.size(); ++i)
-          EXPECT_TRUE(SameState(mine[i], reference[i])) << where << ", voice " << i;
-      }
+      std::vector<pc::GusVoice> reference = voices;
+      // Whatever the frames held, the sum starts from zero.
+      std::vector<float> refLeft(kFrames, 0.0f), refRight(kFrames, 0.0f);
+      std::vector<float> left(kFrames, -0.0f), right(kFrames, 0.75f);
+      for (pc::GusVoice& v : reference)
+        pc::RenderGusVoice(v, memory.data(), refLeft, refRight, advance);
+      pc::RenderGusVoices(voices, memory.data(), left, right, advance);
+      std::string where = std::string("layout \"") + layout + (advance ? "\"" : "\", in reset");
+      EXPECT_TRUE(SameBits(left, refLeft)) << where;
+      EXPECT_TRUE(SameBits(right, refRight)) << where;
+      for (std::size_t i = 0; i < voices.size(); ++i)
+        EXPECT_TRUE(SameState(voices[i], reference[i])) << where << ", voice " << i;
     }
   }
 }
