@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 #ifndef TOOLKIT_NO_FLAC
 #include <sndfile.h>
@@ -47,6 +50,42 @@ std::array<std::uint8_t, 44> WavHeader(int rate, std::uint32_t riffBytes, std::u
   Put32(&h[40], dataBytes);
   return h;
 }
+
+// Our own rounding and clipping, so that the bytes depend on nothing but the samples: to
+// nearest, halves to even. Adding and taking away 1.5 * 2^23 leaves a float of magnitude below
+// 2^22 rounded that way, whatever rounding the processor was set to; a NaN comes out as -1.
+constexpr float kRound = 12582912.0f;
+
+void ToPcmOneByOne(const float* in, std::int16_t* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    float c = in[i] > -1.0f ? in[i] : -1.0f;
+    c = c < 1.0f ? c : 1.0f;
+    float v = c * 32767.0f;
+    out[i] = static_cast<std::int16_t>(static_cast<std::int32_t>((v + kRound) - kRound));
+  }
+}
+
+#ifdef __SSE2__
+// Eight at a time; the same arithmetic (the processor's maximum and minimum give -1 for a NaN
+// as the selects above do, and the values are whole and within 16 bits when they are packed).
+void ToPcm(const float* in, std::int16_t* out, std::size_t n) {
+  const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+  const __m128 scale = _mm_set1_ps(32767.0f), round = _mm_set1_ps(kRound);
+  auto convert = [&](const float* at) {
+    __m128 v = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(at), low), high), scale);
+    return _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(v, round), round));
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packs_epi32(convert(in + i), convert(in + i + 4)));
+  ToPcmOneByOne(in + i, out + i, n - i);
+}
+#else
+void ToPcm(const float* in, std::int16_t* out, std::size_t n) {
+  ToPcmOneByOne(in, out, n);
+}
+#endif
 
 }  // namespace
 
@@ -121,24 +160,13 @@ void AudioRecorder::rewriteWavHeader() {
 
 void AudioRecorder::writeAudio(std::span<const float> interleavedStereo) {
   if (!out_ || !error_.empty()) return;
-  // Our own rounding and clipping, so that the bytes depend on nothing but the samples: to
-  // nearest, halves to even. Adding and taking away 1.5 * 2^23 leaves a float of magnitude
-  // below 2^22 rounded that way, in a loop the compiler can vectorise.
-  constexpr float kRound = 12582912.0f;
   const float* in = interleavedStereo.data();
   std::size_t left = interleavedStereo.size();
   while (left > 0) {
     // The mixer hands over a few milliseconds at a time: written in bigger pieces, from one
     // buffer that is never given back (a fresh one each time costs the kernel its pages).
     std::size_t n = std::min(left, kFlushSamples - pcmUsed_);
-    std::int16_t* out = pcm_.data() + pcmUsed_;
-    for (std::size_t i = 0; i < n; ++i) {
-      // Written as selects, not std::clamp, so that the loop vectorises; a NaN comes out as -1.
-      float c = in[i] > -1.0f ? in[i] : -1.0f;
-      c = c < 1.0f ? c : 1.0f;
-      float v = c * 32767.0f;
-      out[i] = static_cast<std::int16_t>(static_cast<std::int32_t>((v + kRound) - kRound));
-    }
+    ToPcm(in, pcm_.data() + pcmUsed_, n);
     pcmUsed_ += n;
     in += n;
     left -= n;

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -106,6 +108,41 @@ TEST(AudioRecorder, ClipsBeyondFullScale) {
   EXPECT_NEAR(r.samples[0], 1.0f, 1e-4f);
   EXPECT_NEAR(r.samples[1], -1.0f, 1e-4f);
   EXPECT_NEAR(r.samples[2], 0.25f, 1e-4f);
+}
+
+// Every sample becomes the 16-bit value nearest to it times 32767 (halves to even), clipped
+// to full scale, however many come at once; a NaN is the most negative value.
+TEST(AudioRecorder, SamplesRoundToNearest16BitValues) {
+  std::vector<float> in = {0.0f,         -0.0f,        1.0f,          -1.0f,         2.0f,
+                           -2.0f,        INFINITY,     -INFINITY,     NAN,           0.5f / 32767,
+                           1.5f / 32767, 2.5f / 32767, -0.5f / 32767, -1.5f / 32767, 0.999999f,
+                           -0.999999f,   1e-30f,       -1e-30f};
+  std::uint32_t x = 99;
+  while (in.size() < 4099) {  // odd, so that some come one by one after the rest
+    x = x * 1664525u + 1013904223u;
+    in.push_back(static_cast<float>(static_cast<std::int32_t>(x)) / 1.9e9f);
+  }
+  auto expected = [](float v) -> std::int16_t {
+    if (std::isnan(v)) return -32767;
+    float c = std::fmin(std::fmax(v, -1.0f), 1.0f) * 32767.0f;
+    return static_cast<std::int16_t>(std::nearbyint(c));
+  };
+  TempDir dir;
+  {
+    host::AudioRecorder rec((dir / "exact.wav").string());
+    rec.writeAudio(std::span(in).first(7));
+    rec.writeAudio(std::span(in).subspan(7));
+    rec.commit();
+  }
+  std::ifstream file(dir / "exact.wav", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+  ASSERT_EQ(bytes.size(), 44 + 2 * in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    auto lo = static_cast<std::uint8_t>(bytes[44 + 2 * i]);
+    auto hi = static_cast<std::uint8_t>(bytes[45 + 2 * i]);
+    auto got = static_cast<std::int16_t>(lo | hi << 8);
+    ASSERT_EQ(got, expected(in[i])) << "sample " << i << ": " << in[i];
+  }
 }
 
 TEST(AudioRecorder, UnwritablePlaceIsNamed) {
