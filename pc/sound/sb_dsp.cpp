@@ -99,16 +99,32 @@ void SbDsp::renderPlaying(std::size_t frames) {
   // A masked channel delivers nothing; the converter keeps its last value.
   std::size_t moved = dma_.transfer(fetchedBytes_);
   std::uint32_t first = fetched_;
+  // Frame i takes the bytes due by its end, those before anchorIndex_ + floor((its end -
+  // anchorTime_) / p) + 1: one index further each frame.
+  Nanos since = gridOrigin_ + static_cast<Nanos>(gridDone_ + 1) * p - anchorTime_;
+  std::int64_t steps = since >= 0 ? since / p : -((-since + p - 1) / p);
+  std::int64_t next = std::int64_t{anchorIndex_} + steps + 1;
+  const std::int64_t delivered = std::int64_t{first} + static_cast<std::int64_t>(moved);
+  std::int64_t taken = fetched_;
+  std::size_t base = out_.size();
+  out_.resize(base + frames);
+  float* out = out_.data() + base;
   for (std::size_t i = 0; i < frames; ++i) {
-    Nanos frameTime = gridOrigin_ + static_cast<Nanos>(gridDone_ + 1) * p;
-    while (fetched_ < upTo && fetchTime(fetched_) <= frameTime) {
-      if (fetched_ - first < moved)
-        dac_ = (static_cast<float>(fetchedBytes_[fetched_ - first]) - 128.0f) / 128.0f;
-      ++fetched_;
+    std::int64_t end =
+        std::clamp<std::int64_t>(next + static_cast<std::int64_t>(i), taken, std::int64_t{upTo});
+    if (end > taken) {
+      // The converter keeps the last byte the channel delivered.
+      std::int64_t kept = std::min(end, delivered) - 1;
+      if (kept >= taken)
+        dac_ =
+            (static_cast<float>(fetchedBytes_[static_cast<std::size_t>(kept - first)]) - 128.0f) /
+            128.0f;
+      taken = end;
     }
-    out_.push_back(dac_ * gate_);
-    ++gridDone_;
+    out[i] = dac_ * gate_;
   }
+  fetched_ = static_cast<std::uint32_t>(taken);
+  gridDone_ += frames;
 }
 
 void SbDsp::flushOutput() {
