@@ -98,6 +98,9 @@ void MixWorker::post() {
 }
 
 void MixWorker::run() {
+#if defined(__GLIBC__)
+  pthread_setname_np(pthread_self(), "mixer");  // so that top and perf can tell it apart
+#endif
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
