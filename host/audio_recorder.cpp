@@ -98,7 +98,7 @@ bool AudioRecorder::IsFlacName(const std::string& path) {
 }
 
 AudioRecorder::AudioRecorder(std::string path, int rate)
-    : path_(std::move(path)), rate_(rate), pcm_(kFlushSamples) {
+    : path_(std::move(path)), rate_(rate), pcm_(takeSpare()) {
   try {
     out_ = std::make_unique<outfile::OutputFile>(path_);
   } catch (const outfile::Error& e) {
@@ -119,6 +119,7 @@ AudioRecorder::AudioRecorder(std::string path, int rate)
       discard();
       throw RecordError(fmt::format("cannot write '{}': {}", path_, why));
     }
+    startWriter();
     return;
 #endif
   }
@@ -128,6 +129,24 @@ AudioRecorder::AudioRecorder(std::string path, int rate)
   if (out_->seekable() && flags >= 0 && !(flags & O_APPEND))
     wavHeaderAt_ = ::lseek(out_->fd(), 0, SEEK_CUR);
   writeWavHeader(kUnknownLength, kUnknownLength);
+  startWriter();
+}
+
+// The disk's pace is not the machine's: the writes go on a thread of their own where there can
+// be one, so that neither the mixer nor the machine waits for them.
+void AudioRecorder::startWriter() {
+  if (pc::WorkerThread::Available()) writer_ = std::make_unique<pc::WorkerThread>("recorder", 4);
+}
+
+// What the writer still has is written; its first error, if any, becomes the recording's.
+void AudioRecorder::stopWriter() {
+  if (!writer_) return;
+  try {
+    writer_->drain();
+  } catch (const RecordError& e) {
+    if (error_.empty()) error_ = e.what();
+  }
+  writer_.reset();
 }
 
 AudioRecorder::~AudioRecorder() {
@@ -135,6 +154,7 @@ AudioRecorder::~AudioRecorder() {
 }
 
 void AudioRecorder::discard() {
+  writer_.reset();
 #ifndef TOOLKIT_NO_FLAC
   if (flac_) sf_close(flac_);
 #endif
@@ -159,14 +179,14 @@ void AudioRecorder::rewriteWavHeader() {
 }
 
 void AudioRecorder::writeAudio(std::span<const float> interleavedStereo) {
-  if (!out_ || !error_.empty()) return;
+  if (!out_ || !error_.empty() || failed_) return;
   const float* in = interleavedStereo.data();
   std::size_t left = interleavedStereo.size();
   while (left > 0) {
     // The mixer hands over a few milliseconds at a time: written in bigger pieces, from one
     // buffer that is never given back (a fresh one each time costs the kernel its pages).
     std::size_t n = std::min(left, kFlushSamples - pcmUsed_);
-    ToPcm(in, pcm_.data() + pcmUsed_, n);
+    ToPcm(in, pcm_->data() + pcmUsed_, n);
     pcmUsed_ += n;
     in += n;
     left -= n;
@@ -175,28 +195,64 @@ void AudioRecorder::writeAudio(std::span<const float> interleavedStereo) {
   }
 }
 
+// Hands the filled buffer to the writer (or writes it here when there is none) and goes on
+// with a spare one.
 void AudioRecorder::flush() {
   if (pcmUsed_ == 0 || !error_.empty()) return;
   std::size_t samples = pcmUsed_;
   pcmUsed_ = 0;
+  if (!writer_) {
+    error_ = write(*pcm_, samples);
+    return;
+  }
+  std::vector<std::int16_t>* buffer = pcm_;
+  writer_->post([this, buffer, samples] {
+    std::string error = write(*buffer, samples);
+    {
+      std::lock_guard lock(spareMutex_);
+      spare_.push_back(buffer);
+    }
+    if (!error.empty()) {
+      failed_ = true;  // nothing more is converted for it
+      throw RecordError(error);
+    }
+  });
+  pcm_ = takeSpare();
+}
+
+std::vector<std::int16_t>* AudioRecorder::takeSpare() {
+  std::lock_guard lock(spareMutex_);
+  if (spare_.empty()) {
+    buffers_.push_back(std::vector<std::int16_t>(kFlushSamples));
+    return &buffers_.back();
+  }
+  std::vector<std::int16_t>* b = spare_.back();
+  spare_.pop_back();
+  return b;
+}
+
+// Writes the first `samples` of `pcm`; returns what went wrong, or nothing.
+std::string AudioRecorder::write(std::vector<std::int16_t>& pcm, std::size_t samples) {
+  std::string error;
 #ifndef TOOLKIT_NO_FLAC
   if (flac_) {
     sf_count_t frames = static_cast<sf_count_t>(samples / pc::AudioMixer::kOutputChannels);
-    if (sf_writef_short(flac_, pcm_.data(), frames) != frames)
-      error_ = fmt::format("cannot write '{}': {}", path_, sf_strerror(flac_));
+    if (sf_writef_short(flac_, pcm.data(), frames) != frames)
+      error = fmt::format("cannot write '{}': {}", path_, sf_strerror(flac_));
     startWriteBack(samples * sizeof(std::int16_t));
-    return;
+    return error;
   }
 #endif
   // WAV samples are little-endian, as the samples already are on most hosts.
   if constexpr (std::endian::native == std::endian::big)
     for (std::size_t i = 0; i < samples; ++i)
-      pcm_[i] = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(pcm_[i])));
+      pcm[i] = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(pcm[i])));
   std::size_t bytes = samples * sizeof(std::int16_t);
-  if (std::fwrite(pcm_.data(), 1, bytes, out_->stream()) != bytes)
-    error_ = fmt::format("cannot write '{}': {}", path_, std::strerror(errno));
+  if (std::fwrite(pcm.data(), 1, bytes, out_->stream()) != bytes)
+    error = fmt::format("cannot write '{}': {}", path_, std::strerror(errno));
   wavDataBytes_ += bytes;
   startWriteBack(bytes);
+  return error;
 }
 
 // A recording is long: its pages go to the disk while it is made, not all at its commit.
@@ -209,6 +265,7 @@ void AudioRecorder::commit() {
   if (committed_) return;
   if (!out_) throw RecordError(fmt::format("'{}' was not written", path_));
   flush();
+  stopWriter();
   bool wav = !flac_;
 #ifndef TOOLKIT_NO_FLAC
   if (error_.empty() && flac_) {

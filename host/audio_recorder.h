@@ -5,14 +5,18 @@
 // cannot seek back (a pipe) keeps 0xFFFFFFFF, "length unknown", as its RIFF and data sizes;
 // anywhere else the header gets the true sizes at the end. FLAC through a pipe leaves the
 // total length in its STREAMINFO at 0, "unknown", as the format allows.
+#include <atomic>
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "outfile/output_file.h"
+#include "pc/core/worker_thread.h"
 #include "pc/sound/audio_mixer.h"
 
 typedef struct sf_private_tag SNDFILE;
@@ -43,6 +47,10 @@ class AudioRecorder : public pc::AudioSink {
  private:
   void discard();
   void flush();
+  std::string write(std::vector<std::int16_t>& pcm, std::size_t samples);
+  std::vector<std::int16_t>* takeSpare();
+  void startWriter();
+  void stopWriter();
   void startWriteBack(std::uint64_t bytesJustWritten);
   void writeWavHeader(std::uint32_t riffBytes, std::uint32_t dataBytes);
   // The true sizes, where the output can go back to them.
@@ -57,11 +65,18 @@ class AudioRecorder : public pc::AudioSink {
   SNDFILE* flac_ = nullptr;     // FLAC goes through libsndfile; WAV is written here
   long long wavHeaderAt_ = -1;  // where the WAV header can be rewritten, -1: nowhere
   std::uint64_t wavDataBytes_ = 0;
-  std::uint64_t pcmBytes_ = 0;     // of samples, however encoded
-  std::vector<std::int16_t> pcm_;  // converted, not yet written: the first pcmUsed_
+  std::uint64_t pcmBytes_ = 0;  // of samples, however encoded
+  // Buffers of kFlushSamples: the one being filled (its first pcmUsed_), those with the writer
+  // and the spare ones.
+  std::mutex spareMutex_;
+  std::list<std::vector<std::int16_t>> buffers_;
+  std::vector<std::vector<std::int16_t>*> spare_;
+  std::vector<std::int16_t>* pcm_;
   std::size_t pcmUsed_ = 0;
   std::string error_;  // the first write error, reported by commit()
   bool committed_ = false;
+  std::atomic<bool> failed_{false};           // the writer met an error (error_ gets it at commit)
+  std::unique_ptr<pc::WorkerThread> writer_;  // last: it stops before what it writes with
 };
 
 }  // namespace host

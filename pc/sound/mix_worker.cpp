@@ -1,11 +1,5 @@
 #include "pc/sound/mix_worker.h"
 
-#include <csignal>
-#include <utility>
-#ifndef __EMSCRIPTEN__
-#include <pthread.h>
-#endif
-
 namespace pc {
 
 namespace {
@@ -18,37 +12,22 @@ constexpr std::size_t kMaxQueued = 4;
 
 }  // namespace
 
-bool MixWorker::Available() {
-#ifdef __EMSCRIPTEN__
-  return false;
-#else
-  return std::thread::hardware_concurrency() > 1;
-#endif
-}
-
 MixWorker::MixWorker(Execute execute)
-    : execute_(std::move(execute)), filling_(std::make_unique<MixBatch>()) {
-#ifndef __EMSCRIPTEN__
-  // The stop signals belong to the machine's thread, where they end a run at an interrupt
-  // point: the worker is started with them all blocked, and its mask is its own from then on.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
-  thread_ = std::thread([this] { run(); });
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-#else
-  thread_ = std::thread([this] { run(); });
-#endif
-}
+    : execute_(std::move(execute)), filling_(takeSpare()), thread_("mixer", kMaxQueued) {}
 
 MixWorker::~MixWorker() {
   post();
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+}
+
+MixBatch* MixWorker::takeSpare() {
+  std::lock_guard lock(spareMutex_);
+  if (spare_.empty()) {
+    batches_.push_back(std::make_unique<MixBatch>());
+    return batches_.back().get();
   }
-  changed_.notify_all();
-  thread_.join();
+  MixBatch* b = spare_.back();
+  spare_.pop_back();
+  return b;
 }
 
 void MixWorker::push(AudioChannel* channel, std::span<const float> samples) {
@@ -76,56 +55,27 @@ void MixWorker::mix(std::uint64_t upTo) {
 
 void MixWorker::drain() {
   post();
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return queue_.empty() && !working_; });
-  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  thread_.drain();
 }
 
-// Hands the filling batch over (unless it is empty), waiting while too many are queued.
+// Hands the filling batch over (unless it is empty); it comes back to the spares once done.
 void MixWorker::post() {
   if (filling_->operations.empty()) return;
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return queue_.size() < kMaxQueued; });
-  queue_.push_back(std::move(filling_));
-  if (spare_.empty()) {
-    filling_ = std::make_unique<MixBatch>();
-  } else {
-    filling_ = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  lock.unlock();
-  changed_.notify_all();
-}
-
-void MixWorker::run() {
-#if defined(__GLIBC__)
-  pthread_setname_np(pthread_self(), "mixer");  // so that top and perf can tell it apart
-#endif
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
-    if (queue_.empty()) return;
-    working_ = true;
-    MixBatch* batch = queue_.front().get();
-    bool skip = error_ != nullptr;  // after an error nothing more is done, only handed back
-    lock.unlock();
-    if (!skip) {
-      try {
-        execute_(*batch);
-      } catch (...) {
-        lock.lock();
-        error_ = std::current_exception();
-        lock.unlock();
+  MixBatch* batch = filling_;
+  thread_.post([this, batch] {
+    // Back to the spares however the work ends.
+    struct Recycle {
+      MixWorker* worker;
+      MixBatch* batch;
+      ~Recycle() {
+        batch->clear();
+        std::lock_guard lock(worker->spareMutex_);
+        worker->spare_.push_back(batch);
       }
-    }
-    lock.lock();
-    std::unique_ptr<MixBatch> done = std::move(queue_.front());
-    queue_.pop_front();
-    done->clear();
-    spare_.push_back(std::move(done));
-    working_ = false;
-    changed_.notify_all();
-  }
+    } recycle{this, batch};
+    execute_(*batch);
+  });
+  filling_ = takeSpare();
 }
 
 }  // namespace pc

@@ -4,17 +4,15 @@
 // batches of operations; the worker carries them out in the same order, so the output is that
 // of doing them at once, bit for bit. Only where the machine must see their effect (a sink or
 // channel coming or going, the end of a stream) does it wait for the worker to catch up.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
+
+#include "pc/core/worker_thread.h"
 
 namespace pc {
 
@@ -58,22 +56,18 @@ class MixWorker {
   void drain();
 
   // Whether a worker thread is worth having here.
-  static bool Available();
+  static bool Available() { return WorkerThread::Available(); }
 
  private:
   void post();
-  void run();
+  MixBatch* takeSpare();
 
   Execute execute_;
-  std::unique_ptr<MixBatch> filling_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::unique_ptr<MixBatch>> queue_;  // handed over, the front one in work
-  std::vector<std::unique_ptr<MixBatch>> spare_;
-  bool working_ = false;
-  bool stopping_ = false;
-  std::exception_ptr error_;
-  std::thread thread_;
+  std::mutex spareMutex_;
+  std::vector<std::unique_ptr<MixBatch>> batches_;  // all there are
+  std::vector<MixBatch*> spare_;                    // of those, the ones free to fill
+  MixBatch* filling_;
+  WorkerThread thread_;  // last: it stops before the batches go
 };
 
 }  // namespace pc

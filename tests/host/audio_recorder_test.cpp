@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,6 +147,34 @@ TEST(AudioRecorder, SamplesRoundToNearest16BitValues) {
     auto got = static_cast<std::int16_t>(lo | hi << 8);
     ASSERT_EQ(got, expected(in[i])) << "sample " << i << ": " << in[i];
   }
+}
+
+// A write that fails halfway (here the file size limit; the disk full is the same to the
+// recorder) is reported by commit, naming the file, and leaves nothing behind, even though the
+// writes happen on a thread of their own.
+TEST(AudioRecorder, AWriteFailingHalfwayIsReportedAndLeavesNothing) {
+  TempDir dir;
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+  struct rlimit small = old;
+  small.rlim_cur = 100'000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string what;
+  {
+    host::AudioRecorder rec((dir / "long.wav").string());
+    for (int i = 0; i < 8; ++i) rec.writeAudio(Tone());  // 2 s, some 384 000 bytes
+    try {
+      rec.commit();
+    } catch (const host::RecordError& e) {
+      what = e.what();
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(what.find("long.wav"), std::string::npos) << what;
+  EXPECT_NE(what.find(std::strerror(EFBIG)), std::string::npos) << what;
+  EXPECT_EQ(dir.entries(), 0u);
 }
 
 TEST(AudioRecorder, UnwritablePlaceIsNamed) {
