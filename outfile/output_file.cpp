@@ -160,7 +160,7 @@ void OutputFile::write(std::string_view text) {
 
 void OutputFile::startWriteBack() {
   if (!file_ || inPlace() || std::fflush(file_) != 0) return;
-#ifdef SYNC_FILE_RANGE_WRITE
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(__EMSCRIPTEN__)
   (void)::sync_file_range(::fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
 }
