@@ -4,6 +4,7 @@
 #   scripts/setup.sh --bench  also the peer programs the benchmarks compare against
 #   scripts/setup.sh --web    also the WebAssembly compiler, the resampler's source package,
 #                             Chromium and the browser tests' npm packages
+#   (both may be given)
 set -euo pipefail
 
 packages=(
@@ -20,14 +21,17 @@ bench_packages=(xmp openmpt123 python3 linux-perf)
 # The web build and its tests in a headless browser. npm only when no Node.js brings it.
 web_packages=(emscripten dpkg-dev chromium python3)
 web=0
-case "${1:-}" in
-  --bench) packages+=("${bench_packages[@]}") ;;
-  --web)
-    web=1
-    packages+=("${web_packages[@]}")
-    command -v npm >/dev/null || packages+=(npm)
-    ;;
-esac
+for option in "$@"; do
+  case "$option" in
+    --bench) packages+=("${bench_packages[@]}") ;;
+    --web)
+      web=1
+      packages+=("${web_packages[@]}")
+      command -v npm >/dev/null || packages+=(npm)
+      ;;
+    *) echo "setup: unknown option $option (--bench, --web)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
