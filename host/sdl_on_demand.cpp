@@ -64,6 +64,7 @@ SDL_ON_DEMAND(int, SDL_InitSubSystem, (Uint32 flags), (flags), -1)
 SDL_ON_DEMAND(void, SDL_QuitSubSystem, (Uint32 flags), (flags), )
 SDL_ON_DEMAND(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value),
               SDL_FALSE)
+SDL_ON_DEMAND(const char*, SDL_GetHint, (const char* name), (name), nullptr)
 SDL_ON_DEMAND(void, SDL_Delay, (Uint32 ms), (ms), )
 SDL_ON_DEMAND(int, SDL_PollEvent, (SDL_Event * event), (event), 0)
 SDL_ON_DEMAND(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout), 0)

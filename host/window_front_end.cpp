@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "host/picture_scaler.h"
@@ -77,6 +79,33 @@ bool RendersOnTheProcessor(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether OpenGL could only run on the processor here, known without starting it (which loads
+// the processor's OpenGL, a good part of a second, only to say so): no graphics device to reach.
+bool NoGraphicsDevice() {
+  std::error_code error;
+  for (const char* device : {"/dev/dri", "/dev/nvidiactl"})
+    if (std::filesystem::exists(device, error)) return false;
+  return true;
+}
+
+// The renderer the window draws with; none: the picture goes into the window's own pixels. A
+// renderer named in SDL_RENDER_DRIVER is taken as asked, the software one meaning the window's
+// pixels (drawn here, with less copying); otherwise OpenGL only where a graphics card runs it.
+SDL_Renderer* ChooseRenderer(SDL_Window* window) {
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (asked && *asked) {
+    if (std::string_view(asked) == "software") return nullptr;
+    return SDL_CreateRenderer(window, -1, 0);
+  }
+  if (NoGraphicsDevice()) return nullptr;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer && RendersOnTheProcessor(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    return nullptr;
+  }
+  return renderer;
+}
+
 bool InitVideo(std::string& error) {
   if (!LoadSdl(error) || !ChooseVideoDrivers(error)) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -123,16 +152,17 @@ bool WindowFrontEnd::create(std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ && RendersOnTheProcessor(renderer_)) {
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-    // The window's pixels straight to the X server, not through OpenGL again.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
+  renderer_ = ChooseRenderer(window_);
   // Without a graphics card the picture goes straight into the window's pixels, enlarged here:
   // a software renderer would enlarge it pixel by pixel, then copy it once more.
-  SDL_Surface* surface = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = nullptr;
+  if (!renderer_) {
+    // The window's pixels straight to the display, not through OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    surface = SDL_GetWindowSurface(window_);
+    // A display that keeps no pixels of a window's own: whatever renderer it offers.
+    if (!surface) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
   if (!renderer_ && !surface) {
     error = SDL_GetError();
     return false;

@@ -107,7 +107,7 @@ class WindowTest : public ::testing::Test {
 
   // A program run in the virtual X server, without sound.
   ChildSetup InWindow(ChildSetup setup = {}) const {
-    setup.env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"};
+    setup.env.insert(setup.env.begin(), {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"});
     setup.leakChecks = false;
     return setup;
   }
@@ -193,17 +193,25 @@ TEST_F(WindowTest, ShowsThePictureScaledAfterAScriptedKey) {
   struct Case {
     std::vector<std::string> options;
     int width, height;
+    std::string renderer = {};  // SDL_RENDER_DRIVER; none: the window's choice
   };
   const Case cases[] = {
       {{"--scale", "2"}, 640, 400},
       {{"--scale", "1", "--aspect"}, 320, 240},
+      // A renderer asked for is used even without a graphics card.
+      {{"--scale", "2"}, 640, 400, "opengl"},
+      {{"--scale", "1", "--aspect"}, 320, 240, "opengl"},
+      {{"--scale", "2"}, 640, 400, "software"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.renderer.empty() ? "the window's renderer" : c.renderer);
     // The window stays until the test has its picture, however slowly the grabs come.
     std::vector<std::string> args{"--keys", "0.3:f", "--max-time", "120"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     std::string err = Path("err.txt");
-    ChildProcess child(kProgram, args, InWindow({.errFile = err}));
+    ChildSetup setup{.errFile = err};
+    if (!c.renderer.empty()) setup.env.push_back("SDL_RENDER_DRIVER=" + c.renderer);
+    ChildProcess child(kProgram, args, InWindow(setup));
     auto img = GrabUntil(BarsOnTopGreenBelow);
     child.signal(SIGTERM);
     ASSERT_TRUE(img.has_value()) << "no window; the program said:\n" << ReadText(err);
