@@ -134,9 +134,6 @@ SDL_ON_DEMAND(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect, Uint3
 SDL_ON_DEMAND(int, SDL_UpperBlitScaled,
               (SDL_Surface * src, const SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect),
               (src, srcrect, dst, dstrect), -1)
-SDL_ON_DEMAND(int, SDL_UpdateTexture,
-              (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
-              (texture, rect, pixels, pitch), -1)
 
 // Sound.
 SDL_ON_DEMAND(SDL_AudioDeviceID, SDL_OpenAudioDevice,

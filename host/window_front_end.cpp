@@ -106,6 +106,11 @@ SDL_Renderer* ChooseRenderer(SDL_Window* window) {
   return renderer;
 }
 
+// Three bytes a pixel as the VGA makes them to the window's four.
+void ToWindowPixels(const std::uint8_t* rgb, std::size_t count, std::uint32_t* out) {
+  for (std::size_t i = 0; i < count; ++i, rgb += 3) out[i] = WindowPixel(rgb[0], rgb[1], rgb[2]);
+}
+
 bool InitVideo(std::string& error) {
   if (!LoadSdl(error) || !ChooseVideoDrivers(error)) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -192,14 +197,8 @@ void WindowFrontEnd::show(const pc::Frame& frame) {
   frameWidth_ = frame.width;
   frameHeight_ = frame.height;
   textFrame_ = frame.text;
-  // Four bytes a pixel, the window's own layout: the renderer copies it without converting.
-  lastPicture_.resize(static_cast<std::size_t>(frame.width) *
-                      static_cast<std::size_t>(frame.height));
-  const std::uint8_t* from = frame.rgb.data();
-  for (std::uint32_t& to : lastPicture_) {
-    to = 0xFF000000u | std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
-    from += 3;
-  }
+  // As the VGA made it: converted to the window's layout only where it is drawn.
+  lastPicture_.assign(frame.rgb.begin(), frame.rgb.end());
   present();
   ++framesShown_;
 }
@@ -270,9 +269,10 @@ void WindowFrontEnd::drawOnSurface(SDL_Surface* surface, const SDL_Rect& dst, bo
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
     // Shrinking, or a window of another pixel layout: SDL's own stretch and conversion.
-    SDL_Surface* from =
-        SDL_CreateRGBSurfaceWithFormatFrom(lastPicture_.data(), frameWidth_, frameHeight_, 32,
-                                           frameWidth_ * 4, SDL_PIXELFORMAT_RGB888);
+    std::vector<std::uint32_t> pixels(lastPicture_.size() / 3);
+    ToWindowPixels(lastPicture_.data(), pixels.size(), pixels.data());
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), frameWidth_, frameHeight_, 32, frameWidth_ * 4, SDL_PIXELFORMAT_RGB888);
     if (!from) return;
     SDL_Rect to = dst;
     SDL_BlitScaled(from, nullptr, surface, &to);
@@ -294,7 +294,17 @@ void WindowFrontEnd::drawWithRenderer(const SDL_Rect& dst) {
     textureHeight_ = texture_ ? frameHeight_ : 0;
     if (!texture_) return;
   }
-  SDL_UpdateTexture(texture_, nullptr, lastPicture_.data(), frameWidth_ * 4);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  for (int y = 0; y < frameHeight_; ++y) {
+    const auto row = static_cast<std::size_t>(y);
+    ToWindowPixels(lastPicture_.data() + row * static_cast<std::size_t>(frameWidth_) * 3,
+                   static_cast<std::size_t>(frameWidth_),
+                   reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                    static_cast<std::ptrdiff_t>(y) * pitch));
+  }
+  SDL_UnlockTexture(texture_);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);

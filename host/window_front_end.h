@@ -71,8 +71,8 @@ class WindowFrontEnd {
   SDL_Renderer* renderer_ = nullptr;  // none: the picture is drawn into the window's pixels
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
-  // The last frame, kept to be drawn again when the window changes.
-  std::vector<std::uint32_t> lastPicture_;
+  // The last frame's red, green and blue, kept to be drawn again when the window changes.
+  std::vector<std::uint8_t> lastPicture_;
   int frameWidth_ = 0, frameHeight_ = 0;
   bool textFrame_ = false;
   double drawScale_ = 0;
