@@ -194,11 +194,8 @@ WindowFrontEnd::~WindowFrontEnd() {
 
 void WindowFrontEnd::show(const pc::Frame& frame) {
   if (frame.width <= 0 || frame.height <= 0) return;
-  frameWidth_ = frame.width;
-  frameHeight_ = frame.height;
-  textFrame_ = frame.text;
   // As the VGA made it: converted to the window's layout only where it is drawn.
-  lastPicture_.assign(frame.rgb.begin(), frame.rgb.end());
+  shown_ = frame;
   present();
   ++framesShown_;
 }
@@ -211,7 +208,7 @@ void WindowFrontEnd::outputSize(int& width, int& height) const {
 }
 
 void WindowFrontEnd::present() {
-  if (lastPicture_.empty()) return;
+  if (shown_.rgb.empty()) return;
   SDL_Surface* surface = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
   if (!renderer_ && !surface) return;
   int outW = 0, outH = 0;
@@ -222,8 +219,8 @@ void WindowFrontEnd::present() {
     outputSize(outW, outH);
   }
   // The picture's shape on screen: the VGA's pixels, or 4:3 with --aspect.
-  double shownW = frameWidth_;
-  double shownH = settings_.aspect ? frameWidth_ * 3.0 / 4.0 : frameHeight_;
+  double shownW = shown_.width;
+  double shownH = settings_.aspect ? shown_.width * 3.0 / 4.0 : shown_.height;
   double s = std::min(outW / shownW, outH / shownH);
   // Whole multiples keep every VGA pixel the same size; a text screen in a small window may
   // have to shrink.
@@ -264,15 +261,15 @@ void WindowFrontEnd::drawOnSurface(SDL_Surface* surface, const SDL_Rect& dst, bo
     auto* at = static_cast<std::uint8_t*>(surface->pixels) +
                static_cast<std::ptrdiff_t>(dst.y) * surface->pitch +
                static_cast<std::ptrdiff_t>(dst.x) * 4;
-    ScalePicture(lastPicture_.data(), frameWidth_, frameHeight_,
+    ScalePicture(shown_.rgb.data(), shown_.width, shown_.height,
                  {reinterpret_cast<std::uint32_t*>(at), surface->pitch, dst.w, dst.h});
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
     // Shrinking, or a window of another pixel layout: SDL's own stretch and conversion.
-    std::vector<std::uint32_t> pixels(lastPicture_.size() / 3);
-    ToWindowPixels(lastPicture_.data(), pixels.size(), pixels.data());
+    std::vector<std::uint32_t> pixels(shown_.rgb.size() / 3);
+    ToWindowPixels(shown_.rgb.data(), pixels.size(), pixels.data());
     SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
-        pixels.data(), frameWidth_, frameHeight_, 32, frameWidth_ * 4, SDL_PIXELFORMAT_RGB888);
+        pixels.data(), shown_.width, shown_.height, 32, shown_.width * 4, SDL_PIXELFORMAT_RGB888);
     if (!from) return;
     SDL_Rect to = dst;
     SDL_BlitScaled(from, nullptr, surface, &to);
@@ -286,21 +283,21 @@ void WindowFrontEnd::drawOnSurface(SDL_Surface* surface, const SDL_Rect& dst, bo
 
 void WindowFrontEnd::drawWithRenderer(const SDL_Rect& dst) {
   // A graphics card enlarges the picture for free; what it drew is gone after each present.
-  if (!texture_ || frameWidth_ != textureWidth_ || frameHeight_ != textureHeight_) {
+  if (!texture_ || shown_.width != textureWidth_ || shown_.height != textureHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 frameWidth_, frameHeight_);
-    textureWidth_ = texture_ ? frameWidth_ : 0;
-    textureHeight_ = texture_ ? frameHeight_ : 0;
+                                 shown_.width, shown_.height);
+    textureWidth_ = texture_ ? shown_.width : 0;
+    textureHeight_ = texture_ ? shown_.height : 0;
     if (!texture_) return;
   }
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < frameHeight_; ++y) {
+  for (int y = 0; y < shown_.height; ++y) {
     const auto row = static_cast<std::size_t>(y);
-    ToWindowPixels(lastPicture_.data() + row * static_cast<std::size_t>(frameWidth_) * 3,
-                   static_cast<std::size_t>(frameWidth_),
+    ToWindowPixels(shown_.rgb.data() + row * static_cast<std::size_t>(shown_.width) * 3,
+                   static_cast<std::size_t>(shown_.width),
                    reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                     static_cast<std::ptrdiff_t>(y) * pitch));
   }
@@ -311,7 +308,7 @@ void WindowFrontEnd::drawWithRenderer(const SDL_Rect& dst) {
 }
 
 void WindowFrontEnd::moveToPointer(int x, int y) {
-  if (lastPicture_.empty() || picture_.w <= 0 || picture_.h <= 0) return;
+  if (shown_.rgb.empty() || picture_.w <= 0 || picture_.h <= 0) return;
   // Window coordinates to the renderer's pixels (they differ on high-density screens).
   int windowW = 0, windowH = 0, outW = 0, outH = 0;
   SDL_GetWindowSize(window_, &windowW, &windowH);
@@ -319,8 +316,8 @@ void WindowFrontEnd::moveToPointer(int x, int y) {
   if (windowW <= 0 || windowH <= 0) return;
   double px = static_cast<double>(x) * outW / windowW - picture_.x;
   double py = static_cast<double>(y) * outH / windowH - picture_.y;
-  int vx = std::clamp(static_cast<int>(px * frameWidth_ / picture_.w), 0, frameWidth_ - 1);
-  int vy = std::clamp(static_cast<int>(py * frameHeight_ / picture_.h), 0, frameHeight_ - 1);
+  int vx = std::clamp(static_cast<int>(px * shown_.width / picture_.w), 0, shown_.width - 1);
+  int vy = std::clamp(static_cast<int>(py * shown_.height / picture_.h), 0, shown_.height - 1);
   machine_.mouseInput({pc::MouseInput::Kind::MoveTo, vx, vy, 0});
 }
 

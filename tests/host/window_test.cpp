@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "programs/png_image.h"
 #include "support/child_process.h"
 #include "support/prerequisites.h"
 #include "support/temp_dir.h"
@@ -344,17 +345,15 @@ TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
   ASSERT_EQ(Xdotool({"key", "q"}), 0);
   EXPECT_EQ(ExitCode(child, 30s), 5) << "the hotkeys reached the program: " << ReadText(err);
 
-  // The picture as the VGA made it: 320x200 (the PNG's header holds the size).
-  std::string png = ReadText(Path(OnlyFile(".png")));
-  ASSERT_GT(png.size(), 24u) << OnlyFile(".png");
-  EXPECT_EQ(png.substr(1, 3), "PNG");
-  auto be32 = [&png](std::size_t at) {
-    return (static_cast<unsigned char>(png[at]) << 24) |
-           (static_cast<unsigned char>(png[at + 1]) << 16) |
-           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
-  };
-  EXPECT_EQ(be32(16), 320u);
-  EXPECT_EQ(be32(20), 200u);
+  // The picture on screen as the VGA made it: 320x200, the four bars.
+  progtest::PngImage png = progtest::ReadPng(Path(OnlyFile(".png")));
+  EXPECT_EQ(png.width, 320) << OnlyFile(".png");
+  EXPECT_EQ(png.height, 200);
+  for (int i = 0; i < 4 && png.width == 320 && png.height == 200; ++i) {
+    const std::uint8_t* p = png.at(80 * i + 40, 100);
+    EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), kBars[static_cast<std::size_t>(i)])
+        << "bar " << i;
+  }
   std::string wav = ReadText(Path(OnlyFile(".wav")));
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_GT(wav.size(), 44u + 4u * 4800u) << "a tenth of a second of sound at least";
