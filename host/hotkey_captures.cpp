@@ -10,13 +10,22 @@
 
 namespace host {
 
-HotkeyCaptures::HotkeyCaptures(pc::Machine& machine, FrameSinks& frames, std::string programName)
-    : machine_(machine), frames_(frames), programName_(std::move(programName)) {
-  sink_ = frames_.add([this](const pc::Frame& frame) {
-    last_ = frame;
-    haveFrame_ = true;
-    if (video_) video_->addFrame(frame);
-  });
+HotkeyCaptures::HotkeyCaptures(pc::Machine& machine, FrameSinks& frames, std::string programName,
+                               ShownFrame shown)
+    : machine_(machine),
+      frames_(frames),
+      programName_(std::move(programName)),
+      shown_(std::move(shown)) {
+  // With the picture kept elsewhere, frames are wanted here only while a video is recorded.
+  sink_ = frames_.add(
+      [this](const pc::Frame& frame) {
+        if (!shown_) {
+          last_ = frame;
+          haveFrame_ = true;
+        }
+        if (video_) video_->addFrame(frame);
+      },
+      !shown_);
 }
 
 HotkeyCaptures::~HotkeyCaptures() {
@@ -25,10 +34,11 @@ HotkeyCaptures::~HotkeyCaptures() {
 }
 
 std::string HotkeyCaptures::screenshot() {
-  if (!haveFrame_) return "screenshot: no picture yet";
+  const pc::Frame* picture = shown_ ? shown_() : haveFrame_ ? &last_ : nullptr;
+  if (!picture) return "screenshot: no picture yet";
   std::string path = CaptureName(programName_, "png", std::time(nullptr));
   try {
-    WritePng(last_, path);
+    WritePng(*picture, path);
   } catch (const PngError& e) {
     return fmt::format("screenshot not saved: {}", e.what());
   }
@@ -78,6 +88,7 @@ std::string HotkeyCaptures::toggleVideoRecording() {
     return fmt::format("video recording not started: {}", e.what());
   }
   videoPath_ = path;
+  frames_.setWanted(sink_, true);
   return fmt::format("recording video to {} (Ctrl+F7 stops)", path);
 }
 
@@ -89,6 +100,7 @@ std::string HotkeyCaptures::stopVideo() {
     message = fmt::format("video recording failed: {}", e.what());
   }
   video_.reset();
+  frames_.setWanted(sink_, !shown_);
   return message;
 }
 

@@ -2,6 +2,7 @@
 // What the window's hotkeys save: the picture on screen as a PNG, and recordings of the sound
 // (WAV) and of every frame (Y4M) started and stopped at will, under names with the time of day
 // (capture_names.h) in the current folder. Each action gives back its one-line message.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,12 @@ namespace host {
 
 class HotkeyCaptures {
  public:
-  HotkeyCaptures(pc::Machine& machine, FrameSinks& frames, std::string programName);
+  // The picture on screen, kept by whoever shows it; nullptr before the first.
+  using ShownFrame = std::function<const pc::Frame*()>;
+
+  // Without `shown`, the last frame the VGA made is kept here for the screenshot.
+  HotkeyCaptures(pc::Machine& machine, FrameSinks& frames, std::string programName,
+                 ShownFrame shown = {});
   // Recordings still running are dropped: call finish() to keep them.
   ~HotkeyCaptures();
   HotkeyCaptures(const HotkeyCaptures&) = delete;
@@ -36,6 +42,7 @@ class HotkeyCaptures {
   FrameSinks& frames_;
   pc::Registration sink_;
   std::string programName_;
+  ShownFrame shown_;
   pc::Frame last_;
   bool haveFrame_ = false;
   std::unique_ptr<AudioRecorder> sound_;

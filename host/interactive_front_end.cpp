@@ -53,7 +53,9 @@ void InteractiveFrontEnd::openWindow() {
   // The window starts where the wall clock is now; the run so far went at its own pace.
   pacer_.start(machine_.now());
   frameSink_ = frames_.add([this](const pc::Frame& frame) { showFrame(frame); });
-  captures_ = std::make_unique<HotkeyCaptures>(machine_, frames_, title_);
+  // The screenshot is of the window's picture: no second copy of every frame.
+  captures_ = std::make_unique<HotkeyCaptures>(machine_, frames_, title_,
+                                               [this] { return window_->shownFrame(); });
 }
 
 void InteractiveFrontEnd::say(const std::string& message) {

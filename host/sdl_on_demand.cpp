@@ -64,6 +64,7 @@ SDL_ON_DEMAND(int, SDL_InitSubSystem, (Uint32 flags), (flags), -1)
 SDL_ON_DEMAND(void, SDL_QuitSubSystem, (Uint32 flags), (flags), )
 SDL_ON_DEMAND(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value),
               SDL_FALSE)
+SDL_ON_DEMAND(const char*, SDL_GetHint, (const char* name), (name), nullptr)
 SDL_ON_DEMAND(void, SDL_Delay, (Uint32 ms), (ms), )
 SDL_ON_DEMAND(int, SDL_PollEvent, (SDL_Event * event), (event), 0)
 SDL_ON_DEMAND(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout), 0)
@@ -133,9 +134,6 @@ SDL_ON_DEMAND(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect, Uint3
 SDL_ON_DEMAND(int, SDL_UpperBlitScaled,
               (SDL_Surface * src, const SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect),
               (src, srcrect, dst, dstrect), -1)
-SDL_ON_DEMAND(int, SDL_UpdateTexture,
-              (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
-              (texture, rect, pixels, pitch), -1)
 
 // Sound.
 SDL_ON_DEMAND(SDL_AudioDeviceID, SDL_OpenAudioDevice,

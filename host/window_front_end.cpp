@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "host/picture_scaler.h"
@@ -77,6 +79,38 @@ bool RendersOnTheProcessor(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether OpenGL could only run on the processor here, known without starting it (which loads
+// the processor's OpenGL, a good part of a second, only to say so): no graphics device to reach.
+bool NoGraphicsDevice() {
+  std::error_code error;
+  for (const char* device : {"/dev/dri", "/dev/nvidiactl"})
+    if (std::filesystem::exists(device, error)) return false;
+  return true;
+}
+
+// The renderer the window draws with; none: the picture goes into the window's own pixels. A
+// renderer named in SDL_RENDER_DRIVER is taken as asked, the software one meaning the window's
+// pixels (drawn here, with less copying); otherwise OpenGL only where a graphics card runs it.
+SDL_Renderer* ChooseRenderer(SDL_Window* window) {
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (asked && *asked) {
+    if (std::string_view(asked) == "software") return nullptr;
+    return SDL_CreateRenderer(window, -1, 0);
+  }
+  if (NoGraphicsDevice()) return nullptr;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer && RendersOnTheProcessor(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    return nullptr;
+  }
+  return renderer;
+}
+
+// Three bytes a pixel as the VGA makes them to the window's four.
+void ToWindowPixels(const std::uint8_t* rgb, std::size_t count, std::uint32_t* out) {
+  for (std::size_t i = 0; i < count; ++i, rgb += 3) out[i] = WindowPixel(rgb[0], rgb[1], rgb[2]);
+}
+
 bool InitVideo(std::string& error) {
   if (!LoadSdl(error) || !ChooseVideoDrivers(error)) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -123,16 +157,17 @@ bool WindowFrontEnd::create(std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ && RendersOnTheProcessor(renderer_)) {
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-    // The window's pixels straight to the X server, not through OpenGL again.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
+  renderer_ = ChooseRenderer(window_);
   // Without a graphics card the picture goes straight into the window's pixels, enlarged here:
   // a software renderer would enlarge it pixel by pixel, then copy it once more.
-  SDL_Surface* surface = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = nullptr;
+  if (!renderer_) {
+    // The window's pixels straight to the display, not through OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    surface = SDL_GetWindowSurface(window_);
+    // A display that keeps no pixels of a window's own: whatever renderer it offers.
+    if (!surface) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
   if (!renderer_ && !surface) {
     error = SDL_GetError();
     return false;
@@ -159,17 +194,8 @@ WindowFrontEnd::~WindowFrontEnd() {
 
 void WindowFrontEnd::show(const pc::Frame& frame) {
   if (frame.width <= 0 || frame.height <= 0) return;
-  frameWidth_ = frame.width;
-  frameHeight_ = frame.height;
-  textFrame_ = frame.text;
-  // Four bytes a pixel, the window's own layout: the renderer copies it without converting.
-  lastPicture_.resize(static_cast<std::size_t>(frame.width) *
-                      static_cast<std::size_t>(frame.height));
-  const std::uint8_t* from = frame.rgb.data();
-  for (std::uint32_t& to : lastPicture_) {
-    to = 0xFF000000u | std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
-    from += 3;
-  }
+  // As the VGA made it: converted to the window's layout only where it is drawn.
+  shown_ = frame;
   present();
   ++framesShown_;
 }
@@ -182,7 +208,7 @@ void WindowFrontEnd::outputSize(int& width, int& height) const {
 }
 
 void WindowFrontEnd::present() {
-  if (lastPicture_.empty()) return;
+  if (shown_.rgb.empty()) return;
   SDL_Surface* surface = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
   if (!renderer_ && !surface) return;
   int outW = 0, outH = 0;
@@ -193,8 +219,8 @@ void WindowFrontEnd::present() {
     outputSize(outW, outH);
   }
   // The picture's shape on screen: the VGA's pixels, or 4:3 with --aspect.
-  double shownW = frameWidth_;
-  double shownH = settings_.aspect ? frameWidth_ * 3.0 / 4.0 : frameHeight_;
+  double shownW = shown_.width;
+  double shownH = settings_.aspect ? shown_.width * 3.0 / 4.0 : shown_.height;
   double s = std::min(outW / shownW, outH / shownH);
   // Whole multiples keep every VGA pixel the same size; a text screen in a small window may
   // have to shrink.
@@ -235,14 +261,15 @@ void WindowFrontEnd::drawOnSurface(SDL_Surface* surface, const SDL_Rect& dst, bo
     auto* at = static_cast<std::uint8_t*>(surface->pixels) +
                static_cast<std::ptrdiff_t>(dst.y) * surface->pitch +
                static_cast<std::ptrdiff_t>(dst.x) * 4;
-    ScalePicture(lastPicture_.data(), frameWidth_, frameHeight_,
+    ScalePicture(shown_.rgb.data(), shown_.width, shown_.height,
                  {reinterpret_cast<std::uint32_t*>(at), surface->pitch, dst.w, dst.h});
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
     // Shrinking, or a window of another pixel layout: SDL's own stretch and conversion.
-    SDL_Surface* from =
-        SDL_CreateRGBSurfaceWithFormatFrom(lastPicture_.data(), frameWidth_, frameHeight_, 32,
-                                           frameWidth_ * 4, SDL_PIXELFORMAT_RGB888);
+    std::vector<std::uint32_t> pixels(shown_.rgb.size() / 3);
+    ToWindowPixels(shown_.rgb.data(), pixels.size(), pixels.data());
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), shown_.width, shown_.height, 32, shown_.width * 4, SDL_PIXELFORMAT_RGB888);
     if (!from) return;
     SDL_Rect to = dst;
     SDL_BlitScaled(from, nullptr, surface, &to);
@@ -256,22 +283,32 @@ void WindowFrontEnd::drawOnSurface(SDL_Surface* surface, const SDL_Rect& dst, bo
 
 void WindowFrontEnd::drawWithRenderer(const SDL_Rect& dst) {
   // A graphics card enlarges the picture for free; what it drew is gone after each present.
-  if (!texture_ || frameWidth_ != textureWidth_ || frameHeight_ != textureHeight_) {
+  if (!texture_ || shown_.width != textureWidth_ || shown_.height != textureHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 frameWidth_, frameHeight_);
-    textureWidth_ = texture_ ? frameWidth_ : 0;
-    textureHeight_ = texture_ ? frameHeight_ : 0;
+                                 shown_.width, shown_.height);
+    textureWidth_ = texture_ ? shown_.width : 0;
+    textureHeight_ = texture_ ? shown_.height : 0;
     if (!texture_) return;
   }
-  SDL_UpdateTexture(texture_, nullptr, lastPicture_.data(), frameWidth_ * 4);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  for (int y = 0; y < shown_.height; ++y) {
+    const auto row = static_cast<std::size_t>(y);
+    ToWindowPixels(shown_.rgb.data() + row * static_cast<std::size_t>(shown_.width) * 3,
+                   static_cast<std::size_t>(shown_.width),
+                   reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                    static_cast<std::ptrdiff_t>(y) * pitch));
+  }
+  SDL_UnlockTexture(texture_);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
 }
 
 void WindowFrontEnd::moveToPointer(int x, int y) {
-  if (lastPicture_.empty() || picture_.w <= 0 || picture_.h <= 0) return;
+  if (shown_.rgb.empty() || picture_.w <= 0 || picture_.h <= 0) return;
   // Window coordinates to the renderer's pixels (they differ on high-density screens).
   int windowW = 0, windowH = 0, outW = 0, outH = 0;
   SDL_GetWindowSize(window_, &windowW, &windowH);
@@ -279,8 +316,8 @@ void WindowFrontEnd::moveToPointer(int x, int y) {
   if (windowW <= 0 || windowH <= 0) return;
   double px = static_cast<double>(x) * outW / windowW - picture_.x;
   double py = static_cast<double>(y) * outH / windowH - picture_.y;
-  int vx = std::clamp(static_cast<int>(px * frameWidth_ / picture_.w), 0, frameWidth_ - 1);
-  int vy = std::clamp(static_cast<int>(py * frameHeight_ / picture_.h), 0, frameHeight_ - 1);
+  int vx = std::clamp(static_cast<int>(px * shown_.width / picture_.w), 0, shown_.width - 1);
+  int vy = std::clamp(static_cast<int>(py * shown_.height / picture_.h), 0, shown_.height - 1);
   machine_.mouseInput({pc::MouseInput::Kind::MoveTo, vx, vy, 0});
 }
 

@@ -46,6 +46,8 @@ class WindowFrontEnd {
   // Shown in the title after the program's name, until the next one.
   void setStatus(std::string status);
   std::uint64_t framesShown() const { return framesShown_; }
+  // The picture on screen; none before the first frame.
+  const pc::Frame* shownFrame() const { return framesShown_ > 0 ? &shown_ : nullptr; }
 
  private:
   WindowFrontEnd(pc::Machine& machine, WindowSettings settings)
@@ -71,10 +73,8 @@ class WindowFrontEnd {
   SDL_Renderer* renderer_ = nullptr;  // none: the picture is drawn into the window's pixels
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
-  // The last frame, kept to be drawn again when the window changes.
-  std::vector<std::uint32_t> lastPicture_;
-  int frameWidth_ = 0, frameHeight_ = 0;
-  bool textFrame_ = false;
+  // The last frame shown, kept to be drawn again when the window changes.
+  pc::Frame shown_;
   double drawScale_ = 0;
   SDL_Rect picture_{};                      // where the picture was last drawn, in renderer pixels
   int outputWidth_ = 0, outputHeight_ = 0;  // the renderer's size then

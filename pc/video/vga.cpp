@@ -58,6 +58,7 @@ void Vga::powerOnRegisters() {
   misc_ = 0x63;
   dac_ = {};
   dacRgb_ = {};
+  dacWords_ = {};
   pelMask_ = 0xFF;
   dacWriteIndex_ = dacReadIndex_ = 0;
   dacWriteComponent_ = dacReadComponent_ = 0;
@@ -291,6 +292,8 @@ void Vga::setDacEntry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::u
   dac_[at + 1] = g & 0x3F;
   dac_[at + 2] = b & 0x3F;
   for (std::size_t k = 0; k < 3; ++k) dacRgb_[at + k] = Widen6(dac_[at + k]);
+  dacWords_[index] = std::uint32_t{dacRgb_[at]} | std::uint32_t{dacRgb_[at + 1]} << 8 |
+                     std::uint32_t{dacRgb_[at + 2]} << 16;
 }
 
 void Vga::loadDac(const DacTable& table) {

@@ -166,6 +166,8 @@ class Vga final : public VideoMemory {
 
   DacTable dac_{};
   std::array<std::uint8_t, 256 * 3> dacRgb_{};  // dac_ widened to 8 bits
+  // The same, one word an entry with red in the low byte: four pixels go out in two stores.
+  std::array<std::uint32_t, 256> dacWords_{};
   std::uint8_t pelMask_ = 0xFF;
   std::uint8_t dacWriteIndex_ = 0;
   std::uint8_t dacReadIndex_ = 0;

@@ -1,6 +1,8 @@
 // Turning one line of video memory into pixels, with the registers and the DAC as they are
 // while the beam passes it.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "pc/video/rom_fonts.h"
 #include "pc/video/vga.h"
@@ -17,25 +19,36 @@ void Vga::blankLine(int line) {
 void Vga::renderGraphicsRow(int row) {
   if (!screenEnabled()) return blankLine(row * 2);
   std::uint8_t* out = frame_.rgb.data() + static_cast<std::size_t>(row) * 320 * 3;
-  // Panning drops the first pixels of the row; each address gives planes 0-3 left to right.
-  int skip = panningPixels();
-  std::uint32_t address = rowAddress_;
-  std::uint32_t cell = planes_.cell(address) >> (8 * skip);
-  int left = 4 - skip;
-  for (int x = 0; x < 320; ++x) {
-    if (left == 0) {
-      address = (address + 1) & 0xFFFF;
-      cell = planes_.cell(address);
-      left = 4;
+  // Each address gives planes 0-3 left to right.
+  auto pixels = [&](std::uint32_t cell, int count) {
+    for (int i = 0; i < count; ++i, cell >>= 8, out += 3) {
+      const std::uint8_t* rgb = dacRgb_.data() + (cell & pelMask_) * 3u;
+      out[0] = rgb[0];
+      out[1] = rgb[1];
+      out[2] = rgb[2];
     }
-    auto colour = static_cast<std::uint8_t>(cell & pelMask_);
-    cell >>= 8;
-    --left;
-    const std::uint8_t* rgb = dacRgb_.data() + colour * 3u;
-    out[x * 3] = rgb[0];
-    out[x * 3 + 1] = rgb[1];
-    out[x * 3 + 2] = rgb[2];
+  };
+  std::uint32_t address = rowAddress_;
+  int x = 0;
+  // Panning drops the first pixels of the row.
+  if (int skip = panningPixels(); skip > 0) {
+    pixels(planes_.cell(address++) >> (8 * skip), 4 - skip);
+    x = 4 - skip;
   }
+  // Whole addresses: four pixels in two stores, their bytes in memory order.
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint32_t mask = pelMask_ * 0x01010101u;
+    for (; x + 4 <= 320; x += 4, out += 12) {
+      std::uint32_t cell = planes_.cell(address++) & mask;
+      std::uint32_t p0 = dacWords_[cell & 0xFF], p1 = dacWords_[(cell >> 8) & 0xFF];
+      std::uint32_t p2 = dacWords_[(cell >> 16) & 0xFF], p3 = dacWords_[cell >> 24];
+      const std::uint64_t low = p0 | std::uint64_t{p1} << 24 | std::uint64_t{p2} << 48;
+      const std::uint32_t high = p2 >> 16 | p3 << 8;
+      std::memcpy(out, &low, sizeof low);
+      std::memcpy(out + sizeof low, &high, sizeof high);
+    }
+  }
+  for (; x < 320; x += 4) pixels(planes_.cell(address++), std::min(4, 320 - x));
 }
 
 void Vga::renderTextLine(int line) {

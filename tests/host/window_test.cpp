@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "programs/png_image.h"
 #include "support/child_process.h"
 #include "support/prerequisites.h"
 #include "support/temp_dir.h"
@@ -107,7 +108,7 @@ class WindowTest : public ::testing::Test {
 
   // A program run in the virtual X server, without sound.
   ChildSetup InWindow(ChildSetup setup = {}) const {
-    setup.env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"};
+    setup.env.insert(setup.env.begin(), {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"});
     setup.leakChecks = false;
     return setup;
   }
@@ -193,17 +194,25 @@ TEST_F(WindowTest, ShowsThePictureScaledAfterAScriptedKey) {
   struct Case {
     std::vector<std::string> options;
     int width, height;
+    std::string renderer = {};  // SDL_RENDER_DRIVER; none: the window's choice
   };
   const Case cases[] = {
       {{"--scale", "2"}, 640, 400},
       {{"--scale", "1", "--aspect"}, 320, 240},
+      // A renderer asked for is used even without a graphics card.
+      {{"--scale", "2"}, 640, 400, "opengl"},
+      {{"--scale", "1", "--aspect"}, 320, 240, "opengl"},
+      {{"--scale", "2"}, 640, 400, "software"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.renderer.empty() ? "the window's renderer" : c.renderer);
     // The window stays until the test has its picture, however slowly the grabs come.
     std::vector<std::string> args{"--keys", "0.3:f", "--max-time", "120"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     std::string err = Path("err.txt");
-    ChildProcess child(kProgram, args, InWindow({.errFile = err}));
+    ChildSetup setup{.errFile = err};
+    if (!c.renderer.empty()) setup.env.push_back("SDL_RENDER_DRIVER=" + c.renderer);
+    ChildProcess child(kProgram, args, InWindow(setup));
     auto img = GrabUntil(BarsOnTopGreenBelow);
     child.signal(SIGTERM);
     ASSERT_TRUE(img.has_value()) << "no window; the program said:\n" << ReadText(err);
@@ -336,17 +345,15 @@ TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
   ASSERT_EQ(Xdotool({"key", "q"}), 0);
   EXPECT_EQ(ExitCode(child, 30s), 5) << "the hotkeys reached the program: " << ReadText(err);
 
-  // The picture as the VGA made it: 320x200 (the PNG's header holds the size).
-  std::string png = ReadText(Path(OnlyFile(".png")));
-  ASSERT_GT(png.size(), 24u) << OnlyFile(".png");
-  EXPECT_EQ(png.substr(1, 3), "PNG");
-  auto be32 = [&png](std::size_t at) {
-    return (static_cast<unsigned char>(png[at]) << 24) |
-           (static_cast<unsigned char>(png[at + 1]) << 16) |
-           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
-  };
-  EXPECT_EQ(be32(16), 320u);
-  EXPECT_EQ(be32(20), 200u);
+  // The picture on screen as the VGA made it: 320x200, the four bars.
+  progtest::PngImage png = progtest::ReadPng(Path(OnlyFile(".png")));
+  EXPECT_EQ(png.width, 320) << OnlyFile(".png");
+  EXPECT_EQ(png.height, 200);
+  for (int i = 0; i < 4 && png.width == 320 && png.height == 200; ++i) {
+    const std::uint8_t* p = png.at(80 * i + 40, 100);
+    EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), kBars[static_cast<std::size_t>(i)])
+        << "bar " << i;
+  }
   std::string wav = ReadText(Path(OnlyFile(".wav")));
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_GT(wav.size(), 44u + 4u * 4800u) << "a tenth of a second of sound at least";

@@ -109,6 +109,49 @@ TEST(VgaScanout, PanningOffsetAndDacTakeEffectFromTheLineBeingScanned) {
   EXPECT_EQ(s.pixel(f, 3, 51), s.shown(4));
 }
 
+TEST(VgaScanout, EveryPixelOfARowAtEachPanningAndPelMaskAcrossTheEndOfThePlanes) {
+  struct Case {
+    int panning;  // pixels
+    std::uint8_t pelMask;
+  };
+  const Case cases[] = {{0, 0xFF}, {1, 0xFF}, {2, 0xFF}, {3, 0xFF}, {0, 0x0F}, {3, 0xF0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "panning " << c.panning << ", mask " << +c.pelMask);
+    Scanned s;
+    auto colourAt = [](std::uint32_t address, int plane) {
+      return static_cast<std::uint8_t>(address * 7 + static_cast<std::uint32_t>(plane) * 61 + 3);
+    };
+    for (std::uint32_t a = 0; a < 0x10000; ++a)
+      for (int p = 0; p < 4; ++p) s.m.vga().planes().setPlaneByte(p, a, colourAt(a, p));
+    // Every entry its own colour, so that a pixel from the wrong entry shows.
+    for (int i = 0; i < 256; ++i) {
+      auto e = static_cast<std::uint8_t>(i);
+      s.m.vga().setDacEntry(e, e & 0x3F, static_cast<std::uint8_t>(e >> 2),
+                            static_cast<std::uint8_t>((e * 5) & 0x3F));
+    }
+    // Rows start 40 bytes before the planes' end: the first wraps to address 0.
+    constexpr std::uint32_t kStart = 0xFFD8;
+    s.m.outw(0x3D4, static_cast<std::uint16_t>((kStart & 0xFF00) | 0x0C));
+    s.m.outw(0x3D4, static_cast<std::uint16_t>((kStart & 0xFF) << 8 | 0x0D));
+    s.m.in(0x3DA);
+    s.m.out(0x3C0, 0x33);
+    s.m.out(0x3C0, static_cast<std::uint8_t>(2 * c.panning));
+    s.m.out(0x3C6, c.pelMask);
+    const pc::Frame& f = s.frameOf(vt::BeamAt(s.m.now()).frame + 2);
+    int wrong = 0;
+    for (int y : {0, 1, 199}) {
+      for (int x = 0; x < 320; ++x) {
+        int at = x + c.panning;
+        std::uint32_t address = (kStart + 80u * static_cast<std::uint32_t>(y) + at / 4) & 0xFFFF;
+        auto colour = static_cast<std::uint8_t>(colourAt(address, at % 4) & c.pelMask);
+        if (s.pixel(f, x, y) != s.shown(colour) && ++wrong <= 5)
+          ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(VgaScanout, OffsetSetsTheDistanceBetweenRows) {
   Scanned s;
   s.m.outw(0x3D4, 0x5013);  // Offset 50h: 160 bytes a row
