@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace pc {
 
@@ -58,20 +59,15 @@ class VgaMemory {
 
   // String stores and latch moves; the common cases in one tight loop.
   void fill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
-    if (chain4_ || !plainWrite_) {
-      for (; count > 0; --count, ++offset) write(offset, value);
+    // The byte to every plane and every bit, short of the planes' end (a page clear, the
+    // middle of a filled rectangle): the same byte all along.
+    if (plainWrite_ && !chain4_ && (mapMask_ & bitMask_) == ~0u && count <= kPlaneSize - offset)
+        [[likely]] {
+      changes_ += count;
+      std::memset(planes_.data() + offset, value, count * sizeof(std::uint32_t));
       return;
     }
-    changes_ += count;
-    std::uint32_t data = ((Spread(value) & bitMask_) | (latch_ & ~bitMask_)) & mapMask_;
-    std::uint32_t keep = ~mapMask_;
-    // In runs that do not wrap, so that the loop is a plain one over the words.
-    for (std::uint32_t at = offset; count > 0; at = 0) {
-      std::uint32_t run = std::min(count, kPlaneSize - at);
-      std::uint32_t* p = planes_.data() + at;
-      for (std::uint32_t i = 0; i < run; ++i) p[i] = (p[i] & keep) | data;
-      count -= run;
-    }
+    fillMasked(offset, count, value);
   }
   // Each byte read (loading the latches), then written.
   void move(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
@@ -118,6 +114,7 @@ class VgaMemory {
   std::uint64_t changes() const { return changes_; }
 
  private:
+  void fillMasked(std::uint16_t offset, std::uint32_t count, std::uint8_t value);
   std::uint32_t writeData(std::uint8_t value) const;
   std::uint8_t compareColour() const;
 
