@@ -23,6 +23,8 @@ Vga::Vga(PortBus& ports, Scheduler& scheduler, Memory& memory, UnimplementedAcce
       0x3C5,
       [](void* vga, std::uint16_t, std::uint8_t v) {
         auto* self = static_cast<Vga*>(vga);
+        if (self->seqIndex_ == vga_reg::kSeqMapMask) [[likely]]
+          return self->writeMapMask(v);
         self->writeSequencer(self->seqIndex_, v);
       },
       this);
@@ -244,12 +246,12 @@ void Vga::unknownIndex(const char* file, std::uint8_t index, bool write) {
       std::string(file) + " " + UnimplementedAccesses::Hex(index) + (write ? " write" : " read"));
 }
 
-void Vga::writeSequencer(std::uint8_t index, std::uint8_t value) {
+// Not inlined into the data port's path, which takes Map Mask writes itself.
+[[gnu::noinline]] void Vga::writeSequencer(std::uint8_t index, std::uint8_t value) {
+  if (index == vga_reg::kSeqMapMask) return writeMapMask(value);
   if (index >= seq_.size()) return unknownIndex("sequencer", index, true);
   beforeChange();
   seq_[index] = value;
-  // Map Mask changes around every few stores: only what a register shapes is redone.
-  if (index == vga_reg::kSeqMapMask) planes_.setMapMask(value);
   if (index == vga_reg::kSeqMemoryMode) planes_.setChain4((value & 0x08) != 0);
 }
 

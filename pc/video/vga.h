@@ -133,6 +133,12 @@ class Vga final : public VideoMemory {
   // Reads or writes of an index beyond a register file's end.
   void unknownIndex(const char* file, std::uint8_t index, bool write);
   void syncLatch(Nanos t);
+  // Map Mask changes around every few stores and shapes only the CPU's writes, not the
+  // picture: the beam need not catch up first.
+  void writeMapMask(std::uint8_t value) {
+    seq_[vga_reg::kSeqMapMask] = value;
+    planes_.setMapMask(value);
+  }
   void updateMemoryLogic();
   void powerOnRegisters();
   void scheduleFrameEnd();

@@ -15,15 +15,13 @@ class VgaMemory {
 
   // Per-byte spread of a 4-bit plane mask: bit k -> byte k all ones.
   static constexpr std::uint32_t ExpandPlanes(std::uint8_t mask) {
-    std::uint32_t w = 0;
-    for (int k = 0; k < 4; ++k)
-      if (mask & (1u << k)) w |= 0xFFu << (8 * k);
-    return w;
+    // Bit k moves to bit 8k (the shifted copies do not overlap), then fills its byte.
+    return ((mask & 0x0Fu) * 0x00204081u & 0x01010101u) * 0xFFu;
   }
   static constexpr std::uint32_t Spread(std::uint8_t byte) { return byte * 0x01010101u; }
 
   // --- Register state that shapes CPU accesses (set by the VGA's register writes) ----------
-  void setMapMask(std::uint8_t m) { mapMask_ = ExpandPlanes(m & 0x0F); }
+  void setMapMask(std::uint8_t m) { mapMask_ = ExpandPlanes(m); }
   void setBitMask(std::uint8_t m) { bitMask_ = Spread(m); }
   void setReadMap(std::uint8_t plane) { readShift_ = 8u * (plane & 3u); }
   void setChain4(bool on) { chain4_ = on; }
