@@ -143,7 +143,7 @@ void Machine::notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil
 // How many video accesses from now start before anything else can happen or look: the access
 // that reaches an event's time is the last one before the event runs.
 std::uint32_t Machine::accessesBeforeNextLook() const {
-  Nanos limit = std::min(scheduler_.nextDue(), video_->batchUntil());
+  Nanos limit = std::min(scheduler_.nextDue(), window([](auto& w) { return w.batchUntil(); }));
   if (limit <= now()) return 0;
   Nanos n = (limit - now() + kVideoAccessCost - 1) / kVideoAccessCost;
   return static_cast<std::uint32_t>(std::min<Nanos>(n, 0x20000));
@@ -171,7 +171,7 @@ void Machine::videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t 
   runBatched(
       count, 1,
       [&](std::uint32_t k) {
-        video_->fill(offset, k, value);
+        window([&](auto& w) { w.fill(offset, k, value); });
         offset = static_cast<std::uint16_t>(offset + k);
       },
       [&] { videoWrite(offset++, value); });
@@ -181,7 +181,7 @@ void Machine::videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16
   runBatched(
       words, 1,
       [&](std::uint32_t k) {
-        video_->fill16(offset, k, value);
+        window([&](auto& w) { w.fill16(offset, k, value); });
         offset = static_cast<std::uint16_t>(offset + 2 * k);
       },
       [&] {
@@ -195,7 +195,7 @@ void Machine::videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t coun
   runBatched(
       count, 2,
       [&](std::uint32_t k) {
-        video_->move(to, from, k);
+        window([&](auto& w) { w.move(to, from, k); });
         to = static_cast<std::uint16_t>(to + k);
         from = static_cast<std::uint16_t>(from + k);
       },

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "pc/bios/bios_keyboard.h"
 #include "pc/bios/bios_timer.h"
@@ -112,18 +113,18 @@ class Machine final : public Cpu {
 
   std::uint8_t videoRead(std::uint16_t offset) {
     ++activity_;
-    std::uint8_t v = video_->read(offset);
+    std::uint8_t v = window([&](auto& w) { return w.read(offset); });
     advance(kVideoAccessCost);
     return v;
   }
   void videoWrite(std::uint16_t offset, std::uint8_t value) {
     ++activity_;
-    video_->write(offset, value);
+    window([&](auto& w) { w.write(offset, value); });
     advance(kVideoAccessCost);
   }
   void videoWrite16(std::uint16_t offset, std::uint16_t value) {
     ++activity_;
-    video_->write16(offset, value);
+    window([&](auto& w) { w.write16(offset, value); });
     advance(kVideoAccessCost);
   }
 
@@ -179,7 +180,10 @@ class Machine final : public Cpu {
 
   // What the A000h window reaches: the machine's VGA unless a test puts something else there.
   // Without a device the window reads FFh and drops writes.
-  void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
+  void attachVideoMemory(VideoMemory* device) {
+    video_ = device ? device : &noVideo_;
+    vgaWindow_ = video_ == vga_.get() ? vga_.get() : nullptr;
+  }
 
   // Console output of DOS handles 1 and 2 (the host prints it).
   void setConsoleSink(std::function<void(int handle, std::string_view text)> sink) {
@@ -205,6 +209,14 @@ class Machine final : public Cpu {
     if (interruptFlag_ && pic_->anyRequest()) deliverRequested();
   }
   void deliverRequested();
+  // Runs `access` on the window's device: straight on the VGA when it is the machine's own
+  // (the hot path, without a virtual call), else through the interface.
+  template <typename Access>
+  std::invoke_result_t<Access&, VideoMemory&> window(Access access) const {
+    if (vgaWindow_) [[likely]]
+      return access(*vgaWindow_);
+    return access(*video_);
+  }
   void recomputeNextDue();
   bool popDue(Nanos limit, Nanos& due, EventQueue::Callback& callback);
   void removeHostHook(std::uint64_t serial);
@@ -223,6 +235,7 @@ class Machine final : public Cpu {
   FarProcedures farProcedures_;
   NoVideoMemory noVideo_;
   VideoMemory* video_ = &noVideo_;
+  Vga* vgaWindow_ = nullptr;  // video_ when that is vga_
   std::function<void(int, std::string_view)> consoleSink_;
   std::function<void(Nanos)> hostHook_;
   Nanos hostInterval_ = kNever;

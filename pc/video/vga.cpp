@@ -81,44 +81,19 @@ Nanos Vga::now() const {
   return scheduler_.now();
 }
 
-void Vga::scanUpToNow() {
-  if (scheduler_.now() >= nextScan_) catchUp();
-}
-
-void Vga::write(std::uint16_t offset, std::uint8_t value) {
-  scanUpToNow();
+void Vga::writeAfterScan(std::uint16_t offset, std::uint8_t value) {
+  catchUp();
   planes_.write(offset, value);
 }
 
-void Vga::write16(std::uint16_t offset, std::uint16_t value) {
-  scanUpToNow();
-  planes_.write(offset, static_cast<std::uint8_t>(value));
-  planes_.write(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
-}
-
-// The machine hands over only runs that end before the next line is scanned out.
-void Vga::fill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
-  scanUpToNow();
-  planes_.fill(offset, count, value);
-}
-
-void Vga::fill16(std::uint16_t offset, std::uint32_t count, std::uint16_t value) {
-  scanUpToNow();
+// Words of two different bytes: each byte on its own.
+void Vga::fillPairs(std::uint16_t offset, std::uint32_t count, std::uint16_t value) {
   auto low = static_cast<std::uint8_t>(value);
   auto high = static_cast<std::uint8_t>(value >> 8);
-  if (low == high) {
-    planes_.fill(offset, 2 * count, low);
-    return;
-  }
   for (; count > 0; --count, offset = static_cast<std::uint16_t>(offset + 2)) {
     planes_.write(offset, low);
     planes_.write(static_cast<std::uint16_t>(offset + 1), high);
   }
-}
-
-void Vga::move(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
-  scanUpToNow();
-  planes_.move(to, from, count);
 }
 
 // --- Ports -----------------------------------------------------------------------------------

@@ -18,6 +18,20 @@ void VgaMemory::setWriteLogic(std::uint8_t setReset, std::uint8_t enableSetReset
   plainWrite_ = writeMode_ == 0 && rotate_ == 0 && function_ == 0 && (enableSetReset & 0x0F) == 0;
 }
 
+void VgaMemory::writeOther(std::uint16_t offset, std::uint8_t value) {
+  std::uint32_t address = offset;
+  std::uint32_t mask = mapMask_;
+  if (chain4_) {
+    address = offset >> 2;
+    mask &= 0xFFu << (8 * (offset & 3));
+  }
+  ++changes_;
+  std::uint32_t& cell = planes_[address];
+  std::uint32_t data =
+      plainWrite_ ? ((Spread(value) & bitMask_) | (latch_ & ~bitMask_)) : writeData(value);
+  cell = (cell & ~mask) | (data & mask);
+}
+
 void VgaMemory::fillMasked(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
   if (chain4_ || !plainWrite_) {
     for (; count > 0; --count, ++offset) write(offset, value);

@@ -42,17 +42,12 @@ class VgaMemory {
   }
 
   void write(std::uint16_t offset, std::uint8_t value) {
-    std::uint32_t address = offset;
-    std::uint32_t mask = mapMask_;
-    if (chain4_) {
-      address = offset >> 2;
-      mask &= 0xFFu << (8 * (offset & 3));
-    }
+    if (chain4_ || !plainWrite_) [[unlikely]]
+      return writeOther(offset, value);
     ++changes_;
-    std::uint32_t& cell = planes_[address];
-    std::uint32_t data =
-        plainWrite_ ? ((Spread(value) & bitMask_) | (latch_ & ~bitMask_)) : writeData(value);
-    cell = (cell & ~mask) | (data & mask);
+    std::uint32_t& cell = planes_[offset];
+    std::uint32_t data = (Spread(value) & bitMask_) | (latch_ & ~bitMask_);
+    cell = (cell & ~mapMask_) | (data & mapMask_);
   }
 
   // String stores and latch moves; the common cases in one tight loop.
@@ -112,6 +107,9 @@ class VgaMemory {
   std::uint64_t changes() const { return changes_; }
 
  private:
+  // Chain-4 addressing, the write modes and logical operations: out of line, so that the
+  // usual write calls nothing.
+  void writeOther(std::uint16_t offset, std::uint8_t value);
   void fillMasked(std::uint16_t offset, std::uint32_t count, std::uint8_t value);
   std::uint32_t writeData(std::uint8_t value) const;
   std::uint8_t compareColour() const;
