@@ -130,10 +130,26 @@ class Machine final : public Cpu {
 
   // REP STOSB, REP STOSW and REP MOVSB in the A000h window: the same accesses at the same
   // virtual times as one at a time, done in runs between the moments anything else can look
-  // (an event, an interrupt point of the host, the scan-out of the next line).
-  void videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value);
-  void videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value);
-  void videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count);
+  // (an event, an interrupt point of the host, the scan-out of the next line). Inline for the
+  // usual case: the whole string is one run on the machine's VGA.
+  void videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+    if (!wholeRunOnVga(count)) [[unlikely]]
+      return videoFillRuns(offset, count, value);
+    vgaWindow_->fill(offset, count, value);
+    endRun(count);
+  }
+  void videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value) {
+    if (!wholeRunOnVga(words)) [[unlikely]]
+      return videoFill16Runs(offset, words, value);
+    vgaWindow_->fill16(offset, words, value);
+    endRun(words);
+  }
+  void videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
+    if (!wholeRunOnVga(2 * std::uint64_t{count})) [[unlikely]]
+      return videoMoveRuns(to, from, count);
+    vgaWindow_->move(to, from, count);
+    endRun(2 * count);
+  }
 
   bool interruptFlag() const { return interruptFlag_; }
   void cli() { interruptFlag_ = false; }
@@ -217,10 +233,25 @@ class Machine final : public Cpu {
       return access(*vgaWindow_);
     return access(*video_);
   }
+  // Whether `accesses` video accesses (at least one, at most a batch) on the machine's VGA all
+  // start before anything else can happen or look: the first run of runBatched is all of them.
+  bool wholeRunOnVga(std::uint64_t accesses) const {
+    return vgaWindow_ && accesses - 1 < kMaxBatch &&
+           now() + static_cast<Nanos>(accesses - 1) * kVideoAccessCost <
+               std::min(scheduler_.nextDue(), vgaWindow_->batchUntil());
+  }
+  void endRun(std::uint32_t accesses) {
+    activity_ += accesses;
+    advance(static_cast<Nanos>(accesses) * kVideoAccessCost);
+  }
+  void videoFillRuns(std::uint16_t offset, std::uint32_t count, std::uint8_t value);
+  void videoFill16Runs(std::uint16_t offset, std::uint32_t words, std::uint16_t value);
+  void videoMoveRuns(std::uint16_t to, std::uint16_t from, std::uint32_t count);
   void recomputeNextDue();
   bool popDue(Nanos limit, Nanos& due, EventQueue::Callback& callback);
   void removeHostHook(std::uint64_t serial);
 
+  static constexpr std::uint32_t kMaxBatch = 0x20000;  // video accesses in one run
   bool interruptFlag_ = true;
   std::uint64_t activity_ = 0;
   std::uint32_t pollKey_ = 0xFFFFFFFF;
