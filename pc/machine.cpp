@@ -143,10 +143,11 @@ void Machine::notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil
 // How many video accesses from now start before anything else can happen or look: the access
 // that reaches an event's time is the last one before the event runs.
 std::uint32_t Machine::accessesBeforeNextLook() const {
-  Nanos limit = std::min(scheduler_.nextDue(), video_->batchUntil());
-  if (limit <= now()) return 0;
+  Nanos limit = std::min(scheduler_.nextDue(), window([](auto& w) { return w.batchUntil(); }));
+  if (limit <= now()) [[unlikely]]
+    return 0;
   Nanos n = (limit - now() + kVideoAccessCost - 1) / kVideoAccessCost;
-  return static_cast<std::uint32_t>(std::min<Nanos>(n, 0x20000));
+  return static_cast<std::uint32_t>(std::min<Nanos>(n, kMaxBatch));
 }
 
 // `count` items of `accesses` video accesses each: batches up to the next look, and an item on
@@ -155,7 +156,7 @@ template <typename Batch, typename One>
 void Machine::runBatched(std::uint32_t count, std::uint32_t accesses, Batch batch, One one) {
   while (count > 0) {
     std::uint32_t k = std::min(accessesBeforeNextLook() / accesses, count);
-    if (k == 0) {
+    if (k == 0) [[unlikely]] {
       one();
       k = 1;
     } else {
@@ -167,21 +168,21 @@ void Machine::runBatched(std::uint32_t count, std::uint32_t accesses, Batch batc
   }
 }
 
-void Machine::videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+void Machine::videoFillRuns(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
   runBatched(
       count, 1,
       [&](std::uint32_t k) {
-        video_->fill(offset, k, value);
+        window([&](auto& w) { w.fill(offset, k, value); });
         offset = static_cast<std::uint16_t>(offset + k);
       },
       [&] { videoWrite(offset++, value); });
 }
 
-void Machine::videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value) {
+void Machine::videoFill16Runs(std::uint16_t offset, std::uint32_t words, std::uint16_t value) {
   runBatched(
       words, 1,
       [&](std::uint32_t k) {
-        video_->fill16(offset, k, value);
+        window([&](auto& w) { w.fill16(offset, k, value); });
         offset = static_cast<std::uint16_t>(offset + 2 * k);
       },
       [&] {
@@ -191,11 +192,11 @@ void Machine::videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16
 }
 
 // A byte is a read and a write: an event due between them runs between them.
-void Machine::videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
+void Machine::videoMoveRuns(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
   runBatched(
       count, 2,
       [&](std::uint32_t k) {
-        video_->move(to, from, k);
+        window([&](auto& w) { w.move(to, from, k); });
         to = static_cast<std::uint16_t>(to + k);
         from = static_cast<std::uint16_t>(from + k);
       },

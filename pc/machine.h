@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "pc/bios/bios_keyboard.h"
 #include "pc/bios/bios_timer.h"
@@ -112,27 +113,43 @@ class Machine final : public Cpu {
 
   std::uint8_t videoRead(std::uint16_t offset) {
     ++activity_;
-    std::uint8_t v = video_->read(offset);
+    std::uint8_t v = window([&](auto& w) { return w.read(offset); });
     advance(kVideoAccessCost);
     return v;
   }
   void videoWrite(std::uint16_t offset, std::uint8_t value) {
     ++activity_;
-    video_->write(offset, value);
+    window([&](auto& w) { w.write(offset, value); });
     advance(kVideoAccessCost);
   }
   void videoWrite16(std::uint16_t offset, std::uint16_t value) {
     ++activity_;
-    video_->write16(offset, value);
+    window([&](auto& w) { w.write16(offset, value); });
     advance(kVideoAccessCost);
   }
 
   // REP STOSB, REP STOSW and REP MOVSB in the A000h window: the same accesses at the same
   // virtual times as one at a time, done in runs between the moments anything else can look
-  // (an event, an interrupt point of the host, the scan-out of the next line).
-  void videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value);
-  void videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value);
-  void videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count);
+  // (an event, an interrupt point of the host, the scan-out of the next line). Inline for the
+  // usual case: the whole string is one run on the machine's VGA.
+  void videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+    if (!wholeRunOnVga(count)) [[unlikely]]
+      return videoFillRuns(offset, count, value);
+    vgaWindow_->fill(offset, count, value);
+    endRun(count);
+  }
+  void videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value) {
+    if (!wholeRunOnVga(words)) [[unlikely]]
+      return videoFill16Runs(offset, words, value);
+    vgaWindow_->fill16(offset, words, value);
+    endRun(words);
+  }
+  void videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
+    if (!wholeRunOnVga(2 * std::uint64_t{count})) [[unlikely]]
+      return videoMoveRuns(to, from, count);
+    vgaWindow_->move(to, from, count);
+    endRun(2 * count);
+  }
 
   bool interruptFlag() const { return interruptFlag_; }
   void cli() { interruptFlag_ = false; }
@@ -179,7 +196,10 @@ class Machine final : public Cpu {
 
   // What the A000h window reaches: the machine's VGA unless a test puts something else there.
   // Without a device the window reads FFh and drops writes.
-  void attachVideoMemory(VideoMemory* device) { video_ = device ? device : &noVideo_; }
+  void attachVideoMemory(VideoMemory* device) {
+    video_ = device ? device : &noVideo_;
+    vgaWindow_ = video_ == vga_.get() ? vga_.get() : nullptr;
+  }
 
   // Console output of DOS handles 1 and 2 (the host prints it).
   void setConsoleSink(std::function<void(int handle, std::string_view text)> sink) {
@@ -205,10 +225,33 @@ class Machine final : public Cpu {
     if (interruptFlag_ && pic_->anyRequest()) deliverRequested();
   }
   void deliverRequested();
+  // Runs `access` on the window's device: straight on the VGA when it is the machine's own
+  // (the hot path, without a virtual call), else through the interface.
+  template <typename Access>
+  std::invoke_result_t<Access&, VideoMemory&> window(Access access) const {
+    if (vgaWindow_) [[likely]]
+      return access(*vgaWindow_);
+    return access(*video_);
+  }
+  // Whether `accesses` video accesses (at least one, at most a batch) on the machine's VGA all
+  // start before anything else can happen or look: the first run of runBatched is all of them.
+  bool wholeRunOnVga(std::uint64_t accesses) const {
+    return vgaWindow_ && accesses - 1 < kMaxBatch &&
+           now() + static_cast<Nanos>(accesses - 1) * kVideoAccessCost <
+               std::min(scheduler_.nextDue(), vgaWindow_->batchUntil());
+  }
+  void endRun(std::uint32_t accesses) {
+    activity_ += accesses;
+    advance(static_cast<Nanos>(accesses) * kVideoAccessCost);
+  }
+  void videoFillRuns(std::uint16_t offset, std::uint32_t count, std::uint8_t value);
+  void videoFill16Runs(std::uint16_t offset, std::uint32_t words, std::uint16_t value);
+  void videoMoveRuns(std::uint16_t to, std::uint16_t from, std::uint32_t count);
   void recomputeNextDue();
   bool popDue(Nanos limit, Nanos& due, EventQueue::Callback& callback);
   void removeHostHook(std::uint64_t serial);
 
+  static constexpr std::uint32_t kMaxBatch = 0x20000;  // video accesses in one run
   bool interruptFlag_ = true;
   std::uint64_t activity_ = 0;
   std::uint32_t pollKey_ = 0xFFFFFFFF;
@@ -223,6 +266,7 @@ class Machine final : public Cpu {
   FarProcedures farProcedures_;
   NoVideoMemory noVideo_;
   VideoMemory* video_ = &noVideo_;
+  Vga* vgaWindow_ = nullptr;  // video_ when that is vga_
   std::function<void(int, std::string_view)> consoleSink_;
   std::function<void(Nanos)> hostHook_;
   Nanos hostInterval_ = kNever;

@@ -23,6 +23,8 @@ Vga::Vga(PortBus& ports, Scheduler& scheduler, Memory& memory, UnimplementedAcce
       0x3C5,
       [](void* vga, std::uint16_t, std::uint8_t v) {
         auto* self = static_cast<Vga*>(vga);
+        if (self->seqIndex_ == vga_reg::kSeqMapMask) [[likely]]
+          return self->writeMapMask(v);
         self->writeSequencer(self->seqIndex_, v);
       },
       this);
@@ -80,44 +82,19 @@ Nanos Vga::now() const {
   return scheduler_.now();
 }
 
-void Vga::scanUpToNow() {
-  if (scheduler_.now() >= nextScan_) catchUp();
-}
-
-void Vga::write(std::uint16_t offset, std::uint8_t value) {
-  scanUpToNow();
+void Vga::writeAfterScan(std::uint16_t offset, std::uint8_t value) {
+  catchUp();
   planes_.write(offset, value);
 }
 
-void Vga::write16(std::uint16_t offset, std::uint16_t value) {
-  scanUpToNow();
-  planes_.write(offset, static_cast<std::uint8_t>(value));
-  planes_.write(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
-}
-
-// The machine hands over only runs that end before the next line is scanned out.
-void Vga::fill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
-  scanUpToNow();
-  planes_.fill(offset, count, value);
-}
-
-void Vga::fill16(std::uint16_t offset, std::uint32_t count, std::uint16_t value) {
-  scanUpToNow();
+// Words of two different bytes: each byte on its own.
+void Vga::fillPairs(std::uint16_t offset, std::uint32_t count, std::uint16_t value) {
   auto low = static_cast<std::uint8_t>(value);
   auto high = static_cast<std::uint8_t>(value >> 8);
-  if (low == high) {
-    planes_.fill(offset, 2 * count, low);
-    return;
-  }
   for (; count > 0; --count, offset = static_cast<std::uint16_t>(offset + 2)) {
     planes_.write(offset, low);
     planes_.write(static_cast<std::uint16_t>(offset + 1), high);
   }
-}
-
-void Vga::move(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
-  scanUpToNow();
-  planes_.move(to, from, count);
 }
 
 // --- Ports -----------------------------------------------------------------------------------
@@ -245,12 +222,12 @@ void Vga::unknownIndex(const char* file, std::uint8_t index, bool write) {
       std::string(file) + " " + UnimplementedAccesses::Hex(index) + (write ? " write" : " read"));
 }
 
-void Vga::writeSequencer(std::uint8_t index, std::uint8_t value) {
+// Not inlined into the data port's path, which takes Map Mask writes itself.
+[[gnu::noinline]] void Vga::writeSequencer(std::uint8_t index, std::uint8_t value) {
+  if (index == vga_reg::kSeqMapMask) return writeMapMask(value);
   if (index >= seq_.size()) return unknownIndex("sequencer", index, true);
   beforeChange();
   seq_[index] = value;
-  // Map Mask changes around every few stores: only what a register shapes is redone.
-  if (index == vga_reg::kSeqMapMask) planes_.setMapMask(value);
   if (index == vga_reg::kSeqMemoryMode) planes_.setChain4((value & 0x08) != 0);
 }
 

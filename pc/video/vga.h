@@ -65,13 +65,35 @@ class Vga final : public VideoMemory {
   Vga& operator=(const Vga&) = delete;
 
   // --- The A000h window (the machine's hot path) ----------------------------------------
+  // Inline, so that the machine's calls through a `Vga` (final) come straight here.
   std::uint8_t read(std::uint16_t offset) override { return planes_.read(offset); }
   // Writes first let the beam catch up, so a line already passed shows the old contents.
-  void write(std::uint16_t offset, std::uint8_t value) override;
-  void write16(std::uint16_t offset, std::uint16_t value) override;
-  void fill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) override;
-  void fill16(std::uint16_t offset, std::uint32_t count, std::uint16_t value) override;
-  void move(std::uint16_t to, std::uint16_t from, std::uint32_t count) override;
+  void write(std::uint16_t offset, std::uint8_t value) override {
+    if (scheduler_.now() >= nextScan_) [[unlikely]]
+      return writeAfterScan(offset, value);
+    planes_.write(offset, value);
+  }
+  void write16(std::uint16_t offset, std::uint16_t value) override {
+    scanUpToNow();
+    planes_.write(offset, static_cast<std::uint8_t>(value));
+    planes_.write(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+  }
+  // The machine hands over only runs that end before the next line is scanned out.
+  void fill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) override {
+    scanUpToNow();
+    planes_.fill(offset, count, value);
+  }
+  void fill16(std::uint16_t offset, std::uint32_t count, std::uint16_t value) override {
+    scanUpToNow();
+    auto low = static_cast<std::uint8_t>(value);
+    if (low == value >> 8) [[likely]]
+      return planes_.fill(offset, 2 * count, low);
+    fillPairs(offset, count, value);
+  }
+  void move(std::uint16_t to, std::uint16_t from, std::uint32_t count) override {
+    scanUpToNow();
+    planes_.move(to, from, count);
+  }
   // The scan-out reads the planes when the beam reaches the next line.
   Nanos batchUntil() const override { return nextScan_; }
 
@@ -122,7 +144,10 @@ class Vga final : public VideoMemory {
   // each retrace start passed.
   void catchUp();
   // Before the CPU touches the planes: the lines the beam has passed are taken first.
-  void scanUpToNow();
+  void scanUpToNow() {
+    if (scheduler_.now() >= nextScan_) [[unlikely]]
+      catchUp();
+  }
   // Frames handed to the sink since pictures were switched on.
   std::uint64_t framesCompleted() const { return framesCompleted_; }
 
@@ -133,6 +158,15 @@ class Vga final : public VideoMemory {
   // Reads or writes of an index beyond a register file's end.
   void unknownIndex(const char* file, std::uint8_t index, bool write);
   void syncLatch(Nanos t);
+  // Map Mask changes around every few stores and shapes only the CPU's writes, not the
+  // picture: the beam need not catch up first.
+  void writeMapMask(std::uint8_t value) {
+    seq_[vga_reg::kSeqMapMask] = value;
+    planes_.setMapMask(value);
+  }
+  void fillPairs(std::uint16_t offset, std::uint32_t count, std::uint16_t value);
+  // A write once the beam has caught up: out of line, so that the usual write calls nothing.
+  void writeAfterScan(std::uint16_t offset, std::uint8_t value);
   void updateMemoryLogic();
   void powerOnRegisters();
   void scheduleFrameEnd();

@@ -18,6 +18,37 @@ void VgaMemory::setWriteLogic(std::uint8_t setReset, std::uint8_t enableSetReset
   plainWrite_ = writeMode_ == 0 && rotate_ == 0 && function_ == 0 && (enableSetReset & 0x0F) == 0;
 }
 
+void VgaMemory::writeOther(std::uint16_t offset, std::uint8_t value) {
+  std::uint32_t address = offset;
+  std::uint32_t mask = mapMask_;
+  if (chain4_) {
+    address = offset >> 2;
+    mask &= 0xFFu << (8 * (offset & 3));
+  }
+  ++changes_;
+  std::uint32_t& cell = planes_[address];
+  std::uint32_t data =
+      plainWrite_ ? ((Spread(value) & bitMask_) | (latch_ & ~bitMask_)) : writeData(value);
+  cell = (cell & ~mask) | (data & mask);
+}
+
+void VgaMemory::fillMasked(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+  if (chain4_ || !plainWrite_) {
+    for (; count > 0; --count, ++offset) write(offset, value);
+    return;
+  }
+  changes_ += count;
+  std::uint32_t data = ((Spread(value) & bitMask_) | (latch_ & ~bitMask_)) & mapMask_;
+  std::uint32_t keep = ~mapMask_;
+  // In runs that do not wrap, so that the loop is a plain one over the words.
+  for (std::uint32_t at = offset; count > 0; at = 0) {
+    std::uint32_t run = std::min(count, kPlaneSize - at);
+    std::uint32_t* p = planes_.data() + at;
+    for (std::uint32_t i = 0; i < run; ++i) p[i] = (p[i] & keep) | data;
+    count -= run;
+  }
+}
+
 std::uint32_t VgaMemory::writeData(std::uint8_t value) const {
   auto rotated = static_cast<std::uint8_t>((value >> rotate_) | (value << ((8 - rotate_) & 7)));
   std::uint32_t data = 0;

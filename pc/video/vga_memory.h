@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace pc {
 
@@ -14,15 +15,13 @@ class VgaMemory {
 
   // Per-byte spread of a 4-bit plane mask: bit k -> byte k all ones.
   static constexpr std::uint32_t ExpandPlanes(std::uint8_t mask) {
-    std::uint32_t w = 0;
-    for (int k = 0; k < 4; ++k)
-      if (mask & (1u << k)) w |= 0xFFu << (8 * k);
-    return w;
+    // Bit k moves to bit 8k (the shifted copies do not overlap), then fills its byte.
+    return ((mask & 0x0Fu) * 0x00204081u & 0x01010101u) * 0xFFu;
   }
   static constexpr std::uint32_t Spread(std::uint8_t byte) { return byte * 0x01010101u; }
 
   // --- Register state that shapes CPU accesses (set by the VGA's register writes) ----------
-  void setMapMask(std::uint8_t m) { mapMask_ = ExpandPlanes(m & 0x0F); }
+  void setMapMask(std::uint8_t m) { mapMask_ = ExpandPlanes(m); }
   void setBitMask(std::uint8_t m) { bitMask_ = Spread(m); }
   void setReadMap(std::uint8_t plane) { readShift_ = 8u * (plane & 3u); }
   void setChain4(bool on) { chain4_ = on; }
@@ -43,35 +42,25 @@ class VgaMemory {
   }
 
   void write(std::uint16_t offset, std::uint8_t value) {
-    std::uint32_t address = offset;
-    std::uint32_t mask = mapMask_;
-    if (chain4_) {
-      address = offset >> 2;
-      mask &= 0xFFu << (8 * (offset & 3));
-    }
+    if (chain4_ || !plainWrite_) [[unlikely]]
+      return writeOther(offset, value);
     ++changes_;
-    std::uint32_t& cell = planes_[address];
-    std::uint32_t data =
-        plainWrite_ ? ((Spread(value) & bitMask_) | (latch_ & ~bitMask_)) : writeData(value);
-    cell = (cell & ~mask) | (data & mask);
+    std::uint32_t& cell = planes_[offset];
+    std::uint32_t data = (Spread(value) & bitMask_) | (latch_ & ~bitMask_);
+    cell = (cell & ~mapMask_) | (data & mapMask_);
   }
 
   // String stores and latch moves; the common cases in one tight loop.
   void fill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
-    if (chain4_ || !plainWrite_) {
-      for (; count > 0; --count, ++offset) write(offset, value);
+    // The byte to every plane and every bit, short of the planes' end (a page clear, the
+    // middle of a filled rectangle): the same byte all along.
+    if (plainWrite_ && !chain4_ && (mapMask_ & bitMask_) == ~0u && count <= kPlaneSize - offset)
+        [[likely]] {
+      changes_ += count;
+      std::memset(planes_.data() + offset, value, count * sizeof(std::uint32_t));
       return;
     }
-    changes_ += count;
-    std::uint32_t data = ((Spread(value) & bitMask_) | (latch_ & ~bitMask_)) & mapMask_;
-    std::uint32_t keep = ~mapMask_;
-    // In runs that do not wrap, so that the loop is a plain one over the words.
-    for (std::uint32_t at = offset; count > 0; at = 0) {
-      std::uint32_t run = std::min(count, kPlaneSize - at);
-      std::uint32_t* p = planes_.data() + at;
-      for (std::uint32_t i = 0; i < run; ++i) p[i] = (p[i] & keep) | data;
-      count -= run;
-    }
+    fillMasked(offset, count, value);
   }
   // Each byte read (loading the latches), then written.
   void move(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
@@ -118,6 +107,10 @@ class VgaMemory {
   std::uint64_t changes() const { return changes_; }
 
  private:
+  // Chain-4 addressing, the write modes and logical operations: out of line, so that the
+  // usual write calls nothing.
+  void writeOther(std::uint16_t offset, std::uint8_t value);
+  void fillMasked(std::uint16_t offset, std::uint32_t count, std::uint8_t value);
   std::uint32_t writeData(std::uint8_t value) const;
   std::uint8_t compareColour() const;
 

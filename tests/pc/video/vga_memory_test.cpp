@@ -28,6 +28,35 @@ TEST(VgaMemory, MapMaskSelectsPlanesAndReadMapSelectsWhatIsRead) {
   }
 }
 
+// Every Map Mask value, through the data port alone and as an index/data word, with and
+// without bits 4-7 (no planes): a store reaches exactly the planes of bits 0-3.
+TEST(VgaMemory, EveryMapMaskValueSelectsThePlanesOfItsLowBits) {
+  pc::Machine m;
+  Unchained(m);
+  auto& planes = m.vga().planes();
+  std::uint16_t address = 0;
+  for (int mask = 0; mask < 16; ++mask) {
+    for (int high : {0x00, 0xA0, 0xF0}) {
+      for (bool word : {false, true}) {
+        auto value = static_cast<std::uint8_t>(mask | high);
+        if (word) {
+          m.outw(0x3C4, static_cast<std::uint16_t>(value << 8 | 0x02));
+        } else {
+          m.out(0x3C4, 0x02);
+          m.out(0x3C5, value);
+        }
+        m.videoWrite(address, 0x5A);
+        for (int p = 0; p < 4; ++p)
+          EXPECT_EQ(planes.planeByte(p, address), (mask >> p & 1) ? 0x5A : 0x00)
+              << "Map Mask " << int{value} << (word ? " as a word" : "") << ", plane " << p;
+        m.out(0x3C4, 0x02);
+        EXPECT_EQ(m.in(0x3C5), value) << "the register keeps all eight bits";
+        ++address;
+      }
+    }
+  }
+}
+
 TEST(VgaMemory, LatchCopyWithBitMaskZeroMovesAllFourPlanesUnderTheMapMask) {
   pc::Machine m;
   Unchained(m);

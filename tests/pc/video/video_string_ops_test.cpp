@@ -30,11 +30,15 @@ struct Side {
         m.vga().planes().setPlaneByte(p, a, static_cast<std::uint8_t>(a * 7 + p * 61));
     for (auto [port, word] : setup) m.outw(port, word);
     m.vga().setFrameSink([this](const pc::Frame& f) { frames.push_back(f); });
-    // Events inside the run look at the memory it is writing.
-    for (pc::Nanos at : {m.now() + 333, m.now() + 1'000'050, m.now() + 2'500'000})
+    // Events inside the run look at the memory it is writing; three of them come due just as
+    // the last access of a row of the short strings below begins (a row of 39 words, of 77
+    // bytes, of 20 bytes moved: 3.9, 7.7 and 4 µs), so that it must wait for them.
+    for (pc::Nanos at : {333, 23'000, 23'300, 23'900, 1'000'050, 2'500'000}) {
+      at += m.now();
       events.push_back(m.schedule(at, [this](pc::Nanos) {
         seen.emplace_back(m.now(), m.vga().planes().changes(), m.vga().planes().latches());
       }));
+    }
   }
 };
 
@@ -116,6 +120,29 @@ TEST(VideoStringOps, RunsEqualTheAccessesOneAtATime) {
       {"move with bit mask FFh (CPU bytes)",
        {{0x3C4, 0x0F02}},
        [](pc::Machine& m, bool b) { Move(m, b, 0x2000, 0x1000, 20000); }},
+      // Short strings, row after row as a filled rectangle or a copied block makes them: most
+      // fit between two scanned lines, some straddle one or an event.
+      {"rows of short word fills",
+       {{0x3C4, 0x0F02}},
+       [](pc::Machine& m, bool b) {
+         for (std::uint32_t row = 0; row < 900; ++row)
+           Fill16(m, b, static_cast<std::uint16_t>(row * 80 + 1), 39,
+                  static_cast<std::uint16_t>(0x0101 * (row & 0xFF)));
+       }},
+      {"rows of short byte fills, planes 0 and 2",
+       {{0x3C4, 0x0502}},
+       [](pc::Machine& m, bool b) {
+         for (std::uint32_t row = 0; row < 900; ++row)
+           Fill(m, b, static_cast<std::uint16_t>(row * 80 + 3), 77,
+                static_cast<std::uint8_t>(row * 3));
+       }},
+      {"rows of short latch moves",
+       {{0x3C4, 0x0F02}, {0x3CE, 0x0008}},
+       [](pc::Machine& m, bool b) {
+         for (std::uint32_t row = 0; row < 1500; ++row)
+           Move(m, b, static_cast<std::uint16_t>(16000 + row * 80 % 16000),
+                static_cast<std::uint16_t>(row * 80 % 16000), 20);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
