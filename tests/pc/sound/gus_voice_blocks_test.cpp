@@ -129,13 +129,18 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-TEST(GusVoiceBlocks, SpansGiveTheSameBitsAndStateAsSingleFrames) {
+// The card's memory full of bytes from a simple generator.
+std::vector<std::uint8_t> NoiseMemory(std::uint32_t seed) {
   std::vector<std::uint8_t> memory(pc::kGusMemorySize);
-  std::uint32_t x = 12345;
   for (auto& b : memory) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(x >> 16);
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(seed >> 16);
   }
+  return memory;
+}
+
+TEST(GusVoiceBlocks, SpansGiveTheSameBitsAndStateAsSingleFrames) {
+  std::vector<std::uint8_t> memory = NoiseMemory(12345);
   constexpr std::size_t kFrames = 5000;
   for (const Case& c : kCases) {
     // Chunks as the card asks for them, and a few ragged ones.
@@ -162,12 +167,7 @@ TEST(GusVoiceBlocks, SpansGiveTheSameBitsAndStateAsSingleFrames) {
 // frame) are gathered between the moving ones. The sums must still be those of rendering one
 // voice after another, in voice order.
 TEST(GusVoiceBlocks, VoicesTogetherGiveTheBitsOfOneAfterAnother) {
-  std::vector<std::uint8_t> memory(pc::kGusMemorySize);
-  std::uint32_t x = 777;
-  for (auto& b : memory) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(x >> 16);
-  }
+  std::vector<std::uint8_t> memory = NoiseMemory(777);
   // Stopped voices with a level (held), silent ones and moving ones, in runs of every length
   // the gathering handles (1 to 6 held in a row, before, between and after moving ones).
   // z: held on silence (it adds a zero; at pan 0, on the right side a negative zero).
