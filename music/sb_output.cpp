@@ -111,39 +111,50 @@ void MixChannel(SbChannel& c, std::uint16_t Count) {
   if (!c.sample || c.length == 0 || Count == 0) return;
   const std::int8_t* volume = VolumeTable[std::min<int>(c.volume, 64)].data();
   const std::uint8_t* data = c.sample;
-  std::uint32_t pos = c.position;
-  std::uint32_t fraction = c.fraction;
-  const std::uint32_t whole = c.step >> 8;
-  const std::uint32_t part = c.step & 0xFF;
+  // The position in 24.8 fixed point: adding the 8.8 step carries the fraction into the whole
+  // bytes, as the byte-wise addition does.
+  std::uint32_t p = std::uint32_t{c.position} << 8 | c.fraction;
+  const std::uint32_t step = c.step;
   std::int16_t* out = MixSums.data();
+  // How many of the next `left` samples can be read before the position reaches `end`.
+  auto before = [&p, step](std::uint32_t end, std::uint32_t left) {
+    std::uint32_t at = end << 8;
+    if (p >= at) return std::uint32_t{0};
+    if (step == 0) return left;
+    return std::min(left, (at - p + step - 1) / step);
+  };
+  auto mix = [&](std::uint32_t from, std::uint32_t n) {
+    for (std::uint32_t i = from; i < from + n; ++i) {
+      out[i] = static_cast<std::int16_t>(out[i] + volume[data[p >> 8]]);
+      p += step;
+    }
+  };
 
   std::uint32_t loopStart = c.repeatStart;
   std::uint32_t loopEnd = std::min<std::uint32_t>(loopStart + c.repeatLength, c.length);
   bool loops = c.repeatLength > 2 && loopStart + 2 < loopEnd;
   if (!loops) {
     std::uint32_t limit = c.length;
-    for (std::uint16_t i = 0; i < Count && pos < limit; ++i) {
-      out[i] = static_cast<std::int16_t>(out[i] + volume[data[pos]]);
-      fraction += part;
-      pos += whole + (fraction >> 8);
-      fraction &= 0xFF;
-    }
-    pos = std::min(pos, limit);
+    mix(0, before(limit, Count));
+    p = std::min(p >> 8, limit) << 8 | (p & 0xFF);
   } else {
     std::uint32_t loopLength = loopEnd - loopStart;
-    for (std::uint16_t i = 0; i < Count; ++i) {
-      // A position far past the loop (a sample changed under a playing channel, a loop cut
-      // to the sample's end) is folded into the loop so that every read stays in the sample.
-      if (pos >= loopEnd) pos = loopStart + (pos - loopEnd) % loopLength;
-      out[i] = static_cast<std::int16_t>(out[i] + volume[data[pos]]);
-      fraction += part;
-      pos += whole + (fraction >> 8);
-      fraction &= 0xFF;
+    // A position far past the loop (a sample changed under a playing channel, a loop cut to
+    // the sample's end) is folded into the loop so that every read stays in the sample.
+    auto fold = [&] {
+      std::uint32_t pos = p >> 8;
+      if (pos >= loopEnd) p = (loopStart + (pos - loopEnd) % loopLength) << 8 | (p & 0xFF);
+    };
+    for (std::uint32_t i = 0; i < Count;) {
+      fold();
+      std::uint32_t n = before(loopEnd, Count - i);
+      mix(i, n);
+      i += n;
     }
-    if (pos >= loopEnd) pos = loopStart + (pos - loopEnd) % loopLength;
+    fold();
   }
-  c.position = static_cast<std::uint16_t>(pos);
-  c.fraction = static_cast<std::uint8_t>(fraction);
+  c.position = static_cast<std::uint16_t>(p >> 8);
+  c.fraction = static_cast<std::uint8_t>(p);
 }
 
 void FillOutput(std::uint8_t* Dest, std::uint16_t Count) {
