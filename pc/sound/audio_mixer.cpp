@@ -3,9 +3,11 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace pc {
@@ -30,28 +32,45 @@ std::size_t BlockFramesFor(double rate) {
 constexpr std::uint64_t kQuietAfterFrames = 1024;
 
 // Blocks a channel gathers before converting while its output goes off the machine's thread.
-constexpr std::size_t kGatherBlocks = 64;
+constexpr std::size_t kGatherBlocks = 256;
 
 }  // namespace
 
+// One converter for each side: they make what one for both sides would, and the two can run
+// at once.
 struct AudioChannel::Resampler {
-  soxr_t state = nullptr;
-  double ratio = 0.0;  // the state's, 0 while there is none
-  ~Resampler() { soxr_delete(state); }
+  std::array<soxr_t, 2> side{};
+  int sides = 0;
+  double ratio = 0.0;  // the converters', 0 while there are none
+  ~Resampler() { drop(); }
+  void drop() {
+    for (soxr_t& s : side) soxr_delete(std::exchange(s, nullptr));
+  }
+  bool made() const { return side[0] != nullptr; }
+  void clear() {
+    for (int i = 0; i < sides; ++i) soxr_clear(side[static_cast<std::size_t>(i)]);
+  }
 
   // Ready for the ratio: a converter's ratio is fixed when it is made, so a new one makes a new
   // one.
   void make(double inputRate, double outputRate, int channels) {
-    if (state && ratio == outputRate / inputRate) return;
-    soxr_error_t error = nullptr;
+    if (made() && ratio == outputRate / inputRate) return;
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     soxr_quality_spec_t quality = soxr_quality_spec(kRecipe, 0);
     soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: the same output always
-    soxr_t made = soxr_create(inputRate, outputRate, static_cast<unsigned>(channels), &error, &io,
-                              &quality, &runtime);
-    if (!made) throw std::runtime_error(std::string("resampler: ") + soxr_strerror(error));
-    soxr_delete(state);
-    state = made;
+    std::array<soxr_t, 2> fresh{};
+    for (int i = 0; i < channels; ++i) {
+      soxr_error_t error = nullptr;
+      fresh[static_cast<std::size_t>(i)] =
+          soxr_create(inputRate, outputRate, 1, &error, &io, &quality, &runtime);
+      if (!fresh[static_cast<std::size_t>(i)]) {
+        for (soxr_t f : fresh) soxr_delete(f);
+        throw std::runtime_error(std::string("resampler: ") + soxr_strerror(error));
+      }
+    }
+    drop();
+    side = fresh;
+    sides = channels;
     ratio = outputRate / inputRate;
   }
 };
@@ -121,7 +140,7 @@ void AudioChannel::applyRate(double framesPerSecond) {
   }
   rate_ = framesPerSecond;
   updateRatio();
-  if (resampler_->state) soxr_clear(resampler_->state);
+  resampler_->clear();
 }
 
 void AudioChannel::push(std::span<const float> samples) {
@@ -203,7 +222,7 @@ void AudioChannel::leaveQuiet() {
 }
 
 void AudioChannel::resetConverter() {
-  if (resampler_->state) soxr_clear(resampler_->state);
+  resampler_->clear();
   fedIn_ = madeOut_ = 0;
 }
 
@@ -224,11 +243,9 @@ void AudioChannel::resample(bool endOfInput) {
 
 void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
   // A converter nothing has reached yet holds nothing to drain.
-  if (in.empty() && !resampler_->state) return;
+  if (in.empty() && !resampler_->made()) return;
   resampler_->make(rate_, mixer_.outputRate(), samplesPerFrame_);
   std::size_t frames = in.size() / samplesPerFrame_;
-  // The converter takes and gives each side as an array of its own: faster than frames, and the
-  // same numbers.
   const float* sides[2] = {in.data(), nullptr};
   if (samplesPerFrame_ == 2) {
     split_.resize(2 * frames);
@@ -239,7 +256,41 @@ void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
     sides[0] = split_.data();
     sides[1] = split_.data() + frames;
   }
-  // Input first; then, to drain, no input (a null buffer) until nothing more comes out.
+  std::size_t used = 0, usedRight = 0;
+  if (samplesPerFrame_ == 2 && mixer_.sideWorker_) {
+    // The right side on the other thread while the left one is done here.
+    mixer_.sideWorker_->post([&] { usedRight = convertSide(1, sides[1], frames, endOfInput); });
+    used = convertSide(0, sides[0], frames, endOfInput);
+    mixer_.sideWorker_->drain();
+  } else {
+    used = convertSide(0, sides[0], frames, endOfInput);
+    if (samplesPerFrame_ == 2) usedRight = convertSide(1, sides[1], frames, endOfInput);
+  }
+  std::size_t made = made_[0].size();
+  if (samplesPerFrame_ == 2 && (made_[1].size() != made || usedRight != used))
+    throw std::logic_error("resampler: the two sides came apart");
+  std::size_t old = out_.size();
+  out_.resize(old + made * samplesPerFrame_);
+  float* out = out_.data() + old;
+  if (samplesPerFrame_ == 2) {
+    for (std::size_t i = 0; i < made; ++i) {
+      out[2 * i] = made_[0][i];
+      out[2 * i + 1] = made_[1][i];
+    }
+  } else {
+    std::copy_n(made_[0].data(), made, out);
+  }
+  fedIn_ += used;
+  madeOut_ += made;
+}
+
+// One side's input through its converter, into made_[side]; then, to drain, no input (a null
+// buffer) until nothing more comes out. Returns the input frames taken.
+std::size_t AudioChannel::convertSide(int side, const float* data, std::size_t frames,
+                                      bool endOfInput) {
+  soxr_t state = resampler_->side[static_cast<std::size_t>(side)];
+  std::vector<float>& made = made_[static_cast<std::size_t>(side)];
+  made.clear();
   std::size_t done = 0;
   bool draining = false;
   for (;;) {
@@ -249,29 +300,19 @@ void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
       draining = true;
     }
     auto capacity = static_cast<std::size_t>(std::ceil(static_cast<double>(left) * ratio_)) + 256;
-    if (made_.size() < 2 * capacity) made_.resize(2 * capacity);
-    const float* from[2] = {sides[0] + done, sides[1] ? sides[1] + done : nullptr};
-    float* to[2] = {made_.data(), made_.data() + capacity};
-    std::size_t used = 0, made = 0;
-    soxr_error_t error = soxr_process(resampler_->state, draining ? nullptr : from, left, &used, to,
-                                      capacity, &made);
+    std::size_t old = made.size();
+    made.resize(old + capacity);
+    const float* from[1] = {data + done};
+    float* to[1] = {made.data() + old};
+    std::size_t used = 0, got = 0;
+    soxr_error_t error =
+        soxr_process(state, draining ? nullptr : from, left, &used, to, capacity, &got);
     if (error) throw std::runtime_error(std::string("resampler: ") + soxr_strerror(error));
-    std::size_t old = out_.size();
-    out_.resize(old + made * samplesPerFrame_);
-    float* out = out_.data() + old;
-    if (samplesPerFrame_ == 2) {
-      for (std::size_t i = 0; i < made; ++i) {
-        out[2 * i] = to[0][i];
-        out[2 * i + 1] = to[1][i];
-      }
-    } else {
-      std::copy_n(to[0], made, out);
-    }
-    fedIn_ += used;
-    madeOut_ += made;
+    made.resize(old + got);
     done += used;
-    if (draining && made == 0) break;
+    if (draining && got == 0) break;
   }
+  return done;
 }
 
 void AudioChannel::consume(std::size_t frames) {
@@ -297,7 +338,16 @@ AudioMixer::~AudioMixer() {
 void AudioMixer::pauseWorker() {
   if (!worker_) return;
   std::unique_ptr<MixWorker> worker = std::move(worker_);
-  worker->drain();
+  // The side worker goes once the mixing one has stopped using it, however that ends.
+  try {
+    worker->drain();
+  } catch (...) {
+    worker.reset();
+    sideWorker_.reset();
+    throw;
+  }
+  worker.reset();
+  sideWorker_.reset();
   // Back to converting as the input comes: nothing left gathered.
   for (auto& c : channels_) {
     c->gather_ = false;
@@ -306,19 +356,24 @@ void AudioMixer::pauseWorker() {
 }
 
 void AudioMixer::resumeWorker() {
-  if (worker_ || !started_ || !workerAllowed_ || sinks_.empty()) return;
+  if (worker_ || !started_ || workerThreads_ == 0 || sinks_.empty()) return;
   for (const SinkEntry& e : sinks_)
     if (!e.sink->takesAudioOffThread()) return;
   for (auto& c : channels_) c->gather_ = true;
+  if (workerThreads_ > 1) sideWorker_ = std::make_unique<WorkerThread>("mixer-side", 1);
   worker_ = std::make_unique<MixWorker>([this](const MixBatch& batch) { runBatch(batch); });
 }
 
-void AudioMixer::allowWorker(bool allowed) {
-  workerAllowed_ = allowed && MixWorker::Available();
-  if (workerAllowed_)
-    resumeWorker();
-  else
-    pauseWorker();
+int AudioMixer::DefaultWorkerThreads() {
+  if (!WorkerThread::Available()) return 0;
+  // Two more besides the machine's want four processors: the recorder's writes have one too.
+  return std::thread::hardware_concurrency() >= 4 ? 2 : 1;
+}
+
+void AudioMixer::setWorkerThreads(int threads) {
+  pauseWorker();
+  workerThreads_ = WorkerThread::Available() ? std::clamp(threads, 0, 2) : 0;
+  resumeWorker();
 }
 
 void AudioMixer::runBatch(const MixBatch& batch) {

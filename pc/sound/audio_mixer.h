@@ -7,6 +7,7 @@
 // Nothing here looks at the wall clock: output frame k belongs to virtual time start + k/rate,
 // and each resampler is fed in blocks fixed by the data, so when the host asks for output
 // changes nothing in what comes out.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -69,6 +70,7 @@ class AudioChannel {
   void resample(bool endOfInput);
   void convertWholeBlocks();
   void convert(std::span<const float> in, bool endOfInput);
+  std::size_t convertSide(int side, const float* data, std::size_t frames, bool endOfInput);
   void giveQuietFrames(std::uint64_t inputFrames);
   void leaveQuiet();
   void resetConverter();
@@ -86,10 +88,11 @@ class AudioChannel {
   struct Resampler;
   std::unique_ptr<Resampler> resampler_;
   std::size_t blockFrames_ = 0;
-  std::vector<float> pending_;       // input not yet resampled: less than one block
-  std::vector<float> out_;           // resampled to the output rate, not yet mixed
-  std::vector<float> split_, made_;  // the converter's input and output, a side at a time
-  bool gather_ = false;              // set while the worker mixes: see take()
+  std::vector<float> pending_;              // input not yet resampled: less than one block
+  std::vector<float> out_;                  // resampled to the output rate, not yet mixed
+  std::vector<float> split_;                // the converter's input, a side at a time
+  std::array<std::vector<float>, 2> made_;  // and its output
+  bool gather_ = false;                     // set while the worker mixes: see take()
   std::size_t outRead_ = 0;
   // Silence and a device already at the output rate skip the converter; see convertWholeBlocks.
   bool identity_ = false;
@@ -141,9 +144,12 @@ class AudioMixer {
   std::uint64_t framesWritten();
 
   // While started, with sinks that all take audio off the machine's thread, the resampling,
-  // mixing and sinks run on a worker thread of their own (where the host has a second
-  // processor); the output is the same bit for bit. On by default where that is so.
-  void allowWorker(bool allowed);
+  // mixing and sinks run on a worker thread of their own, and with a second one the right side
+  // of a stereo channel is resampled there at the same time as the left; the output is the
+  // same bit for bit. 0, 1 or 2; by default as many as the processors allow
+  // (DefaultWorkerThreads).
+  void setWorkerThreads(int threads);
+  static int DefaultWorkerThreads();
   bool workerRunning() const { return worker_ != nullptr; }
   // Output frames that belong to the time from start to t.
   std::uint64_t framesDueAt(Nanos t) const;
@@ -176,7 +182,8 @@ class AudioMixer {
   std::uint64_t mixed_ = 0;    // output frames mixed since start
   std::uint64_t written_ = 0;  // of those, handed to the sinks
   std::vector<float> held_;    // mixed, held back for the closing fade
-  bool workerAllowed_ = MixWorker::Available();
+  int workerThreads_ = DefaultWorkerThreads();
+  std::unique_ptr<WorkerThread> sideWorker_;
   std::unique_ptr<MixWorker> worker_;
   std::exception_ptr deferred_;
 };

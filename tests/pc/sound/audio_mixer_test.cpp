@@ -366,11 +366,12 @@ class PlayPauseSwitch : public pc::AudioSource {
   std::uint64_t frame_ = 0;
 };
 
-// Mixing on the worker thread changes when the work is done, never what comes out; a live sink
-// (one that must be written from the machine's thread) keeps the mixing on that thread.
-TEST(AudioMixer, TheWorkerThreadMakesTheSameOutput) {
-  auto run = [](Capture& sink, bool& workerRan) {
+// Mixing on the worker threads changes when the work is done, never what comes out; a live
+// sink (one that must be written from the machine's thread) keeps the mixing on that thread.
+TEST(AudioMixer, TheWorkerThreadsMakeTheSameOutput) {
+  auto run = [](Capture& sink, int threads, bool& workerRan) {
     pc::AudioMixer mixer;
+    mixer.setWorkerThreads(threads);
     PlayPauseSwitch stereo(mixer);
     ToneSource dma(mixer, 1, 1e6 / 211, 440, 0.3f, 0.3f);
     pc::Registration sinkConnection = mixer.addSink(&sink);
@@ -386,18 +387,21 @@ TEST(AudioMixer, TheWorkerThreadMakesTheSameOutput) {
     EXPECT_EQ(mixer.framesWritten() * 2, sink.data.size());
   };
   Capture live;
-  OffThreadCapture file;
-  bool liveWorker = true, fileWorker = false;
-  run(live, liveWorker);
-  run(file, fileWorker);
+  bool liveWorker = true;
+  run(live, 2, liveWorker);
   EXPECT_FALSE(liveWorker);
-  EXPECT_EQ(fileWorker, pc::MixWorker::Available());
   ASSERT_GT(live.data.size(), 48'000u);
-  ASSERT_EQ(file.data.size(), live.data.size());
-  for (std::size_t i = 0; i < live.data.size(); ++i)
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(file.data[i]),
-              std::bit_cast<std::uint32_t>(live.data[i]))
-        << "sample " << i;
+  for (int threads : {0, 1, 2}) {
+    OffThreadCapture file;
+    bool fileWorker = false;
+    run(file, threads, fileWorker);
+    EXPECT_EQ(fileWorker, threads > 0 && pc::WorkerThread::Available()) << threads << " threads";
+    ASSERT_EQ(file.data.size(), live.data.size()) << threads << " threads";
+    for (std::size_t i = 0; i < live.data.size(); ++i)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(file.data[i]),
+                std::bit_cast<std::uint32_t>(live.data[i]))
+          << threads << " threads, sample " << i;
+  }
 }
 
 }  // namespace
