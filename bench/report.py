@@ -47,12 +47,14 @@ OBSTACLES = {
     "headless scroll640": "wall time includes process start and the machine's other load; per "
                           "processor second the goal is met; what is left is two Input Status "
                           "polls per scan line while waiting for the retrace",
-    "TUNEPLAY": "the card's emulation and the band-limited converter (libsoxr) that takes each "
-                "card's own rate (30 870 Hz for 20 voices, 1 MHz / (256 − TC)) to the output rate, "
-                "where the peers mix straight at the output rate; on the wavetable path the voices "
-                "and the converter are each about a third of the time once running, and starting "
-                "(loader, machine, module) costs some 20–30 ms a run; see \"Where TUNEPLAY's time "
-                "goes\"",
+    "TUNEPLAY": "the band-limited converter (libsoxr) that takes each card's own rate "
+                "(30 870 Hz for 20 voices, 1 MHz / (256 − TC)) to the output rate, where the "
+                "peers mix straight at the output rate: it runs on the mixer's threads beside "
+                "the machine's, and a run ends when the slower is done (the converter is about "
+                "three quarters of the mixer's work); the machine's thread is the card's voices "
+                "and its output coupling (a serial filter), the player and the emulated timer; "
+                "starting (loader, machine, the module's upload) costs some 4–7 ms a run, which "
+                "weighs most on the 65 s demo; see \"Where TUNEPLAY's time goes\"",
     "window run of scroll640": "the start-up check of OpenGL, which loads the processor's OpenGL "
                                "(llvmpipe) to learn that there is no graphics card (about 1 point "
                                "of a 20 s run); then, once running, enlarging and converting the "
