@@ -266,8 +266,8 @@ void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
     used = convertSide(0, sides[0], frames, endOfInput);
     if (samplesPerFrame_ == 2) usedRight = convertSide(1, sides[1], frames, endOfInput);
   }
-  std::size_t made = made_[0].size();
-  if (samplesPerFrame_ == 2 && (made_[1].size() != made || usedRight != used))
+  std::size_t made = madeCount_[0];
+  if (samplesPerFrame_ == 2 && (madeCount_[1] != made || usedRight != used))
     throw std::logic_error("resampler: the two sides came apart");
   std::size_t old = out_.size();
   out_.resize(old + made * samplesPerFrame_);
@@ -284,13 +284,15 @@ void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
   madeOut_ += made;
 }
 
-// One side's input through its converter, into made_[side]; then, to drain, no input (a null
-// buffer) until nothing more comes out. Returns the input frames taken.
+// One side's input through its converter, into made_[side] (its first madeCount_[side]); then,
+// to drain, no input (a null buffer) until nothing more comes out. Returns the input frames
+// taken.
 std::size_t AudioChannel::convertSide(int side, const float* data, std::size_t frames,
                                       bool endOfInput) {
-  soxr_t state = resampler_->side[static_cast<std::size_t>(side)];
-  std::vector<float>& made = made_[static_cast<std::size_t>(side)];
-  made.clear();
+  auto s = static_cast<std::size_t>(side);
+  soxr_t state = resampler_->side[s];
+  std::vector<float>& made = made_[s];
+  std::size_t count = 0;
   std::size_t done = 0;
   bool draining = false;
   for (;;) {
@@ -300,18 +302,19 @@ std::size_t AudioChannel::convertSide(int side, const float* data, std::size_t f
       draining = true;
     }
     auto capacity = static_cast<std::size_t>(std::ceil(static_cast<double>(left) * ratio_)) + 256;
-    std::size_t old = made.size();
-    made.resize(old + capacity);
+    // Grown, never shrunk: the converter writes what it makes, nothing needs clearing first.
+    if (made.size() < count + capacity) made.resize(count + capacity);
     const float* from[1] = {data + done};
-    float* to[1] = {made.data() + old};
+    float* to[1] = {made.data() + count};
     std::size_t used = 0, got = 0;
     soxr_error_t error =
         soxr_process(state, draining ? nullptr : from, left, &used, to, capacity, &got);
     if (error) throw std::runtime_error(std::string("resampler: ") + soxr_strerror(error));
-    made.resize(old + got);
+    count += got;
     done += used;
     if (draining && got == 0) break;
   }
+  madeCount_[s] = count;
   return done;
 }
 

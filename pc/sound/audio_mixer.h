@@ -91,8 +91,9 @@ class AudioChannel {
   std::vector<float> pending_;              // input not yet resampled: less than one block
   std::vector<float> out_;                  // resampled to the output rate, not yet mixed
   std::vector<float> split_;                // the converter's input, a side at a time
-  std::array<std::vector<float>, 2> made_;  // and its output
-  bool gather_ = false;                     // set while the worker mixes: see take()
+  std::array<std::vector<float>, 2> made_;  // and its output: the first madeCount_
+  std::array<std::size_t, 2> madeCount_{};
+  bool gather_ = false;  // set while the worker mixes: see take()
   std::size_t outRead_ = 0;
   // Silence and a device already at the output rate skip the converter; see convertWholeBlocks.
   bool identity_ = false;
