@@ -23,6 +23,11 @@ constexpr std::uint32_t WindowPixel(std::uint8_t r, std::uint8_t g, std::uint8_t
 // under its middle). The window's pixels are written past the caches: another process (the
 // display server) reads them next, and a store to a line it holds would first have to take the
 // line back from it.
-void ScalePicture(const std::uint8_t* rgb, int width, int height, PixelRows to);
+enum class RowStores {
+  kWidest,   // the widest the processor has
+  k16Bytes,  // what every processor of the kind has (for tests of that way)
+};
+void ScalePicture(const std::uint8_t* rgb, int width, int height, PixelRows to,
+                  RowStores stores = RowStores::kWidest);
 
 }  // namespace host

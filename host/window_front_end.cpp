@@ -194,10 +194,15 @@ WindowFrontEnd::~WindowFrontEnd() {
 
 void WindowFrontEnd::show(const pc::Frame& frame) {
   if (frame.width <= 0 || frame.height <= 0) return;
+  // A still picture comes again at every frame: what is on screen already shows it (a
+  // difference shows in the first bytes that differ, so a moving picture costs little here).
+  bool same = framesShown_ > 0 && frame.width == shown_.width && frame.height == shown_.height &&
+              frame.text == shown_.text && frame.rgb == shown_.rgb;
+  ++framesShown_;
+  if (same) return;
   // As the VGA made it: converted to the window's layout only where it is drawn.
   shown_ = frame;
   present();
-  ++framesShown_;
 }
 
 void WindowFrontEnd::outputSize(int& width, int& height) const {

@@ -110,6 +110,7 @@ void Machine::deliverRequested() {
       handler(regs);
     } catch (...) {
       interruptFlag_ = true;
+      interruptPointSoon();
       throw;
     }
     interruptFlag_ = true;
@@ -226,6 +227,7 @@ void Machine::interrupt(std::uint8_t vector, Registers& regs) {
     handler(regs);
   } catch (...) {
     interruptFlag_ = saved;
+    interruptPointSoon();
     throw;
   }
   interruptFlag_ = saved;

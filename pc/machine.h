@@ -83,13 +83,14 @@ class Machine final : public Cpu {
   // Moves the clock; an interrupt point. Events due on the way run at their own times.
   void advance(Nanos cost) override { advanceTo(now() + cost); }
   void advanceTo(Nanos t) {
-    if (t < scheduler_.nextDue() && t >= now()) {
+    if (t < scheduler_.nextDue() && t >= now()) [[likely]] {
       scheduler_.setNow(t);
     } else {
       serviceUpTo(std::max(t, now()));
     }
   }
-  // Makes the next interrupt point look at the interrupt controller (a line was raised).
+  // Makes the next interrupt point look at the interrupt controller (a line was raised, or a
+  // pending one may have become deliverable).
   void interruptPointSoon() { scheduler_.interruptPointSoon(); }
   // Waits for something to happen: jumps to the next event (at least `minimum` on).
   void idle(Nanos minimum = kPortAccessCost) override;
@@ -101,14 +102,12 @@ class Machine final : public Cpu {
   void out(std::uint16_t port, std::uint8_t value) override {
     ++activity_;
     ports_.write8(port, value);
-    deliverInterrupts();
-    advance(kPortAccessCost);
+    afterPortWrite();
   }
   void outw(std::uint16_t port, std::uint16_t value) {
     ++activity_;
     ports_.write16(port, value);
-    deliverInterrupts();
-    advance(kPortAccessCost);
+    afterPortWrite();
   }
 
   std::uint8_t videoRead(std::uint16_t offset) {
@@ -219,10 +218,21 @@ class Machine final : public Cpu {
  private:
   void markSoundCardPlaces();
   void serviceUpTo(Nanos target);
-  // Takes what the interrupt controller has for the CPU: after every access (an interrupt
-  // point), so the common case, nothing requested, is kept inline.
+  // Takes what the interrupt controller has for the CPU.
   void deliverInterrupts() {
     if (interruptFlag_ && pic_->anyRequest()) deliverRequested();
+  }
+  // A port write is an interrupt point before its cost is charged. Whatever can make a line
+  // deliverable (a request, a write to the controller) makes the next interrupt point come at
+  // once, so when nothing is due there is nothing to deliver either: one comparison.
+  void afterPortWrite() {
+    Nanos t = now() + kPortAccessCost;
+    if (t < scheduler_.nextDue()) [[likely]] {
+      scheduler_.setNow(t);
+    } else {
+      deliverInterrupts();
+      advance(kPortAccessCost);
+    }
   }
   void deliverRequested();
   // Runs `access` on the window's device: straight on the VGA when it is the machine's own

@@ -12,12 +12,19 @@ Pic::Pic(PortBus& ports, Scheduler& scheduler) : scheduler_(scheduler) {
       0x20, 2,
       PortHandlers{
           .read8 = [this](std::uint16_t p) { return master_.read(p == 0x21); },
-          .write8 = [this](std::uint16_t p, std::uint8_t v) { master_.write(p == 0x21, v); }});
+          .write8 = [this](std::uint16_t p, std::uint8_t v) { write(master_, p == 0x21, v); }});
   slavePorts_ = ports.claim(
       0xA0, 2,
       PortHandlers{
           .read8 = [this](std::uint16_t p) { return slave_.read(p == 0xA1); },
-          .write8 = [this](std::uint16_t p, std::uint8_t v) { slave_.write(p == 0xA1, v); }});
+          .write8 = [this](std::uint16_t p, std::uint8_t v) { write(slave_, p == 0xA1, v); }});
+}
+
+// A write can unmask a pending line or end the interrupt that held one back: the CPU looks at
+// the next interrupt point (the machine does not look after every access).
+void Pic::write(Chip& chip, bool dataPort, std::uint8_t value) {
+  chip.write(dataPort, value);
+  scheduler_.interruptPointSoon();
 }
 
 void Pic::reset() {
@@ -33,7 +40,7 @@ void Pic::request(int line) {
 
 int Pic::Chip::deliverable(std::uint8_t extraRequests) const {
   auto candidates = static_cast<std::uint8_t>((irr | extraRequests) & ~imr);
-  if (candidates == 0) return -1;  // the usual case, asked after every port write
+  if (candidates == 0) return -1;  // the usual case
   for (int line = 0; line < 8; ++line) {
     // A line in service blocks itself and every line of lower priority.
     if (isr & (1u << line)) return -1;
@@ -63,6 +70,7 @@ void Pic::acknowledge(int line) {
 
 void Pic::endOfInterrupt() {
   master_.endOfInterrupt();
+  scheduler_.interruptPointSoon();
 }
 
 void Pic::Chip::endOfInterrupt() {

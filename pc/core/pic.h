@@ -55,6 +55,8 @@ class Pic {
     void write(bool dataPort, std::uint8_t value);
   };
 
+  void write(Chip& chip, bool dataPort, std::uint8_t value);
+
   Scheduler& scheduler_;
   Chip master_;
   Chip slave_;

@@ -95,6 +95,11 @@ void PortBus::dispatchWrite8(std::uint16_t port, std::uint8_t value) {
   h->write8(port, value);
 }
 
+void PortBus::writeObserved(std::uint16_t port, std::uint8_t value) {
+  writeByte(port, value);
+  observe(true, false, port, value);
+}
+
 std::uint16_t PortBus::read16(std::uint16_t port) {
   std::uint16_t v;
   std::uint32_t o = owner_[port];

@@ -79,8 +79,11 @@ class PortBus {
 
   std::uint8_t read8(std::uint16_t port);
   void write8(std::uint16_t port, std::uint8_t value) {
+    // Watched runs (tests, traces) take the long way, so that the usual write needs nothing
+    // of the port or value after it is done.
+    if (observer_) [[unlikely]]
+      return writeObserved(port, value);
     writeByte(port, value);
-    observe(true, false, port, value);
   }
   std::uint16_t read16(std::uint16_t port);
   void write16(std::uint16_t port, std::uint16_t value);
@@ -107,9 +110,10 @@ class PortBus {
   void unclaimedAccess(std::uint16_t port, bool write);
   std::uint8_t dispatchRead8(std::uint16_t port);
   void dispatchWrite8(std::uint16_t port, std::uint8_t value);
+  void writeObserved(std::uint16_t port, std::uint8_t value);
   void writeByte(std::uint16_t port, std::uint8_t value) {
     unsigned direct = port - unsigned{kDirectFirst};
-    if (direct < kDirectCount && direct_[direct].write) {
+    if (direct < kDirectCount && direct_[direct].write) [[likely]] {
       direct_[direct].write(direct_[direct].device, port, value);
     } else {
       dispatchWrite8(port, value);

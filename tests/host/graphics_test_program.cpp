@@ -1,6 +1,7 @@
 // A small graphics program for the front-end tests: mode 13h with four colour bars; 'f' fills
-// the lower half green; 'p' prints the mouse driver's position; a left click (seen by its mouse
-// event handler) ends it with status 7, 'q' with status 5, both back in text mode.
+// the lower half green; 'c' turns the first bar's colour (DAC entry 1) magenta; 'p' prints the
+// mouse driver's position; a left click (seen by its mouse event handler) ends it with status
+// 7, 'q' with status 5, both back in text mode.
 #include "host/main.h"
 #include "runtime/console.h"
 #include "runtime/cpu.h"
@@ -60,6 +61,10 @@ void Body() {
     if (rt::KeyPressed()) {
       char c = rt::ReadKey();
       if (c == 'f') Fill(0, 100, 320, 200, 2);
+      if (c == 'c') {
+        rt::OutPort(0x3C8, 1);
+        for (int component : {63, 0, 63}) rt::OutPort(0x3C9, static_cast<std::uint8_t>(component));
+      }
       if (c == 'p') PrintMousePosition();
       if (c == 'q') code = 5;
     } else if (gClicked) {

@@ -38,32 +38,38 @@ TEST(PictureScalerTest, EnlargesByWholeMultiplesAcrossAndNearestRowsDownIntoWind
       // Rows that start and end between two 16-byte boundaries, as in a letterboxed window.
       {"tripled, off the boundaries", 7, 2, 21, 6, {0, 0, 0, 1, 1, 1}, 1},
       {"doubled, off the boundaries", 9, 3, 18, 6, {0, 0, 1, 1, 2, 2}, 3},
+      {"tripled, rows of many whole stores", 21, 2, 63, 6, {0, 0, 0, 1, 1, 1}, 5},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::uint8_t> from;
-    for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < c.width; ++x)
-        from.insert(from.end(), {Red(x, y), Green(x, y), Blue(x, y)});
-    // Rows longer than the picture on both sides: the padding is left alone.
-    const int stride = c.left + c.toWidth + 2;
-    constexpr std::uint32_t kPadding = 0xDEADBEEF;
-    std::vector<std::uint32_t> to(static_cast<std::size_t>(stride * c.toHeight), kPadding);
-    host::ScalePicture(
-        from.data(), c.width, c.height,
-        {to.data() + c.left, static_cast<std::ptrdiff_t>(stride * 4), c.toWidth, c.toHeight});
-    const int across = c.toWidth / c.width;
-    for (int y = 0; y < c.toHeight; ++y) {
-      const std::uint32_t* row = to.data() + static_cast<std::size_t>(y * stride);
-      for (int x = 0; x < c.left; ++x) EXPECT_EQ(row[x], kPadding) << "at " << x << "," << y;
-      for (int x = 0; x < c.toWidth; ++x) {
-        const int sx = x / across, sy = c.rows[static_cast<std::size_t>(y)];
-        const std::uint32_t want = 0xFF000000u | std::uint32_t{Red(sx, sy)} << 16 |
-                                   std::uint32_t{Green(sx, sy)} << 8 | Blue(sx, sy);
-        ASSERT_EQ(row[c.left + x], want) << "at " << x << "," << y;
+  // The stores this processor has, and the narrow ones every processor of the kind has.
+  for (host::RowStores stores : {host::RowStores::kWidest, host::RowStores::k16Bytes}) {
+    SCOPED_TRACE(stores == host::RowStores::kWidest ? "widest stores" : "16-byte stores");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::vector<std::uint8_t> from;
+      for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+          from.insert(from.end(), {Red(x, y), Green(x, y), Blue(x, y)});
+      // Rows longer than the picture on both sides: the padding is left alone.
+      const int stride = c.left + c.toWidth + 2;
+      constexpr std::uint32_t kPadding = 0xDEADBEEF;
+      std::vector<std::uint32_t> to(static_cast<std::size_t>(stride * c.toHeight), kPadding);
+      host::ScalePicture(
+          from.data(), c.width, c.height,
+          {to.data() + c.left, static_cast<std::ptrdiff_t>(stride * 4), c.toWidth, c.toHeight},
+          stores);
+      const int across = c.toWidth / c.width;
+      for (int y = 0; y < c.toHeight; ++y) {
+        const std::uint32_t* row = to.data() + static_cast<std::size_t>(y * stride);
+        for (int x = 0; x < c.left; ++x) EXPECT_EQ(row[x], kPadding) << "at " << x << "," << y;
+        for (int x = 0; x < c.toWidth; ++x) {
+          const int sx = x / across, sy = c.rows[static_cast<std::size_t>(y)];
+          const std::uint32_t want = 0xFF000000u | std::uint32_t{Red(sx, sy)} << 16 |
+                                     std::uint32_t{Green(sx, sy)} << 8 | Blue(sx, sy);
+          ASSERT_EQ(row[c.left + x], want) << "at " << x << "," << y;
+        }
+        EXPECT_EQ(row[c.left + c.toWidth], kPadding);
+        EXPECT_EQ(row[c.left + c.toWidth + 1], kPadding);
       }
-      EXPECT_EQ(row[c.left + c.toWidth], kPadding);
-      EXPECT_EQ(row[c.left + c.toWidth + 1], kPadding);
     }
   }
 }

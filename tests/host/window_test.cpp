@@ -270,6 +270,31 @@ TEST_F(WindowTest, AGrownWindowShowsThePictureScaledWholeAndCentredOnBlack) {
   EXPECT_EQ(ExitCode(child, 30s), 128 + SIGTERM);
 }
 
+TEST_F(WindowTest, AStillPictureTakesANewPaletteAtOnce) {
+  std::string err = Path("err.txt");
+  ChildProcess child(kProgram, {"--scale", "2", "--max-time", "60"}, InWindow({.errFile = err}));
+  // The bars, then frame after frame the same: those need not be drawn again.
+  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(80, 200) == kBars[0]; }))
+      << "no window; the program said:\n"
+      << ReadText(err);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(FocusTheWindow());
+  // Only the DAC changes, not a byte of video memory.
+  ASSERT_EQ(Xdotool({"key", "c"}), 0);
+  constexpr std::array<int, 3> kMagenta{255, 0, 255};
+  auto recoloured = [&](const Image& img) {
+    if (img.at(80, 200) != kMagenta) return false;
+    for (int i = 1; i < 4; ++i)
+      if (img.at(160 * i + 80, 200) != kBars[static_cast<std::size_t>(i)]) return false;
+    return true;
+  };
+  auto img = GrabUntil(recoloured);
+  child.signal(SIGTERM);
+  ASSERT_TRUE(img.has_value());
+  EXPECT_TRUE(recoloured(*img)) << "the first bar is not magenta, or the others changed";
+  EXPECT_EQ(ExitCode(child, 30s), 128 + SIGTERM);
+}
+
 TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
   std::string out = Path("out.txt");
   ChildProcess child(kProgram, {"--scale", "2", "--max-time", "60"}, InWindow({.outFile = out}));

@@ -35,6 +35,52 @@ TEST(Interrupts, MaskedLineWaitsUntilUnmasked) {
   EXPECT_TRUE(m.interruptFlag()) << "the flag comes back on return";
 }
 
+// A write to the controller that lets a pending line through (unmasking it, or ending the
+// interrupt that held it back) delivers it at once: the handler runs right after that write,
+// before the write's cost is charged, as after any port write.
+TEST(Interrupts, AWriteThatReleasesAPendingLineDeliversItRightThere) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> masks;
+    std::vector<int> raised;
+    std::uint16_t port;  // the write that lets `line` through
+    std::uint8_t value;
+    int line;
+  };
+  const Case cases[] = {
+      {"unmasking a master line", {{0x21, 0xFF}}, {3}, 0x21, 0xF7, 3},
+      {"unmasking a slave line", {{0x21, 0x00}, {0xA1, 0xFF}}, {12}, 0xA1, 0xEF, 12},
+      {"end of the interrupt in service", {{0x21, 0x00}}, {2, 6}, 0x20, 0x20, 6},
+      {"specific end of interrupt", {{0x21, 0x00}}, {2, 6}, 0x20, 0x62, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::Machine m;
+    std::vector<std::pair<int, pc::Nanos>> taken;
+    for (int line : {2, 3, 6, 12}) {
+      // Line 2's handler keeps it in service; the others end their interrupts.
+      m.setVector(pc::Pic::VectorOf(line), [&m, &taken, line](pc::Registers&) {
+        taken.emplace_back(line, m.now());
+        if (line >= 8) m.out(0xA0, 0x20);
+        if (line != 2) m.out(0x20, 0x20);
+      });
+    }
+    for (auto [port, value] : c.masks) m.out(port, value);
+    m.cli();
+    for (int line : c.raised) m.pic().request(line);
+    m.sti();
+    m.advance(pc::kPortAccessCost);
+    taken.clear();
+    const pc::Nanos t0 = m.now();
+    m.out(c.port, c.value);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].first, c.line);
+    EXPECT_EQ(taken[0].second, t0) << "taken before the write's cost";
+    const pc::Nanos handlerWrites = c.line >= 8 ? 2 : 1;
+    EXPECT_EQ(m.now() - t0, (1 + handlerWrites) * pc::kPortAccessCost);
+  }
+}
+
 TEST(Interrupts, CliHoldsBackAndStiDeliversAtOnce) {
   pc::Machine m;
   Recorder rec;
