@@ -29,10 +29,12 @@ Bytes Pattern(std::size_t n, unsigned seed) {
 }
 
 Bytes Record(int byteWidth, int height, const Bytes& packed, std::size_t claimedLength) {
-  Bytes r = {static_cast<std::uint8_t>(byteWidth), static_cast<std::uint8_t>(height),
-             static_cast<std::uint8_t>(claimedLength),
-             static_cast<std::uint8_t>(claimedLength >> 8)};
-  r.insert(r.end(), packed.begin(), packed.end());
+  Bytes r(4 + packed.size());
+  r[0] = static_cast<std::uint8_t>(byteWidth);
+  r[1] = static_cast<std::uint8_t>(height);
+  r[2] = static_cast<std::uint8_t>(claimedLength);
+  r[3] = static_cast<std::uint8_t>(claimedLength >> 8);
+  std::copy(packed.begin(), packed.end(), r.begin() + 4);
   return r;
 }
 
@@ -63,9 +65,9 @@ class ImageFilesTest : public ::testing::Test {
   }
   // The bitmap record at 0 and a palette record at 5476, as BLITTO.DAT has them.
   void WriteDataFile(const Bytes& record, const Bytes& palette) {
-    Bytes file(5476, 0xEE);
+    Bytes file(5476 + palette.size(), 0xEE);
     std::copy(record.begin(), record.end(), file.begin());
-    file.insert(file.end(), palette.begin(), palette.end());
+    std::copy(palette.begin(), palette.end(), file.begin() + 5476);
     WriteFile("BLITTO.DAT", file);
   }
 

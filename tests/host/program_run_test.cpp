@@ -52,6 +52,8 @@ TEST(ProgramRun, OutputFailuresWinOverTheTimeLimit) {
   const testsupport::TempDir dir("status");
   std::filesystem::create_directory(dir.path() / "folder.png");
   const std::string folder = dir.File("folder.png");
+  const std::string late = dir.File("late.png");
+  const std::string quote = "'";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -59,10 +61,10 @@ TEST(ProgramRun, OutputFailuresWinOverTheTimeLimit) {
   };
   const Case cases[] = {
       {{"--max-time", "1"}, 124, "TESTPROG: stopped at the time limit of 1 s of virtual time"},
-      {{"--max-time", "1", "--screenshot", "0.5:" + folder}, 3, "'" + folder + "': is a folder"},
-      {{"--max-time", "1", "--screenshot", "2:" + dir.File("late.png")},
+      {{"--max-time", "1", "--screenshot", "0.5:" + folder}, 3, quote + folder + "': is a folder"},
+      {{"--max-time", "1", "--screenshot", "2:" + late},
        3,
-       "'" + dir.File("late.png") + "' not taken: the run ended at 1.000 s, before 2 s"},
+       quote + late + "' not taken: the run ended at 1.000 s, before 2 s"},
       {{"--keys", "0.5:0", "--screenshot", "2:" + dir.File("late.png")}, 3, "not taken"},
       {{"--keys", "0.5:7", "--screenshot", "2:" + dir.File("late.png")}, 7, "not taken"},
       {{"--keys", "0.5:0", "--screenshot", "0.25:" + dir.File("early.png")}, 0, ""},

@@ -11,7 +11,10 @@ namespace {
 void Body() {
   rt::WriteLn("Hello from the test program.");
   rt::Write("Params:");
-  for (int i = 1; i <= rt::ParamCount(); ++i) rt::Write(" " + rt::ParamStr(i));
+  for (int i = 1; i <= rt::ParamCount(); ++i) {
+    rt::Write(" ");
+    rt::Write(rt::ParamStr(i));
+  }
   rt::WriteLn();
   rt::Write("Press a key: ");
   char c = rt::ReadKey();
@@ -21,9 +24,10 @@ void Body() {
   }
   rt::WriteLn(std::string("got '") + c + "'");
   if (c >= '0' && c <= '9') rt::Halt(c - '0');
-  if (c == 'h') rt::GetMem(0xFFF0), rt::GetMem(0xFFF0), rt::GetMem(0xFFF0), rt::GetMem(0xFFF0),
-      rt::GetMem(0xFFF0), rt::GetMem(0xFFF0), rt::GetMem(0xFFF0), rt::GetMem(0xFFF0),
-      rt::GetMem(0xFFF0), rt::GetMem(0xFFF0);
+  if (c == 'h')
+    rt::GetMem(0xFFF0), rt::GetMem(0xFFF0), rt::GetMem(0xFFF0), rt::GetMem(0xFFF0),
+        rt::GetMem(0xFFF0), rt::GetMem(0xFFF0), rt::GetMem(0xFFF0), rt::GetMem(0xFFF0),
+        rt::GetMem(0xFFF0), rt::GetMem(0xFFF0);
 }
 
 const rt::ProgramInfo kProgram{
@@ -36,4 +40,6 @@ const rt::ProgramInfo kProgram{
 
 }  // namespace
 
-int main(int argc, char** argv) { return host::Main(argc, argv, kProgram); }
+int main(int argc, char** argv) {
+  return host::Main(argc, argv, kProgram);
+}
