@@ -167,8 +167,10 @@ if any(p.strip() for p in progs):
         if len(parts) == 4:
             name, wall, user, sys_ = parts[0], float(parts[1]), float(parts[2]), float(parts[3])
             cpu_s = user + sys_
-            print(f"| {name} | {wall:.2f} | {cpu_s:.2f} | {60 / wall if wall else 0:.0f} | "
-                  f"{60 / cpu_s if cpu_s else 0:.0f} |")
+            # The timer counts hundredths: below one, only a bound is known.
+            def per(seconds):
+                return f"{60 / seconds:.0f}" if seconds >= 0.01 else "> 6000"
+            print(f"| {name} | {wall:.2f} | {cpu_s:.2f} | {per(wall)} | {per(cpu_s)} |")
     print()
 
 if realtime:

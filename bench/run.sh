@@ -26,7 +26,8 @@ step "shapes"
 step "sound devices"
 "$bin/bench_sound" --benchmark_out="$out/sound.json" --benchmark_out_format=json >&2
 step "DCL codec against libstorm"
-"$bin/bench_dcl" --benchmark_out="$out/dcl.json" --benchmark_out_format=json >"$out/dcl.txt"
+"$bin/bench_dcl" --benchmark_color=false --benchmark_out="$out/dcl.json" --benchmark_out_format=json \
+  >"$out/dcl.txt"
 cat "$out/dcl.txt" >&2
 step "headless programs"
 for run in "scroll640:--max-time 60" "blockscroll:--max-time 60"; do

@@ -165,6 +165,26 @@ void OutputFile::startWriteBack() {
 #endif
 }
 
+namespace {
+
+// The file's bytes are on the disk before its new name is: a crash then leaves either the old
+// file or the whole new one, since a journalling file system records the rename after the
+// blocks it points to. fsync would also wait for the journal and the disk's own cache, a flush
+// of the whole disk for each file (some 10 ms, a sixth of what recording a minute of music
+// takes); where the file's range cannot be waited for alone, fsync it is.
+int SyncData(int fd) {
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(__EMSCRIPTEN__)
+  if (::sync_file_range(
+          fd, 0, 0,
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+    return 0;
+  if (errno != ENOSYS && errno != EINVAL && errno != ESPIPE) return -1;
+#endif
+  return ::fsync(fd);
+}
+
+}  // namespace
+
 void OutputFile::commit(const struct stat* like) {
   if (!file_) fail("written after it was complete");
   std::FILE* f = file_;
@@ -182,7 +202,7 @@ void OutputFile::commit(const struct stat* like) {
       const struct timespec times[2] = {like->st_atim, like->st_mtim};
       (void)::futimens(fd, times);
     }
-    if (::fsync(fd) != 0) error = errno;
+    if (SyncData(fd) != 0) error = errno;
   }
   if (std::fclose(f) != 0 && error == 0) error = errno;
   if (!inPlace() && error == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;

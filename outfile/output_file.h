@@ -2,9 +2,9 @@
 // One output file, written so that nothing is clobbered half-way. Where the bytes go depends on
 // what the name is:
 //   - a regular file, or a name not yet taken: a temporary file with a unique name in the same
-//     folder (created exclusively, permissions from the umask), synced and renamed over the
-//     name by commit(); removed on every failure, when destroyed uncommitted, and when SIGINT,
-//     SIGTERM or SIGHUP ends the program (pending_files.h);
+//     folder (created exclusively, permissions from the umask), its data synced and renamed
+//     over the name by commit(); removed on every failure, when destroyed uncommitted, and when
+//     SIGINT, SIGTERM or SIGHUP ends the program (pending_files.h);
 //   - a symbolic link to a regular file: the same for the link's target; the link stays;
 //   - "-": standard output; a device, a FIFO: opened and written in place, as a stream
 //     (nothing to rename, nothing can be taken back).
@@ -62,8 +62,8 @@ class OutputFile {
   void startWriteBack();
 
   // Completes the file: flushes, and for a temporary file gives it the permission bits and
-  // times of `like` (when given), syncs it to disk and renames it into place. Throws Error (the
-  // temporary file is then gone).
+  // times of `like` (when given), waits until its data is on the disk and renames it into place.
+  // Throws Error (the temporary file is then gone).
   void commit(const struct stat* like = nullptr);
   // Drops what was written (a temporary file is removed; in place, nothing can be undone).
   void discard() noexcept;
