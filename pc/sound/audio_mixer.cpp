@@ -42,19 +42,24 @@ struct AudioChannel::Resampler {
   std::array<soxr_t, 2> side{};
   int sides = 0;
   double ratio = 0.0;  // the converters', 0 while there are none
+  // Clearing a converter designs its filter again, which costs as much as making it: done when
+  // the converter is next used, so that one replaced or never used again costs nothing.
+  bool stale = false;
   ~Resampler() { drop(); }
   void drop() {
     for (soxr_t& s : side) soxr_delete(std::exchange(s, nullptr));
   }
   bool made() const { return side[0] != nullptr; }
-  void clear() {
-    for (int i = 0; i < sides; ++i) soxr_clear(side[static_cast<std::size_t>(i)]);
-  }
+  void clear() { stale = made(); }
 
-  // Ready for the ratio: a converter's ratio is fixed when it is made, so a new one makes a new
-  // one.
+  // Ready for the ratio, holding nothing of what came before the last clear(): a converter's
+  // ratio is fixed when it is made, so a new one makes a new one.
   void make(double inputRate, double outputRate, int channels) {
-    if (made() && ratio == outputRate / inputRate) return;
+    if (made() && ratio == outputRate / inputRate) {
+      if (std::exchange(stale, false))
+        for (int i = 0; i < sides; ++i) soxr_clear(side[static_cast<std::size_t>(i)]);
+      return;
+    }
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     soxr_quality_spec_t quality = soxr_quality_spec(kRecipe, 0);
     soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: the same output always
@@ -72,6 +77,7 @@ struct AudioChannel::Resampler {
     side = fresh;
     sides = channels;
     ratio = outputRate / inputRate;
+    stale = false;
   }
 };
 
@@ -242,8 +248,8 @@ void AudioChannel::resample(bool endOfInput) {
 }
 
 void AudioChannel::convert(std::span<const float> in, bool endOfInput) {
-  // A converter nothing has reached yet holds nothing to drain.
-  if (in.empty() && !resampler_->made()) return;
+  // A converter nothing has reached since it was made or cleared holds nothing to drain.
+  if (in.empty() && (!resampler_->made() || resampler_->stale)) return;
   resampler_->make(rate_, mixer_.outputRate(), samplesPerFrame_);
   std::size_t frames = in.size() / samplesPerFrame_;
   const float* sides[2] = {in.data(), nullptr};
