@@ -1,47 +1,51 @@
 #include "pc/core/event_queue.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <stdexcept>
 
 namespace pc {
 
 Registration EventQueue::schedule(Nanos when, Callback callback) {
+  if (!callback) throw std::invalid_argument("event queue: an event needs something to do");
   Id id = nextId_++;
-  heap_.push(Entry{when, id});
-  callbacks_.emplace(id, std::move(callback));
+  heap_.push_back(Entry{when, id, std::move(callback)});
+  std::push_heap(heap_.begin(), heap_.end(), std::greater<>{});
   return Registration(this, id, [](void* queue, std::uint64_t event) {
     static_cast<EventQueue*>(queue)->cancel(event);
   });
 }
 
 void EventQueue::cancel(Id id) {
-  if (callbacks_.erase(id) != 0) cancelled_.insert(id);
+  auto it = std::find_if(heap_.begin(), heap_.end(), [id](const Entry& e) { return e.id == id; });
+  if (it == heap_.end() || !it->callback) return;
+  it->callback = nullptr;
+  ++cancelled_;
+  // Events cancelled far ahead would otherwise pile up, each making every scan longer.
+  if (cancelled_ > 16 && cancelled_ * 2 > heap_.size()) compact();
 }
 
-void EventQueue::dropCancelled() const {
-  // Asked at every move of the clock; most of the time nothing is cancelled.
-  if (cancelled_.empty()) return;
-  while (!heap_.empty()) {
-    auto it = cancelled_.find(heap_.top().id);
-    if (it == cancelled_.end()) break;
-    cancelled_.erase(it);
-    heap_.pop();
+void EventQueue::compact() {
+  std::erase_if(heap_, [](const Entry& e) { return !e.callback; });
+  std::make_heap(heap_.begin(), heap_.end(), std::greater<>{});
+  cancelled_ = 0;
+}
+
+void EventQueue::dropCancelledFirst() const {
+  while (!heap_.empty() && !heap_.front().callback) {
+    std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
+    heap_.pop_back();
+    --cancelled_;
   }
 }
 
-Nanos EventQueue::nextTime() const {
-  dropCancelled();
-  return heap_.empty() ? kNever : heap_.top().when;
-}
-
 bool EventQueue::popDue(Nanos limit, Nanos& due, Callback& callback) {
-  dropCancelled();
-  if (heap_.empty() || heap_.top().when > limit) return false;
-  Entry e = heap_.top();
-  heap_.pop();
-  auto it = callbacks_.find(e.id);
-  callback = std::move(it->second);
-  callbacks_.erase(it);
+  if (cancelled_ != 0) dropCancelledFirst();
+  if (heap_.empty() || heap_.front().when > limit) return false;
+  std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
+  Entry& e = heap_.back();
   due = e.when;
+  callback = std::move(e.callback);
+  heap_.pop_back();
   return true;
 }
 
