@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define HOST_STREAMING_STORES 1
@@ -24,16 +27,46 @@ void FourPixels(const std::uint8_t* in, std::uint32_t* pixels) {
   pixels[3] = 0xFF000000u | __builtin_bswap32(w[2]);
 }
 
+#ifdef __SSE2__
+// Four pixels, each `kAcross` times, in whole 16-byte stores: the copies are lanes shuffled.
+template <int kAcross>
+void StoreCopies(const std::uint32_t* pixels, std::uint32_t* out) {
+  const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+  auto* to = reinterpret_cast<__m128i*>(out);
+  if constexpr (kAcross == 1) {
+    _mm_storeu_si128(to, four);
+  } else if constexpr (kAcross == 2) {
+    _mm_storeu_si128(to, _mm_unpacklo_epi32(four, four));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi32(four, four));
+  } else if constexpr (kAcross == 3) {
+    _mm_storeu_si128(to, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 0, 0, 0)));
+    _mm_storeu_si128(to + 1, _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 1, 1)));
+    _mm_storeu_si128(to + 2, _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 2)));
+  } else {
+    static_assert(kAcross == 4);
+    _mm_storeu_si128(to, _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 0, 0, 0)));
+    _mm_storeu_si128(to + 1, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 1, 1, 1)));
+    _mm_storeu_si128(to + 2, _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 2, 2)));
+    _mm_storeu_si128(to + 3, _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 3)));
+  }
+}
+#else
+template <int kAcross>
+void StoreCopies(const std::uint32_t* pixels, std::uint32_t* out) {
+  for (int p = 0; p < 4; ++p)
+    for (int i = 0; i < kAcross; ++i) *out++ = pixels[p];
+}
+#endif
+
 // A fixed multiple lets the compiler unroll the copies of each pixel.
 template <int kAcross>
 void WidenRow(const std::uint8_t* in, int width, std::uint32_t* out) {
   int x = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    for (; x + 4 <= width; x += 4, in += 12) {
+    for (; x + 4 <= width; x += 4, in += 12, out += 4 * kAcross) {
       std::uint32_t pixels[4];
       FourPixels(in, pixels);
-      for (std::uint32_t pixel : pixels)
-        for (int i = 0; i < kAcross; ++i) *out++ = pixel;
+      StoreCopies<kAcross>(pixels, out);
     }
   }
   for (; x < width; ++x, in += 3) {
