@@ -129,13 +129,20 @@ void InteractiveFrontEnd::tick(pc::Nanos now) {
     auto wall = RealTimePacer::Clock::now();
     if (wall - lastWindowPoll_ >= kWindowPollInterval) {
       lastWindowPoll_ = wall;
-      act(window_->poll(), now);
+      if (window_->eventsMayWait()) act(window_->poll(), now);
     }
     if (window_->minimised() || paused_) standStill(now);
     followFastForward(now);
   }
   if (machine_.audio().started()) machine_.audio().renderUpTo(now);
-  if (realtime()) pacer_.pace(now);
+  if (!realtime()) return;
+  if (!window_) return pacer_.pace(now);
+  // Waiting on the display's connection: what comes in the meantime is taken at once.
+  pacer_.pace(now, [this, now](std::chrono::nanoseconds wait) {
+    if (!window_->waitForEvents(wait)) return;
+    lastWindowPoll_ = RealTimePacer::Clock::now();
+    act(window_->poll(), now);
+  });
 }
 
 }  // namespace host

@@ -27,8 +27,9 @@ class InteractiveFrontEnd {
   static constexpr pc::Nanos kHookInterval = pc::kNanosPerMilli;
   // Running fast, at most this often a frame is shown.
   static constexpr std::chrono::milliseconds kFastPresentInterval{14};
-  // The window's events are taken at most this often (wall clock): each look costs the display
-  // connection several system calls, and a few milliseconds of delay go unnoticed.
+  // The window's events are looked for at most this often (wall clock) while the machine runs:
+  // each look costs system calls, and a few milliseconds of delay go unnoticed. While it waits
+  // for the wall clock, they are taken as they come.
   static constexpr std::chrono::milliseconds kWindowPollInterval{4};
 
   InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options, std::string title,

@@ -13,10 +13,13 @@ pc::Nanos RealTimePacer::lag(pc::Nanos now) const {
   return static_cast<pc::Nanos>(wall.count()) - now;
 }
 
-void RealTimePacer::pace(pc::Nanos now) {
+void RealTimePacer::pace(pc::Nanos now, const Wait& wait) {
   pc::Nanos behind = lag(now);
   if (behind < -kMaxLead) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(-behind));
+    if (wait)
+      wait(std::chrono::nanoseconds(-behind));
+    else
+      std::this_thread::sleep_for(std::chrono::nanoseconds(-behind));
   } else if (behind > kMaxLag) {
     origin_ += std::chrono::nanoseconds(behind);
   }

@@ -2,6 +2,7 @@
 // Keeps virtual time in step with the wall clock: sleeps when the machine runs ahead; when the
 // host falls far behind it forgets the lag instead of racing to make it up.
 #include <chrono>
+#include <functional>
 
 #include "pc/core/costs.h"
 
@@ -18,8 +19,12 @@ class RealTimePacer {
   static constexpr pc::Nanos kMaxLead = 4 * pc::kNanosPerMilli;
 
   void start(pc::Nanos virtualNow);
-  // Sleeps until the wall clock reaches virtual time `now`, once that is kMaxLead away.
-  void pace(pc::Nanos now);
+  // Waits for as long as given; it may end the wait early.
+  using Wait = std::function<void(std::chrono::nanoseconds)>;
+
+  // Sleeps until the wall clock reaches virtual time `now`, once that is kMaxLead away; with
+  // `wait`, waits through it instead.
+  void pace(pc::Nanos now, const Wait& wait = {});
   // How far virtual time `now` is behind the wall clock (negative: ahead).
   pc::Nanos lag(pc::Nanos now) const;
   // Wall time between the two calls does not count (the window was minimised).

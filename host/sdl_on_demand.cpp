@@ -8,6 +8,7 @@
 #include "host/sdl_on_demand.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <mutex>
@@ -67,6 +68,8 @@ SDL_ON_DEMAND(SDL_bool, SDL_SetHint, (const char* name, const char* value), (nam
 SDL_ON_DEMAND(const char*, SDL_GetHint, (const char* name), (name), nullptr)
 SDL_ON_DEMAND(void, SDL_Delay, (Uint32 ms), (ms), )
 SDL_ON_DEMAND(int, SDL_PollEvent, (SDL_Event * event), (event), 0)
+SDL_ON_DEMAND(SDL_bool, SDL_HasEvents, (Uint32 minType, Uint32 maxType), (minType, maxType),
+              SDL_FALSE)
 SDL_ON_DEMAND(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout), 0)
 
 // Video.
@@ -85,6 +88,8 @@ SDL_ON_DEMAND(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title)
 SDL_ON_DEMAND(int, SDL_SetWindowFullscreen, (SDL_Window * window, Uint32 flags), (window, flags),
               -1)
 SDL_ON_DEMAND(int, SDL_SetRelativeMouseMode, (SDL_bool enabled), (enabled), -1)
+SDL_ON_DEMAND(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo* info),
+              (window, info), SDL_FALSE)
 SDL_ON_DEMAND(void*, SDL_GL_GetProcAddress, (const char* proc), (proc), nullptr)
 
 // Rendering.

@@ -172,6 +172,7 @@ bool WindowFrontEnd::create(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  connection_ = std::make_unique<DisplayConnection>(window_);
   SDL_ShowWindow(window_);
   if (surface) {
     SDL_FillRect(surface, nullptr, 0);
@@ -237,6 +238,9 @@ void WindowFrontEnd::present() {
   dst.x = (outW - dst.w) / 2;
   dst.y = (outH - dst.h) / 2;
   drawScale_ = dst.w / static_cast<double>(kBaseWidth);
+  // Putting the picture up waits for the display server's answer, and events read meanwhile
+  // are queued where no wait on the connection sees them.
+  mayHoldEvents_ = true;
   bool barsMoved = barsLost_ || outW != outputWidth_ || outH != outputHeight_ ||
                    !SDL_RectEquals(&dst, &picture_);
   outputWidth_ = outW;
@@ -328,6 +332,7 @@ void WindowFrontEnd::moveToPointer(int x, int y) {
 
 void WindowFrontEnd::setCaptured(bool captured) {
   if (captured == captured_) return;
+  mayHoldEvents_ = true;  // a grab asks the display server and waits for its answer
   if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) != 0 && captured) return;
   captured_ = captured;
   mickeyX_ = mickeyY_ = 0;
@@ -443,12 +448,23 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
   }
 }
 
+bool WindowFrontEnd::eventsMayWait() const {
+  return mayHoldEvents_ || connection_->readable() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
 std::vector<Hotkey> WindowFrontEnd::poll(int waitMs) {
+  mayHoldEvents_ = false;
   // A program that stopped listening to the mouse gives it back.
   if (captured_ && !machine_.mouse().handlerInstalled()) setCaptured(false);
   SDL_Event e;
-  if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) handle(e);
-  while (SDL_PollEvent(&e)) handle(e);
+  bool any = waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs);
+  if (any) handle(e);
+  while (SDL_PollEvent(&e)) {
+    handle(e);
+    any = true;
+  }
+  // What handling them did (a grab, a new size) may have brought more.
+  if (any) mayHoldEvents_ = true;
   if (minimised_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) minimised_ = false;
   return std::exchange(hotkeys_, {});
 }

@@ -4,11 +4,13 @@
 // (hotkeys.h). Input is handed to the machine only from poll(), which runs at interrupt points.
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/display_connection.h"
 #include "host/hotkeys.h"
 #include "pc/machine.h"
 #include "pc/video/frame.h"
@@ -40,6 +42,12 @@ class WindowFrontEnd {
   // machine; Ctrl+F9 or closing the window throws pc::MachineStop{130}. Returns the hotkeys
   // that are the caller's to act on (recordings, pause; fast forward is fastForwardHeld()).
   std::vector<Hotkey> poll(int waitMs = 0);
+  // Whether poll() may find events: the display server sent something, SDL holds events of its
+  // own making, or a call since the last poll may have read some from the connection into a
+  // queue where no wait sees them. A poll costs several system calls, this question one.
+  bool eventsMayWait() const;
+  // Waits up to `timeout` for the display server to send something; whether it did.
+  bool waitForEvents(std::chrono::nanoseconds timeout) const { return connection_->wait(timeout); }
   bool minimised() const { return minimised_; }
   bool fastForwardHeld() const { return fastForwardHeld_; }
   bool mouseCaptured() const { return captured_; }
@@ -72,6 +80,8 @@ class WindowFrontEnd {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none: the picture is drawn into the window's pixels
   SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<DisplayConnection> connection_;
+  bool mayHoldEvents_ = true;  // see eventsMayWait()
   int textureWidth_ = 0, textureHeight_ = 0;
   // The last frame shown, kept to be drawn again when the window changes.
   pc::Frame shown_;
