@@ -143,6 +143,14 @@ void GusCard::coupleSpan(std::size_t from, std::size_t to, double k, float gate)
   const float* l = left_.data();
   const float* r = right_.data();
   float* out = frames_.data();
+  // Silence into a filter at rest stays exactly that (k * (0 + 0 - 0)): a card that plays
+  // nothing skips the chain, which takes a few cycles a frame however little it does.
+  auto zero = [](float v) { return v == 0.0f; };
+  if (inL == 0 && outL == 0 && inR == 0 && outR == 0 && std::all_of(l + from, l + to, zero) &&
+      std::all_of(r + from, r + to, zero)) {
+    std::fill(out + 2 * from, out + 2 * to, 0.0f);
+    return;
+  }
   for (std::size_t i = from; i < to; ++i) {
     double yl = k * (outL + l[i] - inL);
     double yr = k * (outR + r[i] - inR);
