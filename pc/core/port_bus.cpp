@@ -49,7 +49,16 @@ void PortBus::setDirectWrite(std::uint16_t port, DirectWrite write, void* device
   unsigned direct = port - unsigned{kDirectFirst};
   if (direct >= kDirectCount) throw std::logic_error("no direct path for this port");
   if (owner_[port] == 0) throw std::logic_error("direct path for an unclaimed port");
-  direct_[direct] = {write, device};
+  direct_[direct].write = write;
+  direct_[direct].device = device;
+}
+
+void PortBus::setDirectRead(std::uint16_t port, DirectRead read, void* device) {
+  unsigned direct = port - unsigned{kDirectFirst};
+  if (direct >= kDirectCount) throw std::logic_error("no direct path for this port");
+  if (owner_[port] == 0) throw std::logic_error("direct path for an unclaimed port");
+  direct_[direct].read = read;
+  direct_[direct].readDevice = device;
 }
 
 void PortBus::unclaim(std::uint16_t first, std::uint16_t count, std::uint32_t slot) {
@@ -63,12 +72,6 @@ void PortBus::unclaim(std::uint16_t first, std::uint16_t count, std::uint32_t sl
   } else {
     slots_[slot].reset();
   }
-}
-
-std::uint8_t PortBus::read8(std::uint16_t port) {
-  std::uint8_t v = dispatchRead8(port);
-  observe(false, false, port, v);
-  return v;
 }
 
 std::uint8_t PortBus::dispatchRead8(std::uint16_t port) {

@@ -60,12 +60,14 @@ class PortHandle {
   std::uint32_t slot_ = 0;
 };
 
-// A plain function taking byte writes to one port, with the device it belongs to.
+// A plain function taking byte writes to one port, or giving its byte reads, with the device
+// it belongs to.
 using DirectWrite = void (*)(void* device, std::uint16_t port, std::uint8_t value);
+using DirectRead = std::uint8_t (*)(void* device, std::uint16_t port);
 
 class PortBus {
  public:
-  // Ports that may have a direct write path: the VGA's.
+  // Ports that may have a direct path: the VGA's.
   static constexpr std::uint16_t kDirectFirst = 0x3C0;
   static constexpr std::uint16_t kDirectCount = 0x20;
 
@@ -76,8 +78,18 @@ class PortBus {
   // order, same observation; the path goes when the claim is released. `write` must not
   // release claims.
   void setDirectWrite(std::uint16_t port, DirectWrite write, void* device);
+  // The same for byte reads: for a status port a program polls.
+  void setDirectRead(std::uint16_t port, DirectRead read, void* device);
 
-  std::uint8_t read8(std::uint16_t port);
+  std::uint8_t read8(std::uint16_t port) {
+    unsigned direct = port - unsigned{kDirectFirst};
+    std::uint8_t v = direct < kDirectCount && direct_[direct].read
+                         ? direct_[direct].read(direct_[direct].readDevice, port)
+                         : dispatchRead8(port);
+    if (observer_) [[unlikely]]
+      observe(false, false, port, v);
+    return v;
+  }
   void write8(std::uint16_t port, std::uint8_t value) {
     // Watched runs (tests, traces) take the long way, so that the usual write needs nothing
     // of the port or value after it is done.
@@ -129,6 +141,8 @@ class PortBus {
   struct Direct {
     DirectWrite write = nullptr;
     void* device = nullptr;
+    DirectRead read = nullptr;
+    void* readDevice = nullptr;
   };
   std::array<Direct, kDirectCount> direct_{};
   std::vector<std::unique_ptr<PortHandlers>> slots_;

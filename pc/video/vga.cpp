@@ -38,6 +38,10 @@ Vga::Vga(PortBus& ports, Scheduler& scheduler, Memory& memory, UnimplementedAcce
         self->writeGraphics(self->gcIndex_, v);
       },
       this);
+  // The status a program polls while it waits for the retrace.
+  bus_.setDirectRead(
+      0x3DA, [](void* vga, std::uint16_t) { return static_cast<Vga*>(vga)->readInputStatus1(); },
+      this);
   powerOnRegisters();
 }
 
@@ -145,15 +149,18 @@ std::uint8_t Vga::readPort(std::uint16_t port) {
       if (crtcIndex_ < crtc_.size()) return crtc_[crtcIndex_];
       unknownIndex("CRTC", crtcIndex_, false);
       return 0xFF;
-    case 0x3DA: {
-      attrData_ = false;
-      const StatusTracker::Span& span = status_.at(now());
-      bus_.setStableUntil(span.until);
-      return span.status;
-    }
+    case 0x3DA:
+      return readInputStatus1();
     default:
       return 0xFF;
   }
+}
+
+std::uint8_t Vga::readInputStatus1() {
+  attrData_ = false;
+  const StatusTracker::Span& span = status_.at(now());
+  bus_.setStableUntil(span.until);
+  return span.status;
 }
 
 void Vga::writePort(std::uint16_t port, std::uint8_t value) {

@@ -154,6 +154,7 @@ class Vga final : public VideoMemory {
  private:
   Nanos now() const;
   std::uint8_t readPort(std::uint16_t port);
+  std::uint8_t readInputStatus1();  // 3DAh
   void writePort(std::uint16_t port, std::uint8_t value);
   // Reads or writes of an index beyond a register file's end.
   void unknownIndex(const char* file, std::uint8_t index, bool write);

@@ -1,11 +1,13 @@
-// The port bus's direct write path: the same writes, in the same order, at the same interrupt
+// The port bus's direct paths: the same accesses, in the same order, at the same interrupt
 // points as the general dispatch, and gone with its claim.
 #include "pc/core/port_bus.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "pc/machine.h"
@@ -33,12 +35,23 @@ TEST(PortBusDirect, TakesWritesUntilItsClaimIsReleased) {
   EXPECT_EQ(direct, (std::vector<int>{0x0F, 3}));
   ASSERT_EQ(observed.size(), 3u) << "observed like any other write";
   EXPECT_EQ(observed[1].port, 0x3C5);
+  bus.setDirectRead(
+      0x3C5, [](void*, std::uint16_t port) { return static_cast<std::uint8_t>(port & 0x7F); },
+      nullptr);
+  EXPECT_EQ(bus.read8(0x3C5), 0x45);
+  bus.write8(0x3C5, 4);
+  EXPECT_EQ(direct.back(), 4) << "a read path leaves the write path as it was";
+  ASSERT_EQ(observed.size(), 5u) << "a read through the path is observed too";
+  EXPECT_FALSE(observed[3].write);
+  EXPECT_EQ(observed[3].value, 0x45);
   claim.release();
   bus.write8(0x3C5, 1);
-  EXPECT_EQ(direct.size(), 2u) << "released with the claim";
+  EXPECT_EQ(direct.size(), 3u) << "released with the claim";
+  EXPECT_EQ(bus.read8(0x3C5), 0xFF) << "the read path too";
   EXPECT_THROW(bus.setDirectWrite(0x3C5, nullptr, nullptr), std::logic_error) << "unclaimed";
   pc::PortHandle far = bus.claim(0x60, 1, {});
   EXPECT_THROW(bus.setDirectWrite(0x60, nullptr, nullptr), std::logic_error) << "out of range";
+  EXPECT_THROW(bus.setDirectRead(0x60, nullptr, nullptr), std::logic_error) << "out of range";
 }
 
 // Writes the same registers through the VGA's direct ports and through its general ones, with
@@ -158,6 +171,29 @@ TEST(PortBusDirect, VgaSeesTheSameWritesAsThroughTheGeneralDispatch) {
   EXPECT_EQ(direct.planes[0], 0x5A);
   EXPECT_EQ(direct.planes[writes.size()], 0x5A);
   EXPECT_EQ(direct.planes[2 * writes.size()], 0x00);
+}
+
+// A program waiting for the retrace polls the status port through its direct path: the same
+// values at the same times as through the general dispatch (skipped ahead alike), and each read
+// resets the attribute controller's flip-flop.
+TEST(PortBusDirect, StatusPollsAreThoseOfTheGeneralDispatch) {
+  auto run = [](bool direct) {
+    pc::Machine m;
+    if (!direct) m.ports().setDirectRead(0x3DA, nullptr, nullptr);
+    std::vector<std::pair<std::uint8_t, pc::Nanos>> polls;
+    for (int i = 0; i < 3000; ++i) polls.emplace_back(m.in(0x3DA), m.now());
+    m.out(0x3C0, 0x30);  // index 10h, the picture on
+    (void)m.in(0x3DA);
+    m.out(0x3C0, 0x31);  // an index again, not 10h's value
+    polls.emplace_back(m.in(0x3C0), m.now());
+    return polls;
+  };
+  const auto direct = run(true), general = run(false);
+  EXPECT_EQ(direct, general);
+  EXPECT_EQ(direct.back().first, 0x31);
+  auto retrace = [](const auto& poll) { return (poll.first & 0x08) != 0; };
+  EXPECT_TRUE(std::any_of(direct.begin(), direct.end() - 1, retrace));
+  EXPECT_FALSE(std::all_of(direct.begin(), direct.end() - 1, retrace));
 }
 
 }  // namespace
