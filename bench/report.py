@@ -55,11 +55,14 @@ OBSTACLES = {
                 "and its output coupling (a serial filter), the player and the emulated timer; "
                 "starting (loader, machine, the module's upload) costs some 4–7 ms a run, which "
                 "weighs most on the 65 s demo; see \"Where TUNEPLAY's time goes\"",
-    "window run of scroll640": "the start-up check of OpenGL, which loads the processor's OpenGL "
-                               "(llvmpipe) to learn that there is no graphics card (about 1 point "
-                               "of a 20 s run); then, once running, enlarging and converting the "
-                               "picture (about a third), the VGA's scan-out, the pacer's sleeps "
-                               "and the X connection's wake-ups",
+    "window run of scroll640": "putting the picture into the window: 960×600 window pixels "
+                               "written 70 times a second (161 MB/s, in streaming stores at the "
+                               "memory's write speed) are 28 % of the run's processor time, "
+                               "converting and widening the VGA's rows 13 %, its scan-out 9 %; "
+                               "the system calls and wake-ups of the pacer's waits, the X "
+                               "connection and the picture's hand-over 19 % (kernel) and 6 % "
+                               "(SDL, Xlib); the emulated machine itself (the program's copies, "
+                               "its status polls) under 15 % (perf, 10 s run)",
     "window run": "not profiled yet",
 }
 
