@@ -45,20 +45,23 @@ PortHandle PortBus::claim(std::uint16_t first, std::uint16_t count, PortHandlers
   return PortHandle(this, first, count, slot);
 }
 
-void PortBus::setDirectWrite(std::uint16_t port, DirectWrite write, void* device) {
+PortBus::Direct& PortBus::directPath(std::uint16_t port) {
   unsigned direct = port - unsigned{kDirectFirst};
   if (direct >= kDirectCount) throw std::logic_error("no direct path for this port");
   if (owner_[port] == 0) throw std::logic_error("direct path for an unclaimed port");
-  direct_[direct].write = write;
-  direct_[direct].device = device;
+  return direct_[direct];
+}
+
+void PortBus::setDirectWrite(std::uint16_t port, DirectWrite write, void* device) {
+  Direct& path = directPath(port);
+  path.write = write;
+  path.device = device;
 }
 
 void PortBus::setDirectRead(std::uint16_t port, DirectRead read, void* device) {
-  unsigned direct = port - unsigned{kDirectFirst};
-  if (direct >= kDirectCount) throw std::logic_error("no direct path for this port");
-  if (owner_[port] == 0) throw std::logic_error("direct path for an unclaimed port");
-  direct_[direct].read = read;
-  direct_[direct].readDevice = device;
+  Direct& path = directPath(port);
+  path.read = read;
+  path.readDevice = device;
 }
 
 void PortBus::unclaim(std::uint16_t first, std::uint16_t count, std::uint32_t slot) {

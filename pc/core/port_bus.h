@@ -145,6 +145,8 @@ class PortBus {
     void* readDevice = nullptr;
   };
   std::array<Direct, kDirectCount> direct_{};
+  // The path of a claimed port in the direct range; throws std::logic_error otherwise.
+  Direct& directPath(std::uint16_t port);
   std::vector<std::unique_ptr<PortHandlers>> slots_;
   // A handler may unclaim its own ports while it runs: what is unclaimed during a dispatch is
   // kept here until the outermost dispatch ends.
