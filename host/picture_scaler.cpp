@@ -9,6 +9,7 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#include <tmmintrin.h>
 #define HOST_STREAMING_STORES 1
 #endif
 
@@ -30,8 +31,7 @@ void FourPixels(const std::uint8_t* in, std::uint32_t* pixels) {
 #ifdef __SSE2__
 // Four pixels, each `kAcross` times, in whole 16-byte stores: the copies are lanes shuffled.
 template <int kAcross>
-void StoreCopies(const std::uint32_t* pixels, std::uint32_t* out) {
-  const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+void StoreCopies(__m128i four, std::uint32_t* out) {
   auto* to = reinterpret_cast<__m128i*>(out);
   if constexpr (kAcross == 1) {
     _mm_storeu_si128(to, four);
@@ -49,6 +49,11 @@ void StoreCopies(const std::uint32_t* pixels, std::uint32_t* out) {
     _mm_storeu_si128(to + 2, _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 2, 2)));
     _mm_storeu_si128(to + 3, _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 3)));
   }
+}
+
+template <int kAcross>
+void StoreCopies(const std::uint32_t* pixels, std::uint32_t* out) {
+  StoreCopies<kAcross>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), out);
 }
 #else
 template <int kAcross>
@@ -75,21 +80,67 @@ void WidenRow(const std::uint8_t* in, int width, std::uint32_t* out) {
   }
 }
 
-void WidenRow(const std::uint8_t* in, int width, int across, std::uint32_t* out) {
+#ifdef HOST_STREAMING_STORES
+// Four pixels converted by one byte shuffle of sixteen loaded bytes (the last four unused):
+// blue, green, red of each into its word's low three bytes, the top one opaque (a third of the
+// time the byte swaps take).
+template <int kAcross>
+[[gnu::target("ssse3")]] void WidenRowShuffled(const std::uint8_t* in, int width,
+                                               std::uint32_t* out) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -128, 5, 4, 3, -128, 8, 7, 6, -128, 11, 10, 9, -128);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  // Sixteen bytes from pixel x reach into pixel x + 5: the load stays within the row.
+  for (; x + 6 <= width; x += 4, in += 12, out += 4 * kAcross) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    StoreCopies<kAcross>(_mm_or_si128(_mm_shuffle_epi8(bytes, order), opaque), out);
+  }
+  WidenRow<kAcross>(in, width - x, out);
+}
+#endif
+
+using Widen = void (*)(const std::uint8_t* in, int width, std::uint32_t* out);
+
+// The multiples with a way of their own; none for the others.
+Widen ChooseWiden(int across, RowStores stores) {
+#ifdef HOST_STREAMING_STORES
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (stores == RowStores::kWidest && ssse3) {
+    switch (across) {
+      case 1:
+        return WidenRowShuffled<1>;
+      case 2:
+        return WidenRowShuffled<2>;
+      case 3:
+        return WidenRowShuffled<3>;
+      case 4:
+        return WidenRowShuffled<4>;
+      default:
+        return nullptr;
+    }
+  }
+#else
+  (void)stores;
+#endif
   switch (across) {
     case 1:
-      return WidenRow<1>(in, width, out);
+      return WidenRow<1>;
     case 2:
-      return WidenRow<2>(in, width, out);
+      return WidenRow<2>;
     case 3:
-      return WidenRow<3>(in, width, out);
+      return WidenRow<3>;
     case 4:
-      return WidenRow<4>(in, width, out);
+      return WidenRow<4>;
     default:
-      for (int x = 0; x < width; ++x, in += 3, out += across) {
-        const std::uint32_t pixel = WindowPixel(in[0], in[1], in[2]);
-        for (int i = 0; i < across; ++i) out[i] = pixel;
-      }
+      return nullptr;
+  }
+}
+
+void WidenRow(const std::uint8_t* in, int width, int across, Widen widen, std::uint32_t* out) {
+  if (widen) return widen(in, width, out);
+  for (int x = 0; x < width; ++x, in += 3, out += across) {
+    const std::uint32_t pixel = WindowPixel(in[0], in[1], in[2]);
+    for (int i = 0; i < across; ++i) out[i] = pixel;
   }
 }
 
@@ -142,13 +193,15 @@ StoreRow ChooseStoreRow(RowStores) {
 void ScalePicture(const std::uint8_t* rgb, int width, int height, PixelRows to, RowStores stores) {
   const StoreRow storeRow = ChooseStoreRow(stores);
   const int across = to.width / width;
+  const Widen widen = ChooseWiden(across, stores);
   std::vector<std::uint32_t> line(static_cast<std::size_t>(to.width));
   auto* out = reinterpret_cast<std::uint8_t*>(to.pixels);
   int lineRow = -1;  // the source row `line` holds
   for (int y = 0; y < to.height; ++y, out += to.pitch) {
     int row = static_cast<int>((2LL * y + 1) * height / (2LL * to.height));
     if (row != lineRow) {
-      WidenRow(rgb + static_cast<std::ptrdiff_t>(row) * width * 3, width, across, line.data());
+      WidenRow(rgb + static_cast<std::ptrdiff_t>(row) * width * 3, width, across, widen,
+               line.data());
       lineRow = row;
     }
     storeRow(line.data(), to.width, reinterpret_cast<std::uint32_t*>(out));

@@ -24,7 +24,7 @@ constexpr std::uint32_t WindowPixel(std::uint8_t r, std::uint8_t g, std::uint8_t
 // display server) reads them next, and a store to a line it holds would first have to take the
 // line back from it.
 enum class RowStores {
-  kWidest,   // the widest the processor has
+  kWidest,   // the widest stores and the byte shuffles the processor has
   k16Bytes,  // what every processor of the kind has (for tests of that way)
 };
 void ScalePicture(const std::uint8_t* rgb, int width, int height, PixelRows to,
