@@ -179,6 +179,8 @@ if any(p.strip() for p in progs):
 if realtime:
     print("## Window runs under Xvfb (SDL dummy audio), processor time per real second")
     print()
+    print("The median of three runs of each by processor time.")
+    print()
     print("| run | wall s | processor s | share of one core |")
     print("|---|---|---|---|")
     for name, wall, cpu_s, share in realtime:
