@@ -101,39 +101,19 @@ template <int kAcross>
 
 using Widen = void (*)(const std::uint8_t* in, int width, std::uint32_t* out);
 
-// The multiples with a way of their own; none for the others.
+// The multiples with a way of their own (1 to 4); none for the others.
 Widen ChooseWiden(int across, RowStores stores) {
+  if (across < 1 || across > 4) return nullptr;
+  static constexpr Widen kPlain[] = {WidenRow<1>, WidenRow<2>, WidenRow<3>, WidenRow<4>};
 #ifdef HOST_STREAMING_STORES
+  static constexpr Widen kShuffled[] = {WidenRowShuffled<1>, WidenRowShuffled<2>,
+                                        WidenRowShuffled<3>, WidenRowShuffled<4>};
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (stores == RowStores::kWidest && ssse3) {
-    switch (across) {
-      case 1:
-        return WidenRowShuffled<1>;
-      case 2:
-        return WidenRowShuffled<2>;
-      case 3:
-        return WidenRowShuffled<3>;
-      case 4:
-        return WidenRowShuffled<4>;
-      default:
-        return nullptr;
-    }
-  }
+  if (stores == RowStores::kWidest && ssse3) return kShuffled[across - 1];
 #else
   (void)stores;
 #endif
-  switch (across) {
-    case 1:
-      return WidenRow<1>;
-    case 2:
-      return WidenRow<2>;
-    case 3:
-      return WidenRow<3>;
-    case 4:
-      return WidenRow<4>;
-    default:
-      return nullptr;
-  }
+  return kPlain[across - 1];
 }
 
 void WidenRow(const std::uint8_t* in, int width, int across, Widen widen, std::uint32_t* out) {
