@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Where TUNEPLAY's time goes when it renders music headless: the processor time of starting the
-# program alone, of a run of one second (the fixed cost) and of a long run, then a sampled profile of each card's run on the demo split by where the samples
-# fall (the mixer's thread; the program itself, the converter library, the C library, the
-# kernel, the loader) with the hottest functions. Prints Markdown on standard output. Needs perf (linux-perf).
+# program alone, of a run of one second (the fixed cost) and of a long run, then a sampled
+# profile of each card's run on the demo split by where the samples fall (the mixer's thread;
+# the program itself, the converter library, the C library, the kernel, the loader) with the
+# hottest functions. Prints Markdown on standard output. Needs perf (linux-perf).
 #   bench/tuneplay_profile.sh [BIN_DIR] [SECONDS]     (default build-release/bin, 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
