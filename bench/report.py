@@ -41,9 +41,10 @@ goals = []  # (what, measured, goal, met, what stands in the way)
 
 # Why a goal is missed, from profiles of these paths (keyed by the start of the goal's text).
 OBSTACLES = {
-    "FillRect": "the routine's register traffic: three Map Mask writes per row (600 a page), each a "
-                "port access through the emulated bus; the stores themselves run as string stores "
-                "(ClearActivePage, the same stores without the per-row writes, is within 1.5×)",
+    "FillRect": "the routine's register traffic: three Map Mask writes per row (600 a page), each "
+                "a port access with its interrupt point, on the port bus's direct path; the "
+                "stores themselves run as string stores (ClearActivePage, the same stores "
+                "without the per-row writes, is within 1.5×)",
     "headless scroll640": "wall time includes process start and the machine's other load; per "
                           "processor second the goal is met; what is left is two Input Status "
                           "polls per scan line while waiting for the retrace",

@@ -208,10 +208,7 @@ void AudioRecorder::flush() {
   std::vector<std::int16_t>* buffer = pcm_;
   writer_->post([this, buffer, samples] {
     std::string error = write(*buffer, samples);
-    {
-      std::lock_guard lock(spareMutex_);
-      spare_.push_back(buffer);
-    }
+    buffers_.giveBack(buffer);
     if (!error.empty()) {
       failed_ = true;  // nothing more is converted for it
       throw RecordError(error);
@@ -221,14 +218,7 @@ void AudioRecorder::flush() {
 }
 
 std::vector<std::int16_t>* AudioRecorder::takeSpare() {
-  std::lock_guard lock(spareMutex_);
-  if (spare_.empty()) {
-    buffers_.push_back(std::vector<std::int16_t>(kFlushSamples));
-    return &buffers_.back();
-  }
-  std::vector<std::int16_t>* b = spare_.back();
-  spare_.pop_back();
-  return b;
+  return buffers_.take([] { return std::vector<std::int16_t>(kFlushSamples); });
 }
 
 // Writes the first `samples` of `pcm`; returns what went wrong, or nothing.

@@ -7,15 +7,14 @@
 // total length in its STREAMINFO at 0, "unknown", as the format allows.
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "outfile/output_file.h"
+#include "pc/core/spare_pool.h"
 #include "pc/core/worker_thread.h"
 #include "pc/sound/audio_mixer.h"
 
@@ -68,9 +67,7 @@ class AudioRecorder : public pc::AudioSink {
   std::uint64_t pcmBytes_ = 0;  // of samples, however encoded
   // Buffers of kFlushSamples: the one being filled (its first pcmUsed_), those with the writer
   // and the spare ones.
-  std::mutex spareMutex_;
-  std::list<std::vector<std::int16_t>> buffers_;
-  std::vector<std::vector<std::int16_t>*> spare_;
+  pc::SparePool<std::vector<std::int16_t>> buffers_;
   std::vector<std::int16_t>* pcm_;
   std::size_t pcmUsed_ = 0;
   std::string error_;  // the first write error, reported by commit()

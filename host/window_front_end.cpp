@@ -106,11 +106,6 @@ SDL_Renderer* ChooseRenderer(SDL_Window* window) {
   return renderer;
 }
 
-// Three bytes a pixel as the VGA makes them to the window's four.
-void ToWindowPixels(const std::uint8_t* rgb, std::size_t count, std::uint32_t* out) {
-  for (std::size_t i = 0; i < count; ++i, rgb += 3) out[i] = WindowPixel(rgb[0], rgb[1], rgb[2]);
-}
-
 bool InitVideo(std::string& error) {
   if (!LoadSdl(error) || !ChooseVideoDrivers(error)) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -276,7 +271,8 @@ void WindowFrontEnd::drawOnSurface(SDL_Surface* surface, const SDL_Rect& dst, bo
   } else {
     // Shrinking, or a window of another pixel layout: SDL's own stretch and conversion.
     std::vector<std::uint32_t> pixels(shown_.rgb.size() / 3);
-    ToWindowPixels(shown_.rgb.data(), pixels.size(), pixels.data());
+    ScalePicture(shown_.rgb.data(), shown_.width, shown_.height,
+                 {pixels.data(), shown_.width * 4, shown_.width, shown_.height});
     SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
         pixels.data(), shown_.width, shown_.height, 32, shown_.width * 4, SDL_PIXELFORMAT_RGB888);
     if (!from) return;
@@ -303,13 +299,8 @@ void WindowFrontEnd::drawWithRenderer(const SDL_Rect& dst) {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < shown_.height; ++y) {
-    const auto row = static_cast<std::size_t>(y);
-    ToWindowPixels(shown_.rgb.data() + row * static_cast<std::size_t>(shown_.width) * 3,
-                   static_cast<std::size_t>(shown_.width),
-                   reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                    static_cast<std::ptrdiff_t>(y) * pitch));
-  }
+  ScalePicture(shown_.rgb.data(), shown_.width, shown_.height,
+               {static_cast<std::uint32_t*>(pixels), pitch, shown_.width, shown_.height});
   SDL_UnlockTexture(texture_);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);

@@ -110,13 +110,12 @@ void GusCard::renderUpTo(Nanos t) {
                     memory_.data(), left_, right_, running);
     frames_.resize(2 * n);
     std::size_t i = 0;
-    // While the gate moves, frame by frame; once it stands, the rest at its level.
+    // While the gate moves, frame by frame; once it stands, the rest at its level. Coupled
+    // before the output switch, so that switching off is silence at once.
     for (; i < n && gate_ != target; ++i) {
       if (gate_ < target) gate_ = std::min(target, gate_ + gateStep);
       if (gate_ > target) gate_ = std::max(target, gate_ - gateStep);
-      // Coupled before the output switch, so that switching off is silence at once.
-      frames_[2 * i] = static_cast<float>(couple(0, left_[i], k)) * gate_;
-      frames_[2 * i + 1] = static_cast<float>(couple(1, right_[i], k)) * gate_;
+      coupleSpan(i, i + 1, k, gate_);
     }
     coupleSpan(i, n, k, gate_);
     channel_->push(frames_);
@@ -125,18 +124,9 @@ void GusCard::renderUpTo(Nanos t) {
   updateNextFrame();
 }
 
-double GusCard::couple(int side, float in, double k) {
-  double out = k * (couplingOut_[side] + in - couplingIn_[side]);
-  // A long silence would otherwise decay into denormals, which are slow.
-  if (std::fabs(out) < 1e-20) [[unlikely]]
-    out = 0;
-  couplingIn_[side] = in;
-  couplingOut_[side] = out;
-  return out;
-}
-
-// couple() over frames [from, to) at a fixed gate, its state kept in registers: the two sides'
-// chains are each a serial dependency, and going through memory would lengthen them.
+// The output coupling, y[n] = k (y[n-1] + x[n] - x[n-1]) on each side, over frames [from, to)
+// at a fixed gate, its state kept in registers: the two sides' chains are each a serial
+// dependency, and going through memory would lengthen them.
 void GusCard::coupleSpan(std::size_t from, std::size_t to, double k, float gate) {
   double inL = couplingIn_[0], outL = couplingOut_[0];
   double inR = couplingIn_[1], outR = couplingOut_[1];
@@ -154,6 +144,7 @@ void GusCard::coupleSpan(std::size_t from, std::size_t to, double k, float gate)
   for (std::size_t i = from; i < to; ++i) {
     double yl = k * (outL + l[i] - inL);
     double yr = k * (outR + r[i] - inR);
+    // A long silence would otherwise decay into denormals, which are slow.
     if (std::fabs(yl) < 1e-20) [[unlikely]]
       yl = 0;
     if (std::fabs(yr) < 1e-20) [[unlikely]]

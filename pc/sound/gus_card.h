@@ -75,8 +75,7 @@ class GusCard : public AudioSource {
   // What depends on the frame rate, worked out when it changes.
   void updateRate();
   bool outputOn() const;
-  // One frame of one side through the output coupling with coefficient k.
-  double couple(int side, float in, double k);
+  // Frames [from, to) of left_ and right_ through the output coupling into frames_.
   void coupleSpan(std::size_t from, std::size_t to, double k, float gate);
 
   Scheduler& scheduler_;

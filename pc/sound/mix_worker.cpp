@@ -19,17 +19,6 @@ MixWorker::~MixWorker() {
   post();
 }
 
-MixBatch* MixWorker::takeSpare() {
-  std::lock_guard lock(spareMutex_);
-  if (spare_.empty()) {
-    batches_.push_back(std::make_unique<MixBatch>());
-    return batches_.back().get();
-  }
-  MixBatch* b = spare_.back();
-  spare_.pop_back();
-  return b;
-}
-
 void MixWorker::push(AudioChannel* channel, std::span<const float> samples) {
   MixBatch& b = *filling_;
   b.operations.push_back({.kind = MixOperation::Kind::kPush,
@@ -69,8 +58,7 @@ void MixWorker::post() {
       MixBatch* batch;
       ~Recycle() {
         batch->clear();
-        std::lock_guard lock(worker->spareMutex_);
-        worker->spare_.push_back(batch);
+        worker->batches_.giveBack(batch);
       }
     } recycle{this, batch};
     execute_(*batch);

@@ -7,11 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <span>
 #include <vector>
 
+#include "pc/core/spare_pool.h"
 #include "pc/core/worker_thread.h"
 
 namespace pc {
@@ -55,17 +54,14 @@ class MixWorker {
   // Returns once everything handed over is done; rethrows the first error the worker met.
   void drain();
 
-  // Whether a worker thread is worth having here.
-  static bool Available() { return WorkerThread::Available(); }
-
  private:
   void post();
-  MixBatch* takeSpare();
+  MixBatch* takeSpare() {
+    return batches_.take([] { return MixBatch{}; });
+  }
 
   Execute execute_;
-  std::mutex spareMutex_;
-  std::vector<std::unique_ptr<MixBatch>> batches_;  // all there are
-  std::vector<MixBatch*> spare_;                    // of those, the ones free to fill
+  SparePool<MixBatch> batches_;
   MixBatch* filling_;
   WorkerThread thread_;  // last: it stops before the batches go
 };
