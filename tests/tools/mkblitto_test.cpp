@@ -8,6 +8,8 @@
 #include "dcl/explode.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "tools/images/bitmap_record.h"
+#include "tools/images/planar.h"
 #include "tools/mkblitto/data_file.h"
 #include "tools/mkblitto/picture.h"
 
@@ -36,14 +38,14 @@ TEST(BlittoPicture, PlanarBlocksHoldEveryFourthColumn) {
   // 8x2 pixels numbered row by row.
   Bytes pixels(16);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i);
-  EXPECT_EQ(blitto::ToPlanar(pixels, 8, 2),
+  EXPECT_EQ(images::ToPlanar(pixels, 8, 2),
             (Bytes{0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}));
 }
 
 TEST(BlittoData, RecordFitsBeforeThePaletteAndExpandsToThePicture) {
   const blitto::Picture pic = blitto::DrawPicture();
-  const Bytes planar = blitto::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
-  const Bytes record = blitto::BitmapRecord(blitto::kWidth / 4, blitto::kHeight, planar);
+  const Bytes planar = images::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
+  const Bytes record = images::BitmapRecord(blitto::kWidth / 4, blitto::kHeight, planar);
   const Bytes file = blitto::DataFile(record, pic.palette);
   ASSERT_LE(record.size(), 5476u);
   ASSERT_EQ(file.size(), 5476u + 768u);
@@ -61,8 +63,8 @@ TEST(BlittoData, RefusesWhatTheFileCannotHold) {
   const std::array<std::uint8_t, 768> palette{};
   EXPECT_THROW(blitto::DataFile(Bytes(5477, 0), palette), blitto::DataError);
   EXPECT_NO_THROW(blitto::DataFile(Bytes(5476, 0), palette));
-  EXPECT_THROW(blitto::BitmapRecord(0, 10, Bytes{}), blitto::DataError);
-  EXPECT_THROW(blitto::BitmapRecord(2, 2, Bytes(15)), blitto::DataError);
+  EXPECT_THROW(images::BitmapRecord(0, 10, Bytes{}), images::RecordError);
+  EXPECT_THROW(images::BitmapRecord(2, 2, Bytes(15)), images::RecordError);
 }
 
 class MkblittoRun : public ::testing::Test {
@@ -82,8 +84,8 @@ TEST_F(MkblittoRun, WritesTheWholeFileAndNothingElse) {
   ASSERT_EQ(run.status, 0) << run.err;
   const Bytes bytes = testsupport::ReadBytes((dir / "OUT.DAT").string());
   const blitto::Picture pic = blitto::DrawPicture();
-  const Bytes planar = blitto::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
-  EXPECT_EQ(bytes, blitto::DataFile(blitto::BitmapRecord(30, 100, planar), pic.palette));
+  const Bytes planar = images::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
+  EXPECT_EQ(bytes, blitto::DataFile(images::BitmapRecord(30, 100, planar), pic.palette));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
@@ -114,9 +116,9 @@ TEST_F(MkblittoRun, DashWritesTheFileToStandardOutputAlone) {
   auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--output", "-"}, dir.string());
   ASSERT_EQ(run.status, 0) << run.err;
   const blitto::Picture pic = blitto::DrawPicture();
-  const Bytes planar = blitto::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
+  const Bytes planar = images::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
   EXPECT_EQ(Bytes(run.out.begin(), run.out.end()),
-            blitto::DataFile(blitto::BitmapRecord(30, 100, planar), pic.palette));
+            blitto::DataFile(images::BitmapRecord(30, 100, planar), pic.palette));
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
