@@ -14,6 +14,7 @@ packages=(
   libstorm-dev libdynamite-dev
   tecnoballz-data freedroid-data
   xvfb x11-apps imagemagick xdotool
+  doxygen
 )
 
 # Independent module players, only for bench/run.sh's comparisons.

@@ -41,4 +41,17 @@ TEST(InstalledPackage, LibrariesCarryLineTables) {
   }
 }
 
+TEST(InstalledPackage, DocumentationAndExamplesAreThere) {
+  const fs::path doc = fs::path(INSTALL_PREFIX) / "share/doc/modex_toolkit";
+  for (const char* file :
+       {"README.md", "reference.md", "reference/index.html", "reference/mouse_8h.html",
+        "examples/CMakeLists.txt", "examples/bounce.cpp", "examples/sprites.cpp",
+        "examples/images/ball.png", "examples/tune.mod"})
+    EXPECT_TRUE(fs::is_regular_file(doc / file)) << file;
+  // The first page of the reference carries the memory map and the clock rates.
+  const std::string reference = testsupport::ReadText((doc / "reference.md").string());
+  for (const char* topic : {"A000:FFD5h", "4-pixel columns", "MixRate / 1024 + 1", "0040:006Ch"})
+    EXPECT_NE(reference.find(topic), std::string::npos) << topic;
+}
+
 }  // namespace
