@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -91,13 +91,19 @@ std::vector<Rgb> RichPalette() {
   return p;
 }
 
-// The offsets a generated header gives, by constant name.
+// The numbers a generated header gives ("kName = 123"), by constant name.
 std::map<std::string, long> HeaderConstants(const std::string& text) {
   std::map<std::string, long> out;
-  std::regex constant(R"((k\w+) = (\d+))");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), constant);
-       it != std::sregex_iterator(); ++it)
-    out[(*it)[1]] = std::stol((*it)[2]);
+  for (std::size_t at = text.find(" = "); at != std::string::npos; at = text.find(" = ", at + 3)) {
+    std::size_t start = at;
+    while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) != 0 ||
+                         text[start - 1] == '_'))
+      --start;
+    const std::string name = text.substr(start, at - start);
+    if (name.size() > 1 && name[0] == 'k' &&
+        std::isdigit(static_cast<unsigned char>(text[at + 3])) != 0)
+      out[name] = std::stol(text.substr(at + 3));
+  }
   return out;
 }
 
