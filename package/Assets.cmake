@@ -46,6 +46,11 @@ function(modex_add_images)
     list(APPEND options --namespace ${arg_NAMESPACE})
   endif()
   cmake_path(GET arg_OUTPUT FILENAME name)
+  cmake_path(GET arg_HEADER PARENT_PATH include_dir)
+  # Ninja makes the folders of a command's outputs, Make does not: made here for every generator.
+  file(MAKE_DIRECTORY ${include_dir})
+  cmake_path(GET arg_OUTPUT PARENT_PATH output_dir)
+  file(MAKE_DIRECTORY ${output_dir})
   list(JOIN arg_IMAGES " " image_names)
   add_custom_command(OUTPUT ${arg_OUTPUT} ${arg_HEADER}
     COMMAND modex_toolkit::mkimage --output ${arg_OUTPUT} --header ${arg_HEADER} ${options}
@@ -54,7 +59,6 @@ function(modex_add_images)
     COMMENT "Making ${name} from ${image_names}"
     VERBATIM)
   _modex_toolkit_asset_target(${arg_TARGET} images ${name} ${arg_OUTPUT} ${arg_HEADER})
-  cmake_path(GET arg_HEADER PARENT_PATH include_dir)
   target_include_directories(${arg_TARGET} PRIVATE ${include_dir})
 endfunction()
 
@@ -69,6 +73,8 @@ function(modex_add_module)
   cmake_path(ABSOLUTE_PATH arg_OUTPUT BASE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   cmake_path(ABSOLUTE_PATH arg_MODULE BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   cmake_path(GET arg_OUTPUT FILENAME name)
+  cmake_path(GET arg_OUTPUT PARENT_PATH output_dir)
+  file(MAKE_DIRECTORY ${output_dir})
   add_custom_command(OUTPUT ${arg_OUTPUT}
     COMMAND modex_toolkit::modpack --keep --force ${arg_MODULE} ${arg_OUTPUT}
     DEPENDS modex_toolkit::modpack ${arg_MODULE}
