@@ -59,8 +59,10 @@ void InteractiveFrontEnd::openWindow() {
 }
 
 void InteractiveFrontEnd::say(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
-  if (window_) window_->setStatus(message);
+  if (window_)
+    window_->say(message);
+  else
+    std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
 }
 
 void InteractiveFrontEnd::act(const std::vector<Hotkey>& hotkeys, pc::Nanos now) {
