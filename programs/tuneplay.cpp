@@ -35,7 +35,7 @@ std::string PlainModHint(const fs::path& file, const std::string& path,
 
 host::ProgramGuide Guide() {
   return {
-      .dir = "build/assets",
+      .dir = "../assets",
       .arguments = "demo.cmod",
       .keys = "30:space",
       .keysSaid = "a key at 30 s stops the music",

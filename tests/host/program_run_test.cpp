@@ -172,6 +172,43 @@ TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
       << "only the script is in the folder";
 }
 
+// The first word that is not a host option ends them. A program that takes no arguments
+// refuses such a word (else the host options after it would be lost without a word); for one
+// that takes arguments, a host option among them gets a note, and the program gets the words.
+TEST(ProgramRun, WordsAfterTheHostOptions) {
+  const std::string noArguments = GFXPROG_PATH;
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::string refused =
+      "GFXPROG: unexpected 'extra': gfxprog takes no arguments of its own (see --help)\n";
+  const std::string noteKeys =
+      "TESTPROG: note: '--keys' after the program's arguments is passed to the program; host "
+      "options go before them\n";
+  const Case cases[] = {
+      {noArguments, {"--max-time", "5", "extra", "--keys", "0.5:q"}, 2, refused},
+      {noArguments, {"--max-time", "5", "--keys", "0.5:q", "--", "extra"}, 2, refused},
+      {noArguments, {"--max-time", "5", "--keys", "0.5:q"}, 5, ""},
+      {kProgram, {"--max-time", "5", "--keys", "0.5:7", "ONE", "--keys", "0.1:1"}, 7, noteKeys},
+      {kProgram, {"--max-time", "5", "--keys", "0.5:7", "--", "ONE", "--keys=0.1:1"}, 7, noteKeys},
+      {kProgram, {"--max-time", "5", "--keys", "0.5:7", "ONE", "--other", "-x", "--"}, 7, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = {"--headless"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunProgram(c.program, args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
 // The extension check is for files: a device (and a FIFO, see RecordingPlaces) or standard
 // output takes the data under any name.
 TEST(ProgramRun, DevicesAndStandardOutputTakeAnyName) {

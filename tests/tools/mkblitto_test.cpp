@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "dcl/explode.h"
 #include "support/run_program.h"
@@ -126,6 +127,36 @@ TEST(MkblittoHelp, DescribesTheOutputOption) {
   auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("--output"), std::string::npos);
+}
+
+// The help's examples, run in that order from an empty folder as they are given: each names a
+// program beside mkblitto, and blitto (headless, keys ending its six runs) shows what mkblitto
+// wrote.
+TEST_F(MkblittoRun, HelpExamplesRunFromAnyFolder) {
+  const std::string help = testsupport::RunProgram(MKBLITTO_PATH, {"--help"}).out;
+  const std::size_t from = help.find("\nExamples:\n");
+  ASSERT_NE(from, std::string::npos) << help;
+  std::istringstream lines(help.substr(from + 11));
+  int run = 0;
+  for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;) {
+    // The command, then two spaces or more before what it does.
+    std::string command = line.substr(2, line.find("  ", 2) - 2);
+    if (command.empty() || command[0] == ' ') continue;
+    SCOPED_TRACE(command);
+    std::istringstream words(command);
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) args.push_back(word);
+    const fs::path program = fs::path(MKBLITTO_PATH).parent_path() / args.front();
+    ASSERT_TRUE(fs::is_regular_file(program)) << "no program " << program;
+    args.erase(args.begin());
+    if (program.filename() == "blitto")
+      args.insert(args.begin(), {"--headless", "--keys", "1:a,2:a,3:a,6:a,8:a,10:a"});
+    auto r = testsupport::RunProgram(program.string(), args, dir.string());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    ++run;
+  }
+  EXPECT_EQ(run, 2) << help;
+  EXPECT_TRUE(fs::is_regular_file(dir / "BLITTO.DAT"));
 }
 
 }  // namespace

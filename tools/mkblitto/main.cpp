@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
   std::string output = "BLITTO.DAT";
   app.add_option("-o,--output", output, "File to write (default BLITTO.DAT)");
   app.footer(
-      "\nExample:\n  mkblitto --output build/assets/BLITTO.DAT\n"
-      "  BLITTO --dir build/assets     (BLITTO reads BLITTO.DAT from the DOS current "
-      "directory)\n");
+      "\nExamples:\n"
+      "  mkblitto          writes BLITTO.DAT in the current folder\n"
+      "  blitto            shows it: BLITTO reads BLITTO.DAT from the DOS current directory,\n"
+      "                    the current folder unless --dir names another\n");
   if (auto status = toolcli::Parse(app, "mkblitto", argc, argv)) return *status;
 
   try {
