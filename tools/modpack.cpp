@@ -14,6 +14,7 @@
 #include <string>
 
 #include "outfile/output_file.h"
+#include "outfile/same_file.h"
 #include "tools/command_line.h"
 #include "tools/compressed_module.h"
 #include "tools/file_kind.h"
@@ -93,16 +94,19 @@ std::string OutputName(const Options& o, const char* extension) {
 // Before the work: the output may not be the input (by any name), nor an existing file unless
 // forced, nor a terminal unless forced.
 void CheckOutput(const Options& o, const std::string& output) {
-  if (output == outfile::OutputFile::kStandardOutput) {
+  const bool toStdout = output == outfile::OutputFile::kStandardOutput;
+  struct stat in {};
+  if (::stat(o.input.c_str(), &in) == 0 && outfile::WritesInto(output, in)) {
+    throw Refusal(fmt::format("{}: the output is the input file itself; nothing written",
+                              toStdout ? "standard output" : output));
+  }
+  if (toStdout) {
     if (!o.force && ::isatty(STDOUT_FILENO))
       throw Refusal("standard output is a terminal: module data not written (use -f to force)");
     return;
   }
-  struct stat in {
-  }, out{};
+  struct stat out {};
   if (::stat(output.c_str(), &out) != 0) return;
-  if (::stat(o.input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-    throw Refusal(fmt::format("{}: the output is the input file itself; nothing written", output));
   if (S_ISREG(out.st_mode) && !o.force)
     throw Refusal(fmt::format("{} already exists; not overwritten (use -f)", output));
 }

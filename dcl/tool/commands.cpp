@@ -14,14 +14,18 @@
 #include "dcl/tool/streams.h"
 #include "dcl/tool/tool_error.h"
 #include "outfile/output_file.h"
+#include "outfile/same_file.h"
 
 namespace dcl::tool {
 namespace {
 
 using outfile::OutputFile;
 
+// Standard input stays open for the files after this one.
 struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+  void operator()(std::FILE* f) const {
+    if (f != stdin) std::fclose(f);
+  }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
@@ -37,20 +41,20 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Opens a regular file for reading (or stdin), filling `st` for a file.
+// Opens a regular file for reading (or stdin), filling `st` with what was opened.
 FilePtr OpenInput(const std::string& path, struct stat& st) {
-  if (IsStdin(path)) return FilePtr(stdin);
+  if (IsStdin(path)) {
+    if (::fstat(STDIN_FILENO, &st) != 0) st = {};
+    return FilePtr(stdin);
+  }
   if (::stat(path.c_str(), &st) != 0)
     throw ToolError(fmt::format("{}: {}", path, std::strerror(errno)));
   if (!S_ISREG(st.st_mode)) throw ToolError(fmt::format("{}: not a regular file -- ignored", path));
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  FilePtr f(std::fopen(path.c_str(), "rb"));
   if (f == nullptr) throw ToolError(fmt::format("{}: {}", path, std::strerror(errno)));
-  return FilePtr(f);
-}
-
-// Releases stdin without closing it.
-void ReleaseInput(FilePtr& f) {
-  if (f.get() == stdin) (void)f.release();
+  if (::fstat(::fileno(f.get()), &st) != 0)
+    throw ToolError(fmt::format("{}: {}", path, std::strerror(errno)));
+  return f;
 }
 
 std::vector<std::uint8_t> ReadAll(std::FILE* f, const std::string& name) {
@@ -63,9 +67,17 @@ std::vector<std::uint8_t> ReadAll(std::FILE* f, const std::string& name) {
   return data;
 }
 
-void CheckOutputPath(const std::string& outPath, const Settings& settings) {
+// Before anything is written: the output may not be the input (by any name or link, also on
+// standard output: `dcl -c x >> x` would read its own output), nor an existing file unless
+// forced. `outPath` "-" is standard output.
+void CheckOutput(const std::string& outPath, const struct stat& input, const Settings& settings) {
+  if (outfile::WritesInto(outPath, input)) {
+    throw ToolError(fmt::format("{}: the output is the input file itself; nothing written",
+                                outPath == OutputFile::kStandardOutput ? "stdout" : outPath));
+  }
   struct stat st {};
-  if (::lstat(outPath.c_str(), &st) == 0 && !settings.force) {
+  if (outPath != OutputFile::kStandardOutput && ::lstat(outPath.c_str(), &st) == 0 &&
+      !settings.force) {
     throw ToolError(fmt::format("{} already exists; not overwritten (use -f)", outPath));
   }
 }
@@ -99,12 +111,11 @@ void CompressFile(const std::string& path, const Settings& settings) {
   }
   struct stat st {};
   FilePtr in = OpenInput(path, st);
+  const std::string outPath = toStdout ? std::string(OutputFile::kStandardOutput) : path + kSuffix;
+  CheckOutput(outPath, st, settings);
   const std::vector<std::uint8_t> data = ReadAll(in.get(), DisplayName(path));
-  ReleaseInput(in);
   in.reset();
 
-  const std::string outPath = path + kSuffix;
-  if (!toStdout) CheckOutputPath(outPath, settings);
   ImplodeInfo info;
   const std::vector<std::uint8_t> packed = Implode(data, settings.implode, &info);
 
@@ -136,7 +147,9 @@ bool DecompressFile(const std::string& path, const Settings& settings) {
     throw ToolError("compressed data not read from a terminal (use -f to force)");
   }
   std::string outPath;
-  if (!toStdout && !settings.test) {
+  if (toStdout && !settings.test) {
+    outPath = OutputFile::kStandardOutput;
+  } else if (!settings.test) {
     if (!EndsWith(path, kSuffix) || path.size() == std::strlen(kSuffix)) {
       throw ToolError(fmt::format("{}: unknown suffix -- ignored", path));
     }
@@ -145,7 +158,7 @@ bool DecompressFile(const std::string& path, const Settings& settings) {
   struct stat st {};
   FilePtr in = OpenInput(path, st);
   const std::string name = DisplayName(path);
-  if (!outPath.empty()) CheckOutputPath(outPath, settings);
+  if (!outPath.empty()) CheckOutput(outPath, st, settings);
 
   std::unique_ptr<OutputFile> outFile;
   std::FILE* out = nullptr;
@@ -169,7 +182,6 @@ bool DecompressFile(const std::string& path, const Settings& settings) {
         if (std::fwrite(buf, 1, count, out) != count) writeErrno = errno ? errno : EIO;
       });
   const std::uint64_t inTotal = result.inBytes;
-  ReleaseInput(in);
   in.reset();
 
   if (result.readFailed) throw ToolError(fmt::format("{}: read error", name));

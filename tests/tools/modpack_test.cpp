@@ -1,7 +1,9 @@
 // modpack run as a user runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,7 +12,9 @@
 #include <string_view>
 
 #include "outfile/output_file.h"
+#include "support/child_process.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 #include "tools/compressed_module.h"
 #include "tools/host_files.h"
 #include "tools/mod_file.h"
@@ -307,6 +311,42 @@ TEST_F(Modpack, DashOrDashCWritesStandardOutput) {
   auto unpacked = RunProgram(kModpack, {"-c", "-u", path("song.mod")});  // a .mod is no .cmod
   EXPECT_EQ(unpacked.status, 1);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// Standard output appended to the input (`modpack -c song.mod >> song.mod`) would write into the
+// file being read: refused before anything is written, in every mode that writes.
+TEST_F(Modpack, StandardOutputIntoTheInputIsRefused) {
+  const auto mod = modfile::Serialize(SixChannelSong());
+  const auto packed = cmod::Pack(mod, false);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> args;  // the input's path follows
+  };
+  for (const Case& c : {Case{"song.mod", mod, {"-c"}}, Case{"song.mod", mod, {"-", "OUTPUT"}},
+                        Case{"song.cmod", packed, {"-u", "-c"}}}) {
+    SCOPED_TRACE(c.args[0]);
+    write(c.name, c.bytes);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+      if (a != "-" && a != "OUTPUT") args.push_back(a);
+    args.push_back(path(c.name));
+    if (c.args[0] == "-") args.push_back("-");
+    const int out = ::open(path(c.name).c_str(), O_WRONLY | O_APPEND);
+    const int err = ::open(path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    ASSERT_GE(err, 0);
+    const pid_t pid = testsupport::StartChild(kModpack, args, {}, out, err);
+    ::close(out);
+    ::close(err);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 1) << wstatus;
+    EXPECT_EQ(testsupport::ReadText(path("err.txt")),
+              "modpack: standard output: the output is the input file itself; nothing written\n");
+    EXPECT_EQ(hostfiles::ReadAll(path(c.name)), c.bytes) << "the input is untouched";
+    fs::remove(path("err.txt"));
+  }
 }
 
 // Devices and FIFOs are written in place, links to files have their target replaced, and files
