@@ -349,8 +349,8 @@ TEST_F(Modpack, StandardOutputIntoTheInputIsRefused) {
   }
 }
 
-// Devices and FIFOs are written in place, links to files have their target replaced, and files
-// get their permissions from the umask.
+// Devices and FIFOs are written in place, links to files have their target replaced, a replaced
+// file keeps its permissions and a new one gets them from the umask.
 TEST_F(Modpack, OutputsFollowThePlaceTheyName) {
   const auto mod = modfile::Serialize(SixChannelSong());
   write("song.mod", mod);
@@ -364,15 +364,20 @@ TEST_F(Modpack, OutputsFollowThePlaceTheyName) {
   EXPECT_TRUE(fs::exists(path("song.mod"))) << "written to a device: the input stays";
 
   write("target.cmod", {1, 2, 3});
+  ASSERT_EQ(::chmod(path("target.cmod").c_str(), 0664), 0);
   fs::create_symlink("target.cmod", dir_ / "link.cmod");
   mode_t old = ::umask(077);
   r = RunProgram(kModpack, {"-k", "-f", path("song.mod"), path("link.cmod")});
+  auto fresh = RunProgram(kModpack, {"-k", path("song.mod"), path("new.cmod")});
   ::umask(old);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.cmod"));
   EXPECT_EQ(hostfiles::ReadAll(path("target.cmod")), cmod::Pack(mod, false));
   ASSERT_EQ(::stat(path("target.cmod").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "permissions from the umask";
+  EXPECT_EQ(st.st_mode & 0777, 0664u) << "the replaced file's permissions";
+  EXPECT_EQ(fresh.status, 0) << fresh.err;
+  ASSERT_EQ(::stat(path("new.cmod").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new file's from the umask";
 }
 
 }  // namespace
