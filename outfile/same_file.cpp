@@ -21,6 +21,19 @@ bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Where `name` leads once written: links followed, also one that leads to nothing yet.
+std::filesystem::path WhereItLeads(const std::string& name, std::error_code& error) {
+  namespace fs = std::filesystem;
+  fs::path p = fs::absolute(name, error);
+  for (int links = 0; !error && links < 40; ++links) {
+    std::error_code missing;  // a name not taken is no error here
+    if (!fs::is_symlink(fs::symlink_status(p, missing))) break;
+    fs::path target = fs::read_symlink(p, error);
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return error ? p : fs::weakly_canonical(p, error);
+}
+
 }  // namespace
 
 bool WritesInto(const std::string& name, const struct stat& file) {
@@ -30,16 +43,14 @@ bool WritesInto(const std::string& name, const struct stat& file) {
 
 bool SamePlace(const std::string& a, const std::string& b) {
   if (a == b) return true;
-  struct stat sa {
-  }, sb{};
+  struct stat sa {};
+  struct stat sb {};
   const bool aExists = StatusOf(a, sa), bExists = StatusOf(b, sb);
   if (aExists && bExists) return SameInode(sa, sb);
   if (aExists || bExists || a == OutputFile::kStandardOutput || b == OutputFile::kStandardOutput)
     return false;
   std::error_code ea, eb;
-  namespace fs = std::filesystem;
-  const fs::path pa = fs::weakly_canonical(fs::absolute(a, ea), ea);
-  const fs::path pb = fs::weakly_canonical(fs::absolute(b, eb), eb);
+  const std::filesystem::path pa = WhereItLeads(a, ea), pb = WhereItLeads(b, eb);
   return !ea && !eb && pa == pb;
 }
 
