@@ -57,13 +57,23 @@ FilePtr OpenInput(const std::string& path, struct stat& st) {
   return f;
 }
 
-std::vector<std::uint8_t> ReadAll(std::FILE* f, const std::string& name) {
+// Up to `limit` bytes of `f`; `*ended` tells whether the input ended there.
+std::vector<std::uint8_t> ReadUpTo(std::FILE* f, std::size_t limit, const std::string& name,
+                                   bool* ended) {
   std::vector<std::uint8_t> data;
   std::uint8_t buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+  std::size_t n = 1;
+  while (data.size() < limit && n > 0) {
+    n = std::fread(buf, 1, std::min(sizeof buf, limit - data.size()), f);
+    data.insert(data.end(), buf, buf + n);
+  }
   if (std::ferror(f))
     throw ToolError(fmt::format("{}: read error: {}", name, std::strerror(errno)));
+  const int next = data.size() < limit ? EOF : std::fgetc(f);
+  if (next != EOF) std::ungetc(next, f);
+  if (std::ferror(f))
+    throw ToolError(fmt::format("{}: read error: {}", name, std::strerror(errno)));
+  *ended = next == EOF;
   return data;
 }
 
@@ -111,30 +121,58 @@ void CompressFile(const std::string& path, const Settings& settings) {
   }
   struct stat st {};
   FilePtr in = OpenInput(path, st);
+  const std::string name = DisplayName(path);
   const std::string outPath = toStdout ? std::string(OutputFile::kStandardOutput) : path + kSuffix;
   CheckOutput(outPath, st, settings);
-  const std::vector<std::uint8_t> data = ReadAll(in.get(), DisplayName(path));
+
+  // An input that ends within the first part is compressed whole, every setting tried; a longer
+  // one (a stream has no end that can be waited for) as it comes, with the setting that makes
+  // the smallest stream of its first part.
+  bool ended = false;
+  std::vector<std::uint8_t> first = ReadUpTo(in.get(), kWholeInputBytes, name, &ended);
+  ImplodeOptions options = settings.implode;
+  ImplodeInfo info{options.coding.value_or(LiteralCoding::kBinary), options.dictSize};
+  std::vector<std::uint8_t> packed;
+  if (ended || !options.coding || options.dictSize == 0) packed = Implode(first, options, &info);
+
+  std::unique_ptr<OutputFile> outFile;
+  if (!toStdout) outFile = std::make_unique<OutputFile>(outPath);
+  std::FILE* out = outFile ? outFile->stream() : stdout;
+  const std::string outName = outFile ? outPath : "stdout";
+  std::uint64_t inTotal = first.size(), outTotal = packed.size();
+  if (ended) {
+    WriteOrThrow(out, packed.data(), packed.size(), outName);
+  } else {
+    packed = {};
+    options.coding = info.coding;
+    options.dictSize = info.dictSize;
+    ImplodeStream stream(options, [&](std::span<const std::uint8_t> bytes) {
+      WriteOrThrow(out, bytes.data(), bytes.size(), outName);
+    });
+    stream.write(first);
+    first = {};
+    std::vector<std::uint8_t> buf(1 << 16);
+    while (const std::size_t n = std::fread(buf.data(), 1, buf.size(), in.get()))
+      stream.write(std::span(buf).first(n));
+    if (std::ferror(in.get()))
+      throw ToolError(fmt::format("{}: read error: {}", name, std::strerror(errno)));
+    stream.finish();
+    inTotal = stream.inBytes();
+    outTotal = stream.outBytes();
+  }
   in.reset();
 
-  ImplodeInfo info;
-  const std::vector<std::uint8_t> packed = Implode(data, settings.implode, &info);
-
-  if (toStdout) {
-    WriteOrThrow(stdout, packed.data(), packed.size(), "stdout");
-    if (std::fflush(stdout) != 0)
-      throw ToolError(fmt::format("stdout: write error: {}", std::strerror(errno)));
-  } else {
-    OutputFile out(outPath);
-    WriteOrThrow(out.stream(), packed.data(), packed.size(), outPath);
-    out.commit(&st);
+  if (outFile) {
+    outFile->commit(&st);
     if (!settings.keep) RemoveInput(path);
+  } else if (std::fflush(stdout) != 0) {
+    throw ToolError(fmt::format("stdout: write error: {}", std::strerror(errno)));
   }
   if (settings.verbose) {
-    const double saved =
-        data.empty() ? 0.0 : 100.0 * (1.0 - double(packed.size()) / double(data.size()));
+    const double saved = inTotal == 0 ? 0.0 : 100.0 * (1.0 - double(outTotal) / double(inTotal));
     fmt::print(
-        stderr, "{}: {} -> {} bytes, {:.1f}% saved ({}, dictionary {}){}\n", DisplayName(path),
-        data.size(), packed.size(), saved, CodingName(info.coding), info.dictSize,
+        stderr, "{}: {} -> {} bytes, {:.1f}% saved ({}, dictionary {}){}\n", name, inTotal,
+        outTotal, saved, CodingName(info.coding), info.dictSize,
         toStdout ? ""
                  : fmt::format(" -- {} {}", settings.keep ? "created" : "replaced with", outPath));
   }
