@@ -189,6 +189,82 @@ TEST_F(Modpack, RefusesWhatIsNotAModuleWithoutWritingAnything) {
       << "no temporary files left behind";
 }
 
+// No module is longer than 64 patterns of 8 channels and 31 samples of the largest length. The
+// largest is read as any other; a file beyond it, or a device without end (one of our own), is
+// refused by its size, or after one byte too many, without being read whole.
+TEST_F(Modpack, ReadsNoMoreThanAModuleCanBe) {
+  modfile::Module largest;
+  largest.channels = 8;
+  largest.tag = "8CHN";
+  largest.songLength = 64;
+  for (int p = 0; p < 64; ++p) {
+    largest.orders[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(p);
+    largest.addPattern();
+  }
+  std::mt19937 noise(5);
+  for (auto& sample : largest.samples) {
+    sample.data.resize(modformat::kLargestSampleBytes);
+    for (auto& b : sample.data) b = static_cast<std::uint8_t>(noise());
+  }
+  const auto mod = modfile::Serialize(largest);
+  ASSERT_EQ(mod.size(), modfile::kLargestModuleBytes);
+  write("LARGEST.MOD", mod);
+  auto tooLong = mod;
+  tooLong.push_back(0);
+  write("LONGER.MOD", tooLong);
+  {
+    std::ofstream(path("SPARSE.MOD")).put('x');
+    fs::resize_file(path("SPARSE.MOD"), 64u << 20);
+  }
+  auto info = RunProgram(kModpack, {"--info", path("LARGEST.MOD")});
+  EXPECT_EQ(info.status, 0) << info.err;
+  auto packed = RunProgram(kModpack, {"-k", "--quick", path("LARGEST.MOD")});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  auto unpacked = RunProgram(kModpack, {"-u", path("LARGEST.cmod"), path("BACK.MOD")});
+  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+  EXPECT_EQ(hostfiles::ReadAll(path("BACK.MOD")), mod);
+
+  const bool device = ::mknod(path("ZERO").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+  const std::string mods = "a MOD file has at most " + std::to_string(mod.size()) + " bytes";
+  const std::string packs =
+      "a compressed module has at most " + std::to_string(cmod::kLargestFileBytes) + " bytes";
+  const std::string either =
+      mods + ", a compressed module " + std::to_string(cmod::kLargestFileBytes);
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    std::string message;  // after "modpack: FILE: "
+  };
+  const std::string longer = std::to_string(tooLong.size()) + " bytes, ";
+  const Case cases[] = {
+      {{"-k"}, "LONGER.MOD", longer + "more than a module can be (" + mods + ")"},
+      {{"-k"}, "SPARSE.MOD", "67108864 bytes, more than a module can be (" + mods + ")"},
+      {{"-i"}, "SPARSE.MOD", "67108864 bytes, more than a module can be (" + either + ")"},
+      {{"-u"}, "SPARSE.MOD", "67108864 bytes, more than a module can be (" + packs + ")"},
+      {{"-u", "--offset", "1000"},
+       "SPARSE.MOD",
+       "67108864 bytes, more than a module can be (" + packs + " from byte 1000)"},
+      {{"-k"}, "ZERO", "more than a module can be (" + mods + ")"},
+      {{"-i"}, "ZERO", "more than a module can be (" + either + ")"},
+      {{"-u"}, "ZERO", "more than a module can be (" + packs + ")"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.file) == "ZERO" && !device) continue;
+    SCOPED_TRACE(c.args[0] + " " + c.file);
+    std::vector<std::string> args = c.args;
+    args.push_back(path(c.file));
+    if (c.args[0] != "-i") args.push_back(path("OUT"));
+    auto r = RunProgram(kModpack, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "modpack: " + path(c.file) + ": " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(path("OUT")));
+  }
+  auto listed = RunProgram(kModpack, {"--info", path("LONGER.MOD")});
+  EXPECT_EQ(listed.status, 0) << "a MOD with a byte after it, within what --info reads: "
+                              << listed.err;
+  if (!device) GTEST_SKIP() << "cannot make a device node (needs CAP_MKNOD)";
+}
+
 TEST_F(Modpack, ShortLastSampleIsPaddedWithSilence) {
   auto mod = modfile::Serialize(SixChannelSong());
   auto cut = std::vector<std::uint8_t>(mod.begin(), mod.end() - 100);
