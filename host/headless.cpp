@@ -11,11 +11,12 @@ std::vector<pc::Registration> ScheduleInput(pc::Machine& machine,
   std::vector<pc::Registration> scheduled;
   scheduled.reserve(events.size());
   for (const ScriptEvent& e : events) {
-    scheduled.push_back(machine.schedule(e.time, [&machine, e](pc::Nanos) {
-      if (e.isKey) {
-        machine.keyboard().push(e.key);
+    // Two pointers fit in the callback itself: a long script costs no allocation per event.
+    scheduled.push_back(machine.schedule(e.time, [m = &machine, event = &e](pc::Nanos) {
+      if (event->isKey) {
+        m->keyboard().push(event->key);
       } else {
-        machine.mouseInput(e.mouse);
+        m->mouseInput(event->mouse);
       }
     }));
   }

@@ -30,7 +30,8 @@ class HeadlessFrontEnd {
   pc::Registration hook_;
 };
 
-// Puts the scripted events into the machine's event queue, until the registrations go.
+// Puts the scripted events into the machine's event queue, until the registrations go (which
+// must be before `events` does).
 [[nodiscard]] std::vector<pc::Registration> ScheduleInput(pc::Machine& machine,
                                                           const std::vector<ScriptEvent>& events);
 
