@@ -16,7 +16,19 @@ bool Before(const E& a, const E& b) {
 }  // namespace
 
 Registration EventQueue::schedule(Nanos when, Callback callback) {
+  return scheduleReserved(when, nextOrder_++, std::move(callback));
+}
+
+std::uint64_t EventQueue::reserveOrder(std::uint64_t count) {
+  std::uint64_t first = nextOrder_;
+  nextOrder_ += count;
+  return first;
+}
+
+Registration EventQueue::scheduleReserved(Nanos when, std::uint64_t order, Callback callback) {
   if (!callback) throw std::invalid_argument("event queue: an event needs something to do");
+  if (order == kFree || order >= nextOrder_)
+    throw std::invalid_argument("event queue: an order that was not reserved");
   std::uint32_t slot = 0;
   if (!freeSlots_.empty()) {
     slot = freeSlots_.back();
@@ -26,7 +38,6 @@ Registration EventQueue::schedule(Nanos when, Callback callback) {
     slot = static_cast<std::uint32_t>(slots_.size());
     slots_.push_back(Slot{0, kFree});
   }
-  std::uint64_t order = nextOrder_++;
   slots_[slot].holder = order;
   heap_.push_back(Entry{when, order, slot, std::move(callback)});
   siftUp(heap_.size() - 1);

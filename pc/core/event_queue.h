@@ -17,6 +17,12 @@ class EventQueue {
   // The event is cancelled when the registration is released or destroyed before it runs.
   [[nodiscard]] Registration schedule(Nanos when, Callback callback);
 
+  // Places in the order of equal times, taken now for `count` events to be scheduled later
+  // (a script played one event at a time): scheduled with scheduleReserved(when, first + k, …),
+  // event k runs among equal times where it would have, scheduled now.
+  std::uint64_t reserveOrder(std::uint64_t count);
+  [[nodiscard]] Registration scheduleReserved(Nanos when, std::uint64_t order, Callback callback);
+
   Nanos nextTime() const { return heap_.empty() ? kNever : heap_.front().when; }
   bool empty() const { return heap_.empty(); }
   // Events scheduled and neither run nor cancelled.

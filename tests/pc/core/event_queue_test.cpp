@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,6 +117,35 @@ TEST(EventQueue, AStaleRegistrationCancelsNothingNew) {
   });
   while (q.popDue(100, due, cb)) cb(due);
   EXPECT_EQ(order, (std::vector<int>{1, 2, 4, 5}));
+}
+
+// A script played one event at a time: each is scheduled only when the one before has run, in
+// places reserved at the start, and runs among events of its time exactly where it would have
+// run had all been scheduled then; an order never reserved is refused.
+TEST(EventQueue, ReservedPlacesKeepTheOrderOfEqualTimes) {
+  pc::EventQueue q;
+  std::vector<std::string> ran;
+  std::vector<pc::Registration> events;
+  events.push_back(q.schedule(20, [&](pc::Nanos) { ran.push_back("before 20"); }));
+  const std::uint64_t first = q.reserveOrder(3);
+  const pc::Nanos scriptTimes[] = {10, 20, 20};
+  events.push_back(q.schedule(20, [&](pc::Nanos) { ran.push_back("after 20"); }));
+  events.push_back(q.schedule(10, [&](pc::Nanos) { ran.push_back("after 10"); }));
+  pc::Registration next;
+  std::function<void(std::uint64_t)> scheduleScript = [&](std::uint64_t k) {
+    if (k == 3) return;
+    next = q.scheduleReserved(scriptTimes[k], first + k, [&, k](pc::Nanos) {
+      ran.push_back("script " + std::to_string(k));
+      scheduleScript(k + 1);
+    });
+  };
+  scheduleScript(0);
+  pc::Nanos due = 0;
+  pc::EventQueue::Callback cb;
+  while (q.popDue(100, due, cb)) cb(due);
+  EXPECT_EQ(ran, (std::vector<std::string>{"script 0", "after 10", "before 20", "script 1",
+                                           "script 2", "after 20"}));
+  EXPECT_THROW((void)q.scheduleReserved(5, first + 100, [](pc::Nanos) {}), std::invalid_argument);
 }
 
 }  // namespace
