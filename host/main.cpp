@@ -10,6 +10,7 @@
 
 #include "host/audio_recorder.h"
 #include "host/console_output.h"
+#include "host/crash_report.h"
 #include "host/exit_status.h"
 #include "host/frame_sinks.h"
 #include "host/front_end_choice.h"
@@ -26,6 +27,7 @@ namespace host {
 
 int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
          const ProgramGuide& guide) {
+  ReportCrashes(program.name);
   HostOptions options;
   ParseOutcome parsed = ParseHostOptions(argc, argv, program, guide, options);
   if (!parsed.run) return parsed.status;
@@ -66,6 +68,8 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
     interactive = std::make_unique<InteractiveFrontEnd>(machine, options, program.name,
                                                         choice.terminalKeys, frames);
   }
+  // The terminal's handlers give it back on a crash; the report comes first, then they run.
+  ReportCrashes(program.name);
   if (interactive && interactive->audio() && !machine.audio().started())
     machine.audio().start(machine.now());
   if (choice.headless && options.input.empty() && !options.maxTime) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "host/output_formats.h"
@@ -251,9 +250,7 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       out.input.insert(out.input.end(), ev.begin(), ev.end());
     }
     if (!script.empty()) {
-      std::ifstream in(script);
-      if (!in) return fail(fmt::format("--script: cannot open '{}'", script));
-      auto ev = ParseScript(in, script);
+      auto ev = ReadScriptFile(script);
       out.input.insert(out.input.end(), ev.begin(), ev.end());
     }
   } catch (const ScriptError& e) {

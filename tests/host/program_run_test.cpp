@@ -1,9 +1,15 @@
 // The test program run end to end through the host, as a user runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -227,6 +233,55 @@ TEST(ProgramRun, IdenticalRunsGiveIdenticalOutput) {
   EXPECT_EQ(a.out, b.out);
   // The virtual time at the end is part of the verbose line; the wall time is not compared.
   EXPECT_EQ(a.err.substr(0, a.err.find(" in ")), b.err.substr(0, b.err.find(" in ")));
+}
+
+// A script is read whole before the run, or refused: a folder, an endless device, a file larger
+// than the bound (sparse, so the test writes nothing), or a pipe that goes on past it. Each
+// gives one line and status 2, and nothing runs.
+TEST(ProgramRun, ScriptsThatCannotBeReadWholeAreRefused) {
+  const testsupport::TempDir dir("scripts");
+  std::filesystem::create_directory(dir.path() / "folder");
+  const std::string big = dir.Write("big.txt", "0.5 esc\n");
+  std::filesystem::resize_file(big, (16u << 20) + 1);
+  const std::string zero = dir.File("zero");
+  const bool device = ::mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+  // A FIFO fed without end, as `--script <(yes 0.5 esc)` is.
+  const std::string fifo = dir.File("endless");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {dir.File("folder"), "--script: '" + dir.File("folder") + "' is a folder, not a script file"},
+      {big, "--script: '" + big + "' is larger than 16 MiB, more than a script can be"},
+      {fifo, "--script: '" + fifo + "' is larger than 16 MiB"},
+  };
+  if (device) cases.push_back({zero, "--script: '" + zero + "' is a device, not a script file"});
+  for (const Case& c : cases) {
+    std::thread feeder;
+    if (c.script == fifo) {
+      feeder = std::thread([&] {
+        // The refusal closes the FIFO: the write then fails, and the test goes on.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        int fd = ::open(fifo.c_str(), O_WRONLY);
+        const std::string lines(65536, '\n');
+        while (fd >= 0 && ::write(fd, lines.data(), lines.size()) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+      });
+    }
+    // The time limit ends a run that should not have started.
+    auto r = RunProgram(kProgram, {"--headless", "--max-time", "1", "--script", c.script});
+    if (feeder.joinable()) feeder.join();
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Hello"), std::string::npos) << "nothing ran: " << r.out;
+  }
 }
 
 }  // namespace
