@@ -39,6 +39,7 @@ __attribute__((noinline)) bool Guarded(Step step, int& code) {
 }  // namespace
 
 void Halt(int code) {
+  dos::LeaveHandlers();
   // Before the program's run (a static constructor) there is nothing to go back to.
   if (!g_running) DosExit(code);
   g_haltCode = code;

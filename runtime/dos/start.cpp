@@ -210,6 +210,7 @@ char** DosInit() {
   rt::dos::EnableA20();
   rt::dos::InitMemory(__memory_end);
   for (InitFunction* f = __init_array_start; f != __init_array_end; ++f) (*f)();
+  rt::dos::GuardDosBreaks();
   rt::dos::g_argv[0] = rt::dos::ProgramPath();
   return rt::dos::g_argv;
 }

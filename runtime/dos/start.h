@@ -8,6 +8,10 @@ namespace rt::dos {
 
 // The heap: from the end of the stack to the end of the program's memory block.
 void InitMemory(const std::uint8_t* imageEnd);
+// Ctrl+C, Ctrl+Break and DOS's critical errors handled by the program itself.
+void GuardDosBreaks();
+// For a halt inside interrupt handlers: their interrupts are ended at the controller.
+void LeaveHandlers();
 // Vectors that still lead into this program's entry stubs get their first value back.
 void RestoreVectors();
 // The program's full name from the environment (DOS 3 and later), or its 8.3 name.
