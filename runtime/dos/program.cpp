@@ -67,7 +67,17 @@ int Execute(const ProgramInfo& program) {
     if (!Guarded(p, c)) ExitCode = c;
   }
   if (ErrorPending()) {
-    Guarded([] { WriteLn(PendingErrorMessage()); }, code);
+    // In pieces that need no heap: the error may be that the heap is full. (The emulated
+    // runtime builds the line in the host's memory, PendingErrorMessage.)
+    Guarded(
+        [] {
+          Write("Runtime error ");
+          Write(IntToStr(PendingErrorCode()));
+          Write(" at ");
+          Write(PendingErrorAddress());
+          WriteLn(".");
+        },
+        code);
     ClearPendingError();
   }
   return ExitCode;
