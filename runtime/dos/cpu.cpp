@@ -157,6 +157,9 @@ void VideoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
 
 void Intr(std::uint8_t vector, Registers& regs) {
   dos::dos_call_real(VectorEntry(vector), &regs);
+  // A BIOS service may have passed through protected mode (int 15h's block move, an XMS
+  // driver's A20 switch) and left 64 KiB limits behind: set them again, a few hundred cycles.
+  dos::dos_enter_unreal();
 }
 
 InterruptHandler GetIntVec(std::uint8_t vector) {

@@ -17,6 +17,9 @@ void RestoreVectors();
 // The program's full name from the environment (DOS 3 and later), or its 8.3 name.
 char* ProgramPath();
 
+// The data segments' limits to 4 GiB ("unreal" mode), as start-up set them.
+extern "C" void dos_enter_unreal();
+
 // The far call a software interrupt makes: flags pushed, interrupts off, registers from
 // `regs`, and the results back into it.
 extern "C" void dos_call_real(std::uint32_t target, Registers* regs);
