@@ -4,31 +4,31 @@
 #include "host/main.h"
 
 #include <string>
+#include <string_view>
 
 #include "runtime/console.h"
 #include "runtime/system.h"
 
 namespace host {
 
-namespace {
-
-// The name DOS started the program by: ParamStr(0) without its folder and extension.
-std::string DosName() {
-  std::string path = rt::ParamStr(0);
-  std::size_t slash = path.find_last_of("\\:/");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return name.substr(0, name.find('.'));
-}
-
-}  // namespace
-
 int Main(int, const char* const*, const rt::ProgramInfo& program, const ProgramGuide&) {
-  std::string first = rt::ParamStr(1);
-  if (rt::ParamCount() == 1 && (first == "--help" || first == "/?")) {
-    std::string name = DosName();
-    rt::WriteLn(name + ": " + program.summary);
-    rt::WriteLn("Usage: " + name + (program.usage.empty() ? "" : " " + program.usage));
-    return 0;
+  if (rt::ParamCount() == 1) {
+    std::string first = rt::ParamStr(1);
+    if (first == "--help" || first == "/?") {
+      // The name DOS started the program by: ParamStr(0) without its folder and extension.
+      std::string path = rt::ParamStr(0);
+      std::string_view name = path;
+      name.remove_prefix(name.find_last_of("\\:/") + 1);
+      name = name.substr(0, name.find('.'));
+      rt::Write(name);
+      rt::Write(": ");
+      rt::WriteLn(program.summary);
+      rt::Write("Usage: ");
+      rt::Write(name);
+      if (!program.usage.empty()) rt::Write(" ");
+      rt::WriteLn(program.usage);
+      return 0;
+    }
   }
   return rt::Execute(program);
 }
