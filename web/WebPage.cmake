@@ -3,6 +3,7 @@
 # it gives a project of its own:
 #
 #   modex_add_web_page(TARGETS prog [prog2 ...] [OUTPUT folder] [TITLE text] [FILES DATA.DAT ...])
+#     (TARGET prog for one program alone)
 #     Makes each program a WebAssembly module of its own (prog.js, prog.wasm) and writes, in
 #     OUTPUT (default: page/ in the calling folder's build folder), a folder any static web
 #     server can serve: the page, the programs and, in assets/, the files they read in their DOS
@@ -30,7 +31,8 @@ set(MODEX_WEB_COMPILE_FLAGS -ffp-contract=off -fexceptions)
 set(MODEX_WEB_PAGE_FILES index.html page.js page.css sound_queue.js sound_worklet.js)
 
 function(modex_add_web_page)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;TITLE" "TARGETS;FILES")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;OUTPUT;TITLE" "TARGETS;FILES")
+  list(APPEND arg_TARGETS ${arg_TARGET})
   if(NOT EMSCRIPTEN)
     message(FATAL_ERROR "modex_add_web_page: the page's programs are built with Emscripten's "
                         "toolchain (emcmake cmake ...)")
