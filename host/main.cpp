@@ -19,6 +19,7 @@
 #include "host/options.h"
 #include "host/program_run.h"
 #include "host/screenshots.h"
+#include "host/silent_music.h"
 #include "host/stop_signals.h"
 #include "host/video_recorder.h"
 #include "pc/machine.h"
@@ -39,6 +40,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
 
   pc::Machine machine(MachineConfigFor(options));
   SayUnimplementedAsTheyHappen(machine, program, options);
+  SilentMusicWarning silentMusic(machine, program.name);
   machine.audio().setOutputRate(options.audioRate);
   // A recording on standard output keeps it to itself; the program's text goes to stderr.
   ConnectConsole(machine, WritesStandardOutput(options) ? stderr : stdout);

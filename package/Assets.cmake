@@ -11,10 +11,14 @@
 #
 # Relative inputs are taken from the calling folder, outputs go to its build folder.
 
+# The data file is also kept in the target's MODEX_TOOLKIT_DATA_FILES, which modex_add_web_page
+# puts beside the program in the page.
 function(_modex_toolkit_asset_target target kind output)
   string(MAKE_C_IDENTIFIER "${target}_${kind}_${output}" name)
   add_custom_target(${name} DEPENDS ${ARGN})
   add_dependencies(${target} ${name})
+  list(GET ARGN 0 data_file)
+  set_property(TARGET ${target} APPEND PROPERTY MODEX_TOOLKIT_DATA_FILES ${data_file})
 endfunction()
 
 function(modex_add_images)

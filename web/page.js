@@ -4,7 +4,8 @@
 // which the browser tests use as well.
 "use strict";
 
-const PROGRAMS = [
+// A page of one's own (modex_add_web_page) names its programs and their files in programs.js.
+const PROGRAMS = window.TOOLKIT_PAGE?.programs ?? [
   { name: "scroll640", module: "modex", args: [],
     what: "An x-xor-y pattern over a 640×400 screen, scrolling diagonally and bouncing off the edges.",
     keys: "+ and -: speed; Esc ends" },
@@ -35,7 +36,8 @@ const PROGRAMS = [
 ];
 
 // The files the programs read, in their DOS folder.
-const ASSETS = { "DEMO.CMOD": "assets/demo.cmod", "BLITTO.DAT": "assets/BLITTO.DAT" };
+const ASSETS = window.TOOLKIT_PAGE?.assets ??
+  { "DEMO.CMOD": "assets/demo.cmod", "BLITTO.DAT": "assets/BLITTO.DAT" };
 const DOS_FOLDER = "/dos";
 
 // USB HID usages (the window's SDL scancodes are the same numbers) by KeyboardEvent.code.
@@ -347,7 +349,8 @@ const toolkit = {
       fs.writeFile(DOS_FOLDER + "/" + file, bytes);
     fs.chdir(DOS_FOLDER);
     try {
-      instance.callMain([name, ...args]);
+      // A module of several programs picks one by its first argument; one alone takes its own.
+      instance.callMain(program?.alone ? args : [name, ...args]);
     } catch (e) {
       // A run that ends at once ends through exit(), which reaches onExit first.
       if (!(e && e.name === "ExitStatus")) finish("failed: " + e);
