@@ -24,7 +24,8 @@ pressed. Otherwise, or with DEMO_HEADLESS=1, it renders the module headless into
 (NAME: the file's name without its extension; out/demo.wav for the demo) for one pass through
 the song; DEMO_SECONDS=N renders N seconds instead.
 
-A missing file or one that is not a module gives one line and exit status 2.
+A missing file or one that is not a module gives one line and exit status 2. When TUNEPLAY
+fails, no recording is kept and the exit status is TUNEPLAY's.
 EOF
 }
 
@@ -70,9 +71,27 @@ play_demo() {
   local seconds="${DEMO_SECONDS:-$(song_seconds "$("$bin/modpack" --info -- "$assets/demo.cmod")")}"
   echo "run.sh: no terminal or no sound output here"
   echo "run.sh: playing the demo headless into $shown/demo.wav (a key after ${seconds} s)"
-  "$bin/tuneplay" --headless --record-audio "$out/demo.wav" --keys "${seconds}:space" \
-    --dir "$assets" -- demo.cmod
-  echo "run.sh: wrote $shown/demo.wav"
+  record demo "$seconds" "$assets" demo.cmod "the demo"
+}
+
+# Renders DOS file $4 of folder $3 headless into $out/$1.wav, a key after $2 seconds; $5 is
+# what the user named. The recording takes its place only when TUNEPLAY succeeds; otherwise
+# nothing is left (an earlier file of that name stays) and the script ends with TUNEPLAY's status.
+record() {
+  local stem="$1" seconds="$2" dir="$3" name="$4" named="$5" status=0
+  partial="$out/.$stem.$$.wav"
+  trap 'rm -rf -- ${work:+"$work"} "$partial"' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  "$bin/tuneplay" --headless --record-audio "$partial" --keys "${seconds}:space" \
+    --dir "$dir" -- "$name" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "run.sh: $named did not play (TUNEPLAY's status $status, on $dir/$name); nothing written" >&2
+    exit "$status"
+  fi
+  mv -f -- "$partial" "$out/$stem.wav"
+  echo "run.sh: wrote $shown/$stem.wav"
 }
 
 # Whole seconds that cover one pass through the song, from modpack --info's duration line.
@@ -116,10 +135,7 @@ play_file() {
   local seconds="${DEMO_SECONDS:-$(song_seconds "$info")}"
   echo "run.sh: no terminal or no sound output here"
   echo "run.sh: playing $name headless into $shown/$stem.wav (a key after ${seconds} s)"
-  "$bin/tuneplay" --headless --record-audio "$out/$stem.wav" --keys "${seconds}:space" \
-    --dir "$work" -- module.cmod || status=$?
-  [ "$status" -eq 0 ] || exit "$status"
-  echo "run.sh: wrote $shown/$stem.wav"
+  record "$stem" "$seconds" "$work" module.cmod "$file"
 }
 
 case "${1:-}" in

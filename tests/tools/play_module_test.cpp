@@ -106,6 +106,30 @@ TEST_F(PlayModule, RendersOnePassOfTheDemo) {
   EXPECT_TRUE(w.sounds);
 }
 
+// A module that modpack takes but that does not fit the machine's memory: TUNEPLAY's run-time
+// error and its status, the host's hint, and nothing written; an earlier recording stays.
+TEST_F(PlayModule, AFailedRunLeavesNothingAndEndsWithTheProgramsStatus) {
+  modfile::Module m;
+  m.addPattern();
+  m.setCell(0, 0, 0, {428, 1, 0, 0});
+  for (int i = 0; i < 12; ++i) m.samples[i].data.assign(60000, 0x20);
+  const std::string big = dir_.Write("big.mod", modfile::Serialize(m));
+  fs::create_directories(out_);
+  const std::string earlier = dir_.Write("out/big.wav", "an earlier recording");
+  auto r = play(big);
+  EXPECT_EQ(r.status, 203) << r.err;
+  EXPECT_NE(r.out.find("Runtime error 203 at "), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("needs more memory than the machine's 640 KiB leave free"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("run.sh: " + big + " did not play (TUNEPLAY's status 203"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(testsupport::FolderEntries(out_), std::vector<std::string>{"big.wav"});
+  EXPECT_EQ(testsupport::ReadText(earlier), "an earlier recording");
+  EXPECT_TRUE(testsupport::FolderEntries(tmp_).empty());
+}
+
 TEST_F(PlayModule, RefusesWhatIsNoModuleInOneLine) {
   std::vector<std::uint8_t> xm(2000, 0);
   std::copy_n("Extended Module: ", 17, xm.begin());
