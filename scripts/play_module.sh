@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run.sh's work once the tree is built: plays a module with TUNEPLAY.
 #   scripts/play_module.sh [--out DIR] [FILE.mod|FILE.cmod]   the named module, or the demo
-#   scripts/play_module.sh --check [ARGS]     only checks the arguments (before any build)
+#   scripts/play_module.sh --check [ARGS]     only checks the arguments and DEMO_SECONDS, with
+#                                             nothing built (bash, coreutils)
 #   scripts/play_module.sh --help
 # From a terminal with a sound output the module plays through the speakers until a key is
 # pressed. Otherwise (or with DEMO_HEADLESS=1) it is rendered headless into DIR/NAME.wav (DIR:
@@ -24,7 +25,8 @@ pressed. Otherwise, or with DEMO_HEADLESS=1, it renders the module headless into
 (NAME: the file's name without its extension; out/demo.wav for the demo) for one pass through
 the song; DEMO_SECONDS=N renders N seconds instead.
 
-A missing file or one that is not a module gives one line and exit status 2. When TUNEPLAY
+A missing file, one that is not a module, or a DEMO_SECONDS that is not a time in seconds (0
+to 86400, decimals allowed) gives one line and exit status 2. When TUNEPLAY
 fails, no recording is kept and the exit status is TUNEPLAY's.
 EOF
 }
@@ -48,6 +50,63 @@ parse_arguments() {
   [ -e "$file" ] || fail "$file: no such file"
   [ ! -d "$file" ] || fail "$file: is a directory, not a module"
   [ -r "$file" ] || fail "$file: cannot be read"
+  [ -f "$file" ] || fail "$file: not a regular file"
+  check_module_kind
+}
+
+# The $2 bytes at offset $1 of $file in hexadecimal ("" past the end), and text in hexadecimal.
+hex_at() {
+  { od -An -v -tx1 -j "$1" -N "$2" -- "$file" 2>/dev/null || true; } | tr -d ' \n'
+}
+hex_of() {
+  printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'
+}
+
+# Refuses $file unless it looks like a module by what needs no build: a MOD's tag at byte 1080,
+# or a compressed module's 32-bit length and the DCL stream's two header bytes after it.
+# modpack checks the rest once built.
+check_module_kind() {
+  local size tag
+  size="$(stat -L -c %s -- "$file")"
+  tag="$(hex_at 1080 4)"
+  for t in M.K. FLT4 6CHN 8CHN OCTA; do
+    [ "$tag" != "$(hex_of "$t")" ] || return 0
+  done
+  local start
+  start="$(hex_at 0 6)"
+  if ((${#start} == 12)); then
+    local length=$((16#${start:6:2}${start:4:2}${start:2:2}${start:0:2}))
+    local type=$((16#${start:8:2})) dictionary=$((16#${start:10:2}))
+    if ((type <= 1 && dictionary >= 4 && dictionary <= 6 && length >= 2)); then
+      ((length > size - 4)) || return 0
+      fail "$file: cut short: its length field says $length compressed bytes, the file has" \
+        "$((size - 4))"
+    fi
+  fi
+  if [ "$(hex_at 0 17)" = "$(hex_of "Extended Module: ")" ]; then
+    fail "$file: an XM module, not a MOD"
+  elif [ "$(hex_at 44 4)" = "$(hex_of SCRM)" ]; then
+    fail "$file: an S3M module, not a MOD"
+  elif [ "$(hex_at 0 4)" = "$(hex_of IMPM)" ]; then
+    fail "$file: an IT module, not a MOD"
+  fi
+  fail "$file: not a module ($size bytes): neither a MOD (M.K., FLT4, 6CHN, 8CHN or OCTA at byte" \
+    "1080) nor a compressed module (a 4-byte length, then a DCL stream)"
+}
+
+# DEMO_SECONDS as --keys takes a time: digits with decimals if wanted, 0 to 86400.
+check_seconds() {
+  local s="${DEMO_SECONDS:-}"
+  [ -n "$s" ] || return 0
+  local bad="DEMO_SECONDS=$s is not a number of seconds (0 to 86400, decimals allowed)"
+  [[ "$s" =~ ^([0-9]*)(\.([0-9]*))?$ ]] && [ -n "${BASH_REMATCH[1]}${BASH_REMATCH[3]}" ] ||
+    fail "$bad"
+  local whole="${BASH_REMATCH[1]}" fraction="${BASH_REMATCH[3]}"
+  whole="${whole#"${whole%%[!0]*}"}"
+  if ((${#whole} > 5)) || ((10#${whole:-0} > 86400)) ||
+    { ((10#${whole:-0} == 86400)) && [[ "$fraction" == *[1-9]* ]]; }; then
+    fail "$bad"
+  fi
 }
 
 # A sound output: a PulseAudio or PipeWire server, or an ALSA playback device.
@@ -145,10 +204,12 @@ case "${1:-}" in
     ;;
   --check)
     shift
+    check_seconds
     parse_arguments "$@"
     exit 0
     ;;
 esac
+check_seconds
 out="$tree/out"
 shown="out"
 if [ "${1:-}" = "--out" ] && [ $# -ge 2 ]; then

@@ -1,9 +1,11 @@
 // scripts/play_module.sh, the playing half of run.sh, on the built tree: headless it renders the
 // module named into DIR/NAME.wav, a MOD file packed into a temporary folder that goes at the
 // end; a missing file or one that is no module gives one line and exit status 2.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -144,8 +146,67 @@ TEST_F(PlayModule, RefusesWhatIsNoModuleInOneLine) {
     EXPECT_EQ(r.err, "run.sh: " + message + "\n");
     EXPECT_EQ(r.out, "");
   }
-  EXPECT_TRUE(testsupport::FolderEntries(out_).empty());
+  EXPECT_FALSE(fs::exists(out_)) << "refused before the output folder is made";
   EXPECT_TRUE(testsupport::FolderEntries(tmp_).empty());
+}
+
+// What run.sh checks before it installs or builds anything: the one file named, by its size and
+// signature, and DEMO_SECONDS; with no built program to call (TOOLKIT_BIN names no folder).
+TEST_F(PlayModule, CheckRefusesWhatIsNoModuleWithoutTheBuild) {
+  ::setenv("TOOLKIT_BIN", dir_.File("nothing-built").c_str(), 1);
+  const std::vector<std::uint8_t> mod = TinyMod();
+  const std::vector<std::uint8_t> packed = cmod::Pack(mod, true);
+  std::vector<std::uint8_t> s3m(60, 0);
+  std::copy_n("SCRM", 4, s3m.begin() + 44);
+  const std::string fifo = dir_.File("fifo.mod");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string notModule =
+      ": neither a MOD (M.K., FLT4, 6CHN, 8CHN or OCTA at byte 1080) "
+      "nor a compressed module (a 4-byte length, then a DCL stream)";
+  struct Case {
+    std::string file;
+    std::string seconds;  // DEMO_SECONDS, "" for none
+    std::string message;  // "" when accepted
+  } cases[] = {
+      {dir_.Write("song.mod", mod), "", ""},
+      {dir_.Write("song.cmod", packed), "", ""},
+      {"", "12.5", ""},
+      {"", "86400", ""},
+      {dir_.Write("hello.mod", "hello\n"), "", "hello.mod: not a module (6 bytes)" + notModule},
+      {dir_.Write("empty.cmod", ""), "", "empty.cmod: not a module (0 bytes)" + notModule},
+      {dir_.Write("three.cmod", "abc"), "", "three.cmod: not a module (3 bytes)" + notModule},
+      {dir_.Write("zeros.mod", std::vector<std::uint8_t>(5000, 0)), "",
+       "zeros.mod: not a module (5000 bytes)" + notModule},
+      {dir_.Write("cut.cmod", std::vector<std::uint8_t>(packed.begin(), packed.begin() + 20)), "",
+       fmt::format(
+           "cut.cmod: cut short: its length field says {} compressed bytes, the file has 16",
+           packed.size() - 4)},
+      {dir_.Write("song.xm", "Extended Module: x"), "", "song.xm: an XM module, not a MOD"},
+      {dir_.Write("song.s3m", s3m), "", "song.s3m: an S3M module, not a MOD"},
+      {dir_.Write("song.it", "IMPM...."), "", "song.it: an IT module, not a MOD"},
+      {fifo, "", "fifo.mod: not a regular file"},
+      {"", "abc", "DEMO_SECONDS=abc is not a number of seconds (0 to 86400, decimals allowed)"},
+      {"", "86400.5",
+       "DEMO_SECONDS=86400.5 is not a number of seconds (0 to 86400, decimals allowed)"},
+      {"", "-3", "DEMO_SECONDS=-3 is not a number of seconds (0 to 86400, decimals allowed)"},
+      {"", "1e3", "DEMO_SECONDS=1e3 is not a number of seconds (0 to 86400, decimals allowed)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.seconds);
+    if (c.seconds.empty()) {
+      ::unsetenv("DEMO_SECONDS");
+    } else {
+      ::setenv("DEMO_SECONDS", c.seconds.c_str(), 1);
+    }
+    std::vector<std::string> args = {"--check"};
+    if (!c.file.empty()) args.push_back(c.file);
+    auto r = testsupport::RunProgram(PLAY_MODULE_SCRIPT, args);
+    const std::string shown = c.message.empty() || c.file.empty() ? "" : dir_.path().string() + "/";
+    EXPECT_EQ(r.err, c.message.empty() ? "" : "run.sh: " + shown + c.message + "\n");
+    EXPECT_EQ(r.status, c.message.empty() ? 0 : 2);
+    EXPECT_EQ(r.out, "");
+  }
+  ::unsetenv("DEMO_SECONDS");
 }
 
 }  // namespace
