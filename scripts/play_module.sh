@@ -99,8 +99,9 @@ check_seconds() {
   local s="${DEMO_SECONDS:-}"
   [ -n "$s" ] || return 0
   local bad="DEMO_SECONDS=$s is not a number of seconds (0 to 86400, decimals allowed)"
-  [[ "$s" =~ ^([0-9]*)(\.([0-9]*))?$ ]] && [ -n "${BASH_REMATCH[1]}${BASH_REMATCH[3]}" ] ||
+  if ! [[ "$s" =~ ^([0-9]*)(\.([0-9]*))?$ ]] || [ -z "${BASH_REMATCH[1]}${BASH_REMATCH[3]}" ]; then
     fail "$bad"
+  fi
   local whole="${BASH_REMATCH[1]}" fraction="${BASH_REMATCH[3]}"
   whole="${whole#"${whole%%[!0]*}"}"
   if ((${#whole} > 5)) || ((10#${whole:-0} > 86400)) ||
