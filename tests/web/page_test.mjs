@@ -1,5 +1,6 @@
 // The page in headless Chromium, against the native programs: the same frames at the same
-// virtual times, the same sound, keys and mouse reaching a program, a dropped MOD playing.
+// virtual times, the same sound (but for a last bit in rare samples), keys and mouse reaching a
+// program, a dropped MOD playing, a file too large for a module refused.
 //
 //   TOOLKIT_WEB_PAGE   the built page (build-web/page)
 //   TOOLKIT_NATIVE_BIN the native programs (build/bin)
