@@ -62,6 +62,18 @@ hex_of() {
   printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'
 }
 
+# The largest files a module can be: a MOD of 8 channels with 64 patterns and 31 samples of
+# 65534 bytes after its 1084-byte header; a compressed module of that MOD with every byte a
+# coded literal (14 bits), after the stream's 2 header bytes and its 4-byte length, with the
+# 16-bit end code. The page refuses the same.
+largest_mod=$((1084 + 64 * 8 * 256 + 31 * 65534))
+largest_cmod=$((4 + 2 + (largest_mod * 14 + 16 + 7) / 8))
+
+# Refuses $file of $size bytes when it is larger than a $1 can be ($2 bytes).
+check_size() {
+  ((size <= $2)) || fail "$file: $size bytes, larger than a $1 can be ($2 bytes)"
+}
+
 # Refuses $file unless it looks like a module by what needs no build: a MOD's tag at byte 1080,
 # or a compressed module's 32-bit length and the DCL stream's two header bytes after it.
 # modpack checks the rest once built.
@@ -70,7 +82,7 @@ check_module_kind() {
   size="$(stat -L -c %s -- "$file")"
   tag="$(hex_at 1080 4)"
   for t in M.K. FLT4 6CHN 8CHN OCTA; do
-    [ "$tag" != "$(hex_of "$t")" ] || return 0
+    [ "$tag" != "$(hex_of "$t")" ] || { check_size MOD "$largest_mod"; return 0; }
   done
   local start
   start="$(hex_at 0 6)"
@@ -78,7 +90,7 @@ check_module_kind() {
     local length=$((16#${start:6:2}${start:4:2}${start:2:2}${start:0:2}))
     local type=$((16#${start:8:2})) dictionary=$((16#${start:10:2}))
     if ((type <= 1 && dictionary >= 4 && dictionary <= 6 && length >= 2)); then
-      ((length > size - 4)) || return 0
+      ((length > size - 4)) || { check_size "compressed module" "$largest_cmod"; return 0; }
       fail "$file: cut short: its length field says $length compressed bytes, the file has" \
         "$((size - 4))"
     fi

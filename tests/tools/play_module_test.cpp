@@ -160,6 +160,13 @@ TEST_F(PlayModule, CheckRefusesWhatIsNoModuleWithoutTheBuild) {
   std::copy_n("SCRM", 4, s3m.begin() + 44);
   const std::string fifo = dir_.File("fifo.mod");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // `bytes` as the start of a file of `size` bytes, the rest a hole.
+  auto Sparse = [&](const std::string& name, const std::vector<std::uint8_t>& bytes,
+                    std::uintmax_t size) {
+    const std::string file = dir_.Write(name, bytes);
+    fs::resize_file(file, size);
+    return file;
+  };
   const std::string notModule =
       ": neither a MOD (M.K., FLT4, 6CHN, 8CHN or OCTA at byte 1080) "
       "nor a compressed module (a 4-byte length, then a DCL stream)";
@@ -185,6 +192,14 @@ TEST_F(PlayModule, CheckRefusesWhatIsNoModuleWithoutTheBuild) {
       {dir_.Write("song.s3m", s3m), "", "song.s3m: an S3M module, not a MOD"},
       {dir_.Write("song.it", "IMPM...."), "", "song.it: an IT module, not a MOD"},
       {fifo, "", "fifo.mod: not a regular file"},
+      {Sparse("huge.mod", mod, 3'000'000'000), "",
+       "huge.mod: 3000000000 bytes, larger than a MOD can be (2163710 bytes)"},
+      {Sparse("big.mod", mod, 2'163'711), "",
+       "big.mod: 2163711 bytes, larger than a MOD can be (2163710 bytes)"},
+      {Sparse("largest.mod", mod, 2'163'710), "", ""},
+      {Sparse("big.cmod", packed, 3'786'502), "",
+       "big.cmod: 3786502 bytes, larger than a compressed module can be (3786501 bytes)"},
+      {Sparse("largest.cmod", packed, 3'786'501), "", ""},
       {"", "abc", "DEMO_SECONDS=abc is not a number of seconds (0 to 86400, decimals allowed)"},
       {"", "86400.5",
        "DEMO_SECONDS=86400.5 is not a number of seconds (0 to 86400, decimals allowed)"},
