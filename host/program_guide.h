@@ -19,6 +19,12 @@ struct LoadFailure {
   std::function<std::string(const std::filesystem::path& file, const std::string& path,
                             const std::string& dosName)>
       contents{};
+  // A hint after a run-time error that loading the file can end the program with (100: the
+  // file ends early, 203: the heap is exhausted), from the error's number and the file, or ""
+  // for none. Only for a program whose load is what reads files and takes the heap.
+  std::function<std::string(int error, const std::filesystem::path& file, const std::string& path,
+                            const std::string& dosName)>
+      runtimeError{};
 };
 
 struct ProgramGuide {
