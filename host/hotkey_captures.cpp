@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "host/capture_names.h"
-#include "host/png_writer.h"
+#include "host/capture/png_writer.h"
 
 namespace host {
 
@@ -83,7 +83,7 @@ std::string HotkeyCaptures::toggleVideoRecording() {
   if (video_) return stopVideo();
   std::string path = CaptureName(programName_, "y4m", std::time(nullptr));
   try {
-    video_ = std::make_unique<VideoRecorder>(path);
+    video_ = std::make_unique<Y4mWriter>(path);
   } catch (const std::runtime_error& e) {
     return fmt::format("video recording not started: {}", e.what());
   }

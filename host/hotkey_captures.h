@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_recorder.h"
+#include "host/capture/audio_recorder.h"
 #include "host/frame_sinks.h"
-#include "host/video_recorder.h"
+#include "host/capture/y4m_writer.h"
 #include "pc/machine.h"
 #include "pc/video/frame.h"
 
@@ -49,7 +49,7 @@ class HotkeyCaptures {
   pc::Registration soundSink_;  // declared after sound_: undone before it goes
   std::string soundPath_;
   bool startedSound_ = false;  // the machine's sound output was started for the recording
-  std::unique_ptr<VideoRecorder> video_;
+  std::unique_ptr<Y4mWriter> video_;
   std::string videoPath_;
 };
 

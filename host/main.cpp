@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "host/audio_recorder.h"
+#include "host/capture/audio_recorder.h"
 #include "host/console_output.h"
 #include "host/crash_report.h"
 #include "host/exit_status.h"
@@ -20,7 +20,7 @@
 #include "host/program_run.h"
 #include "host/screenshots.h"
 #include "host/stop_signals.h"
-#include "host/video_recorder.h"
+#include "host/capture/y4m_writer.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -50,11 +50,11 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
 
   FrameSinks frames(machine.vga());
   Screenshots screenshots(machine, frames, options.screenshots, program.name);
-  std::unique_ptr<VideoRecorder> video;
+  std::unique_ptr<Y4mWriter> video;
   pc::Registration videoFrames;
   if (!options.recordVideo.empty()) {
     try {
-      video = std::make_unique<VideoRecorder>(options.recordVideo);
+      video = std::make_unique<Y4mWriter>(options.recordVideo);
     } catch (const std::runtime_error& e) {
       std::fprintf(stderr, "%s: %s\n", program.name.c_str(), e.what());
       return kBadOptionsStatus;

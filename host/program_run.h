@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host/audio_recorder.h"
+#include "host/capture/audio_recorder.h"
 #include "host/exit_status.h"
 #include "host/options.h"
 #include "host/program_guide.h"

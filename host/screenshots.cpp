@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/png_writer.h"
+#include "host/capture/png_writer.h"
 #include "host/virtual_seconds.h"
 
 namespace host {

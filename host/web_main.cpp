@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "host/audio_recorder.h"
+#include "host/capture/audio_recorder.h"
 #include "host/console_output.h"
 #include "host/exit_status.h"
 #include "host/frame_sinks.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.h"
+#include "host/capture/png_writer.h"
 #include "host/screenshots.h"
 #include "pc/machine.h"
 #include "pc/video/rom_fonts.h"

@@ -1,4 +1,4 @@
-#include "host/video_recorder.h"
+#include "host/capture/y4m_writer.h"
 
 #include <fmt/format.h>
 
@@ -23,7 +23,7 @@ std::uint8_t ChromaRed(int r, int g, int b) {
 
 }  // namespace
 
-VideoRecorder::VideoRecorder(std::string path) : path_(std::move(path)) {
+Y4mWriter::Y4mWriter(std::string path) : path_(std::move(path)) {
   BrokenPipeAsError pipeWrites;
   try {
     out_ = std::make_unique<outfile::OutputFile>(path_);
@@ -38,17 +38,17 @@ VideoRecorder::VideoRecorder(std::string path) : path_(std::move(path)) {
   planes_.resize(kWidth * kHeight * 3 / 2);
 }
 
-VideoRecorder::~VideoRecorder() {
+Y4mWriter::~Y4mWriter() {
   // Closing flushes what is still buffered.
   BrokenPipeAsError pipeWrites;
   out_.reset();
 }
 
-void VideoRecorder::fail(const std::string& what) {
+void Y4mWriter::fail(const std::string& what) {
   if (error_.empty()) error_ = what;
 }
 
-void VideoRecorder::addFrame(const pc::Frame& frame) {
+void Y4mWriter::addFrame(const pc::Frame& frame) {
   if (!out_ || !error_.empty() || frame.width <= 0 || frame.height <= 0) return;
   std::uint8_t* y = planes_.data();
   std::uint8_t* u = y + kWidth * kHeight;
@@ -84,7 +84,7 @@ void VideoRecorder::addFrame(const pc::Frame& frame) {
   ++frames_;
 }
 
-void VideoRecorder::finish() {
+void Y4mWriter::finish() {
   if (!out_) return;
   BrokenPipeAsError pipeWrites;
   if (error_.empty()) {

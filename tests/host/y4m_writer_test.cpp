@@ -1,5 +1,5 @@
 // The Y4M recorder: header, exact pixel doubling and colours, and no half-written files.
-#include "host/video_recorder.h"
+#include "host/capture/y4m_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ pc::Frame Graphics(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return f;
 }
 
-class VideoRecorderTest : public ::testing::Test {
+class Y4mWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("video_recorder_" + std::to_string(::getpid()));
@@ -32,10 +32,10 @@ class VideoRecorderTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(VideoRecorderTest, FramesAreDoubledAndConverted) {
+TEST_F(Y4mWriterTest, FramesAreDoubledAndConverted) {
   fs::path path = dir_ / "out.y4m";
   {
-    host::VideoRecorder rec(path.string());
+    host::Y4mWriter rec(path.string());
     pc::Frame white = Graphics(255, 255, 255);
     // One red VGA pixel at (1, 0): it covers canvas pixels (2..3, 0..1).
     white.rgb[3] = 255, white.rgb[4] = 0, white.rgb[5] = 0;
@@ -65,19 +65,19 @@ TEST_F(VideoRecorderTest, FramesAreDoubledAndConverted) {
   EXPECT_EQ(byte(1, 1000), 16);
 }
 
-TEST_F(VideoRecorderTest, UnfinishedRecordingLeavesNoFile) {
+TEST_F(Y4mWriterTest, UnfinishedRecordingLeavesNoFile) {
   fs::path path = dir_ / "gone.y4m";
   {
-    host::VideoRecorder rec(path.string());
+    host::Y4mWriter rec(path.string());
     rec.addFrame(Graphics(1, 2, 3));
   }
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-TEST_F(VideoRecorderTest, UnwritablePlaceIsNamed) {
+TEST_F(Y4mWriterTest, UnwritablePlaceIsNamed) {
   std::string path = (dir_ / "missing" / "x.y4m").string();
   try {
-    host::VideoRecorder rec(path);
+    host::Y4mWriter rec(path);
     FAIL() << "created in a missing folder";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();

@@ -4,7 +4,7 @@
 #include <emscripten.h>
 #include <fmt/format.h>
 
-#include "host/png_writer.h"
+#include "host/capture/png_writer.h"
 
 namespace host {
 

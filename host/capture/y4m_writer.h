@@ -14,17 +14,17 @@
 
 namespace host {
 
-class VideoRecorder {
+class Y4mWriter {
  public:
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 400;
 
   // Throws std::runtime_error naming the file when it cannot be created.
-  explicit VideoRecorder(std::string path);
+  explicit Y4mWriter(std::string path);
   // Without finish(), the partial recording is removed.
-  ~VideoRecorder();
-  VideoRecorder(const VideoRecorder&) = delete;
-  VideoRecorder& operator=(const VideoRecorder&) = delete;
+  ~Y4mWriter();
+  Y4mWriter(const Y4mWriter&) = delete;
+  Y4mWriter& operator=(const Y4mWriter&) = delete;
 
   void addFrame(const pc::Frame& frame);
   // Completes the file; throws std::runtime_error naming it when anything failed.
