@@ -12,7 +12,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/key_names.h"
+#include "host/input/key_names.h"
 #include "host/virtual_seconds.h"
 
 namespace host {

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "host/terminal_keys.h"
+#include "host/input/terminal_keys.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "host/sdl_keymap.h"
+#include "host/input/key_table.h"
 
 namespace host {
 
@@ -23,7 +23,8 @@ EM_JS(int, page_stop_asked, (), { return Module.page.stopAsked() ? 1 : 0; });
 EM_JS(void, page_set_mouse_wanted, (int wanted), { Module.page.setMouseWanted(!!wanted); });
 EM_JS(void, page_say, (const char* text), { Module.page.say(UTF8ToString(text)); });
 // The next input event into out[0..4]: kind (0 none, 1 key, 2 mouse move to, 3 mouse move by,
-// 4 button press, 5 button release, 6 page button), then its values.
+// 4 button press, 5 button release, 6 page button), then its values (a key: its row of the key
+// table, page_keys.js, and SDL's modifier bits).
 EM_JS(int, page_next_input, (int* out), {
   const e = Module.page.nextInput();
   if (!e) return 0;
@@ -100,7 +101,7 @@ void WebFrontEnd::takeInput(pc::Nanos now) {
   while (page_next_input(e)) {
     switch (e[0]) {
       case kKey:
-        if (auto key = BiosKeyFor(static_cast<SDL_Scancode>(e[1]), static_cast<Uint16>(e[2])))
+        if (auto key = BiosKeyForRow(e[1], static_cast<Uint16>(e[2])))
           machine_.keyboard().push(*key);
         break;
       case kMoveTo:

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "host/picture_scaler.h"
-#include "host/sdl_keymap.h"
+#include "host/input/key_table.h"
 #include "host/sdl_on_demand.h"
 
 namespace host {

@@ -1,6 +1,7 @@
 #pragma once
 // Bytes typed in a terminal to BIOS keys: printable characters, Enter, Backspace, Tab, control
-// letters, and the escape sequences of arrows, the grey block and F1-F10.
+// letters, and the escape sequences of arrows, the grey block and F1-F10 (the key table's,
+// key_table.h).
 #include <string_view>
 #include <vector>
 

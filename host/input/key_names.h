@@ -1,6 +1,6 @@
 #pragma once
 // The keys a script or the command line can name, as the BIOS reports them (scan code and
-// ASCII code, US layout).
+// ASCII code, US layout), from the host's key table (key_table.h).
 #include <optional>
 #include <string_view>
 
