@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/load_failure_hint.h"
+#include "host/run/load_failure_hint.h"
 #include "host/main.h"
 #include "music/module_format.h"
 #include "programs/tuneplay_program.h"

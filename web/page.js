@@ -49,7 +49,7 @@ function modifiersOf(e) {
   return m;
 }
 
-// Input kinds as the front end takes them (host/web_front_end.cpp).
+// Input kinds as the front end takes them (host/frontends/web_front_end.cpp).
 const INPUT = { key: 1, moveTo: 2, moveBy: 3, press: 4, release: 5, pageButton: 6 };
 
 const $ = (id) => document.getElementById(id);

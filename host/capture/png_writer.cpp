@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/broken_pipe.h"
+#include "host/capture/broken_pipe.h"
 #include "outfile/output_file.h"
 
 namespace host {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "host/broken_pipe.h"
+#include "host/capture/broken_pipe.h"
 
 namespace host {
 

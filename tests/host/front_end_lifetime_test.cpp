@@ -4,9 +4,9 @@
 
 #include <type_traits>
 
-#include "host/frame_sinks.h"
-#include "host/headless.h"
-#include "host/interactive_front_end.h"
+#include "host/capture/frame_sinks.h"
+#include "host/frontends/headless.h"
+#include "host/frontends/interactive_front_end.h"
 #include "pc/machine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/input_script.h"
+#include "host/input/input_script.h"
 
 #include <gtest/gtest.h>
 
