@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include "host/run/stop_signals.h"
-
 namespace host {
 
 InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options,
@@ -23,12 +21,11 @@ InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions
       if (!options_.recordAudio.empty()) sayNoSoundDevice();
     }
   }
+  if (audio_ && !machine_.audio().started()) machine_.audio().start(machine_.now());
   pacer_.start(machine_.now());
-  hook_ = machine_.setHostHook(kHookInterval, [this](pc::Nanos now) { tick(now); });
 }
 
-InteractiveFrontEnd::~InteractiveFrontEnd() {
-  hook_.release();
+void InteractiveFrontEnd::finish() {
   if (captures_) {
     for (const std::string& message : captures_->finish()) say(message);
   }
@@ -41,6 +38,10 @@ InteractiveFrontEnd::~InteractiveFrontEnd() {
     if (options_.verbose)
       std::fprintf(stderr, "%s: sound: %d underrun(s)\n", title_.c_str(), audio_->underruns());
   }
+  captures_.reset();
+  audio_.reset();
+  window_.reset();
+  terminal_.reset();
 }
 
 void InteractiveFrontEnd::openWindow() {
@@ -134,7 +135,7 @@ void InteractiveFrontEnd::followFastForward(pc::Nanos now) {
 }
 
 void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
-  auto wall = RealTimePacer::Clock::now();
+  auto wall = Pacer::Clock::now();
   if (!realtime()) {
     // Running fast, frames come quicker than a screen shows them: the newest is shown at the
     // screen's pace.
@@ -148,13 +149,12 @@ void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
   window_->show(frame);
 }
 
-void InteractiveFrontEnd::tick(pc::Nanos now) {
-  StopIfSignalled();
+void InteractiveFrontEnd::takeTurn(pc::Nanos now) {
   if (!noAudioDevice_.empty() && SoundCardStarted(machine_)) sayNoSoundDevice();
   if (terminal_) terminal_->poll(machine_);
   if (!window_ && !windowFailed_ && !machine_.vga().textMode()) openWindow();
   if (window_) {
-    auto wall = RealTimePacer::Clock::now();
+    auto wall = Pacer::Clock::now();
     if (wall - lastWindowPoll_ >= kWindowPollInterval) {
       lastWindowPoll_ = wall;
       if (window_->eventsMayWait()) act(window_->poll(), now);
@@ -162,13 +162,15 @@ void InteractiveFrontEnd::tick(pc::Nanos now) {
     if (window_->minimised() || paused_) standStill(now);
     followFastForward(now);
   }
-  if (machine_.audio().started()) machine_.audio().renderUpTo(now);
+}
+
+void InteractiveFrontEnd::keepTime(pc::Nanos now) {
   if (!realtime()) return;
   if (!window_) return pacer_.pace(now);
   // Waiting on the display's connection: what comes in the meantime is taken at once.
   pacer_.pace(now, [this, now](std::chrono::nanoseconds wait) {
     if (!window_->waitForEvents(wait)) return;
-    lastWindowPoll_ = RealTimePacer::Clock::now();
+    lastWindowPoll_ = Pacer::Clock::now();
     act(window_->poll(), now);
   });
 }

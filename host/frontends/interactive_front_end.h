@@ -1,30 +1,29 @@
 #pragma once
 // The front end a person uses: the terminal while the program is in text mode, the window once
 // it enters a graphics mode, sound on the host's audio device, virtual time following the wall
-// clock (with --fast: no sound, as fast as the host can). Everything here happens in the machine's
-// host hook, at interrupt points, and never as an event, so the program sees the same machine as in
-// a headless run with the same input.
+// clock (with --fast: no sound, as fast as the host can).
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/frontends/audio_device.h"
 #include "host/capture/frame_sinks.h"
 #include "host/capture/hotkey_captures.h"
+#include "host/frontends/audio_device.h"
+#include "host/frontends/front_end.h"
 #include "host/frontends/hotkeys.h"
-#include "host/run/options.h"
-#include "host/frontends/real_time_pacer.h"
+#include "host/frontends/pacer.h"
 #include "host/frontends/terminal_front_end.h"
 #include "host/frontends/window_front_end.h"
+#include "host/run/options.h"
 #include "pc/machine.h"
 
 namespace host {
 
-class InteractiveFrontEnd {
+class InteractiveFrontEnd final : public FrontEnd {
  public:
   // How often (virtual time) the host looks at its input and the clock.
-  static constexpr pc::Nanos kHookInterval = pc::kNanosPerMilli;
+  static constexpr pc::Nanos kTurnInterval = pc::kNanosPerMilli;
   // Running fast, at most this often a frame is shown.
   static constexpr std::chrono::milliseconds kFastPresentInterval{14};
   // The window's events are looked for at most this often (wall clock) while the machine runs:
@@ -34,15 +33,15 @@ class InteractiveFrontEnd {
 
   InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options, std::string title,
                       bool terminalKeys, FrameSinks& frames);
-  ~InteractiveFrontEnd();
   InteractiveFrontEnd(const InteractiveFrontEnd&) = delete;
   InteractiveFrontEnd& operator=(const InteractiveFrontEnd&) = delete;
 
-  AudioDevice* audio() { return audio_.get(); }
-  bool windowOpened() const { return static_cast<bool>(window_); }
+  pc::Nanos turnInterval() const override { return kTurnInterval; }
+  void takeTurn(pc::Nanos now) override;
+  void keepTime(pc::Nanos now) override;
+  void finish() override;
 
  private:
-  void tick(pc::Nanos now);
   void openWindow();
   void showFrame(const pc::Frame& frame);
   void act(const std::vector<Hotkey>& hotkeys, pc::Nanos now);
@@ -71,13 +70,12 @@ class InteractiveFrontEnd {
   std::unique_ptr<HotkeyCaptures> captures_;
   bool paused_ = false;
   bool fastForward_ = false;
-  RealTimePacer pacer_;
-  RealTimePacer::Clock::time_point lastPresent_{};
-  RealTimePacer::Clock::time_point lastWindowPoll_{};
+  Pacer pacer_;
+  Pacer::Clock::time_point lastPresent_{};
+  Pacer::Clock::time_point lastWindowPoll_{};
   // Last, so that they go first: nothing calls in once the parts above are gone.
   pc::Registration audioSink_;
   pc::Registration frameSink_;
-  pc::Registration hook_;
 };
 
 }  // namespace host

@@ -4,13 +4,14 @@
 
 #include <cstdio>
 
+#include "host/frontends/headless.h"
 #include "host/input/key_table.h"
+#include "host/run/run.h"
 
 namespace host {
 
 // The page's side: the object the page hands to the module as Module.page (web/page.js).
 // clang-format off
-EM_JS(double, page_now, (), { return performance.now(); });
 EM_JS(void, page_show_frame, (const std::uint8_t* rgb, int width, int height), {
   Module.page.showFrame(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
 });
@@ -39,13 +40,11 @@ enum InputKind { kNone, kKey, kMoveTo, kMoveBy, kPress, kRelease, kPageButton };
 
 // Sound the page keeps queued ahead of what it plays: enough to ride out a slow frame, small
 // enough that a key's effect is heard at once.
-constexpr double kSoundAheadMs = 60;
+constexpr pc::Nanos kSoundAhead = 60 * pc::kNanosPerMilli;
 // The sound goes to the page in blocks of this length (or shorter, before the run yields).
 constexpr double kSoundBlockMs = 10;
 // Running behind (or fast), the page still gets a turn this often.
-constexpr double kYieldEveryMs = 15;
-// Further behind than this, the run does not try to catch up: the clock starts again from now.
-constexpr double kGiveUpBehindMs = 250;
+constexpr std::chrono::milliseconds kYieldEvery{15};
 
 }  // namespace
 
@@ -58,17 +57,21 @@ WebFrontEnd::WebFrontEnd(pc::Machine& machine, const HostOptions& options, std::
   frameSink_ = frames.add(
       [](const pc::Frame& frame) { page_show_frame(frame.rgb.data(), frame.width, frame.height); });
   captures_ = std::make_unique<HotkeyCaptures>(machine_, frames, title_);
-  wallStartMs_ = lastYieldMs_ = page_now();
-  virtualStart_ = machine_.now();
-  hook_ = machine_.setHostHook(kHookInterval, [this](pc::Nanos now) { tick(now); });
+  if (sound_ && !machine_.audio().started()) machine_.audio().start(machine_.now());
+  lastYield_ = Pacer::Clock::now();
+  pacer_.start(machine_.now());
 }
 
 WebFrontEnd::~WebFrontEnd() {
-  hook_.release();
+  page_set_mouse_wanted(0);
+}
+
+void WebFrontEnd::finish() {
   flushSound();
   if (captures_) {
     for (const std::string& message : captures_->finish()) say(message);
   }
+  captures_.reset();
   page_set_mouse_wanted(0);
 }
 
@@ -84,10 +87,11 @@ void WebFrontEnd::flushSound() {
   pendingSound_.clear();
 }
 
-void WebFrontEnd::yieldFor(double ms) {
+void WebFrontEnd::yieldFor(std::chrono::nanoseconds wait) {
   flushSound();
-  emscripten_sleep(static_cast<unsigned>(ms));
-  lastYieldMs_ = page_now();
+  emscripten_sleep(
+      static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()));
+  lastYield_ = Pacer::Clock::now();
 }
 
 void WebFrontEnd::say(const std::string& message) {
@@ -131,45 +135,49 @@ void WebFrontEnd::takeInput(pc::Nanos now) {
 }
 
 void WebFrontEnd::standStill() {
-  while (page_hidden() && !page_stop_asked()) yieldFor(100);
+  while (page_hidden() && !page_stop_asked()) yieldFor(std::chrono::milliseconds(100));
   // The clock starts again where the run stood.
-  wallStartMs_ = page_now();
-  virtualStart_ = machine_.now();
+  pacer_.start(machine_.now());
 }
 
-void WebFrontEnd::pace(pc::Nanos now) {
-  double wall = page_now();
-  double ahead = 0;
-  double soundMs = sound_ ? page_sound_queued_ms() : -1;
-  if (options_.fast) {
-    ahead = 0;
-  } else if (soundMs >= 0) {
-    // The page plays the sound: it is the clock.
-    double pendingMs =
-        static_cast<double>(pendingSound_.size() / 2) * 1000 / machine_.audio().outputRate();
-    ahead = soundMs + pendingMs - kSoundAheadMs;
-  } else {
-    double virtualMs = static_cast<double>(now - virtualStart_) / pc::kNanosPerMilli;
-    ahead = virtualMs - (wall - wallStartMs_);
-    if (ahead < -kGiveUpBehindMs) {
-      wallStartMs_ = wall;
-      virtualStart_ = now;
-      ahead = 0;
-    }
-  }
-  if (ahead >= 1) {
-    yieldFor(ahead);
-  } else if (wall - lastYieldMs_ >= kYieldEveryMs) {
-    yieldFor(0);
-  }
-}
-
-void WebFrontEnd::tick(pc::Nanos now) {
+void WebFrontEnd::takeTurn(pc::Nanos now) {
   if (page_stop_asked()) throw pc::MachineStop{kUserStopStatus};
   if (page_hidden()) standStill();
   takeInput(now);
-  if (machine_.audio().started()) machine_.audio().renderUpTo(now);
-  pace(now);
+}
+
+void WebFrontEnd::keepTime(pc::Nanos now) {
+  auto yield = [this](std::chrono::nanoseconds wait) { yieldFor(wait); };
+  auto yielded = lastYield_;
+  double soundMs = sound_ ? page_sound_queued_ms() : -1;
+  if (options_.fast) {
+    // As fast as it goes: only the page's turns.
+  } else if (soundMs >= 0) {
+    // The page plays the sound: it is the clock.
+    auto queued = static_cast<pc::Nanos>(soundMs * pc::kNanosPerMilli) +
+                  static_cast<pc::Nanos>(pendingSound_.size() / 2) * pc::kNanosPerSecond /
+                      machine_.audio().outputRate();
+    pacer_.paceBy(kSoundAhead - queued, yield);
+  } else {
+    pacer_.pace(now, yield);
+  }
+  if (lastYield_ == yielded && Pacer::Clock::now() - lastYield_ >= kYieldEvery)
+    yieldFor(std::chrono::nanoseconds(0));
+}
+
+}  // namespace host
+
+namespace host {
+
+// The page's build has two front ends: the page, and headless for the page's tests.
+std::string FrontEndUnavailable(const HostOptions&, const std::string&) {
+  return {};
+}
+
+std::unique_ptr<FrontEnd> OpenFrontEnd(Run& run) {
+  if (run.options().headless)
+    return std::make_unique<HeadlessFrontEnd>(run.machine(), run.options(), run.name());
+  return std::make_unique<WebFrontEnd>(run.machine(), run.options(), run.name(), run.frames());
 }
 
 }  // namespace host

@@ -1,20 +1,23 @@
-#include "host/frontends/real_time_pacer.h"
+#include "host/frontends/pacer.h"
 
 #include <thread>
 
 namespace host {
 
-void RealTimePacer::start(pc::Nanos virtualNow) {
+void Pacer::start(pc::Nanos virtualNow) {
   origin_ = Clock::now() - std::chrono::nanoseconds(virtualNow);
 }
 
-pc::Nanos RealTimePacer::lag(pc::Nanos now) const {
+pc::Nanos Pacer::lag(pc::Nanos now) const {
   auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - origin_);
   return static_cast<pc::Nanos>(wall.count()) - now;
 }
 
-void RealTimePacer::pace(pc::Nanos now, const Wait& wait) {
-  pc::Nanos behind = lag(now);
+void Pacer::pace(pc::Nanos now, const Wait& wait) {
+  paceBy(lag(now), wait);
+}
+
+void Pacer::paceBy(pc::Nanos behind, const Wait& wait) {
   if (behind < -kMaxLead) {
     if (wait)
       wait(std::chrono::nanoseconds(-behind));
@@ -25,13 +28,13 @@ void RealTimePacer::pace(pc::Nanos now, const Wait& wait) {
   }
 }
 
-void RealTimePacer::pause() {
+void Pacer::pause() {
   if (paused_) return;
   paused_ = true;
   pausedAt_ = Clock::now();
 }
 
-void RealTimePacer::resume() {
+void Pacer::resume() {
   if (!paused_) return;
   paused_ = false;
   origin_ += Clock::now() - pausedAt_;
