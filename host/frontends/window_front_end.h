@@ -53,7 +53,6 @@ class WindowFrontEnd {
   bool waitForEvents(std::chrono::nanoseconds timeout) const { return connection_->wait(timeout); }
   bool minimised() const { return minimised_; }
   bool fastForwardHeld() const { return fastForwardHeld_; }
-  bool mouseCaptured() const { return captured_; }
   // Shown in the title after the program's name, until the next one.
   void setStatus(std::string status);
   // What the window did, in one line on standard error and in the title.
