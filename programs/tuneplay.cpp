@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/run/load_failure_hint.h"
 #include "host/main.h"
+#include "host/run/load_failure_hint.h"
 #include "music/module_format.h"
 #include "programs/tuneplay_program.h"
 

@@ -165,10 +165,6 @@ void WebFrontEnd::keepTime(pc::Nanos now) {
     yieldFor(std::chrono::nanoseconds(0));
 }
 
-}  // namespace host
-
-namespace host {
-
 // The page's build has two front ends: the page, and headless for the page's tests.
 std::string FrontEndUnavailable(const HostOptions&, const std::string&) {
   return {};
