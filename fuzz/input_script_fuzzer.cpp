@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/dos_sandbox.h"
-#include "host/input_script.h"
+#include "host/input/input_script.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "host/hotkeys.h"
-#include "host/load_failure_hint.h"
+#include "host/frontends/hotkeys.h"
+#include "host/run/load_failure_hint.h"
 
 namespace host {
 

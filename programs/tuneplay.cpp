@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "dcl/explode.h"
-#include "host/load_failure_hint.h"
 #include "host/main.h"
+#include "host/run/load_failure_hint.h"
 #include "music/module_format.h"
 #include "programs/tuneplay_program.h"
 

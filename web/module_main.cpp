@@ -6,6 +6,9 @@
 #include "entry_points.h"
 
 int main(int argc, char** argv) {
+  // The resampler's SSE engine, which the native build runs, over WebAssembly SIMD: the same
+  // arithmetic, so the same samples (scripts/build_soxr_web.sh).
+  ::setenv("SOXR_USE_SIMD32", "1", 1);
   if (argc >= 2) {
     for (const EntryPoint* e = kEntryPoints; e->name; ++e) {
       // exit() rather than return: after the program has yielded to the page, this return

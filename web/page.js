@@ -40,25 +40,6 @@ const ASSETS = window.TOOLKIT_PAGE?.assets ??
   { "DEMO.CMOD": "assets/demo.cmod", "BLITTO.DAT": "assets/BLITTO.DAT" };
 const DOS_FOLDER = "/dos";
 
-// USB HID usages (the window's SDL scancodes are the same numbers) by KeyboardEvent.code.
-const SCANCODES = (() => {
-  const table = {
-    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46,
-    BracketLeft: 47, BracketRight: 48, Backslash: 49, Semicolon: 51, Quote: 52, Backquote: 53,
-    Comma: 54, Period: 55, Slash: 56, CapsLock: 57, PrintScreen: 70, ScrollLock: 71, Pause: 72,
-    Insert: 73, Home: 74, PageUp: 75, Delete: 76, End: 77, PageDown: 78, ArrowRight: 79,
-    ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumLock: 83, NumpadDivide: 84,
-    NumpadMultiply: 85, NumpadSubtract: 86, NumpadAdd: 87, NumpadEnter: 88, Numpad0: 98,
-    NumpadDecimal: 99, IntlBackslash: 100,
-  };
-  for (let i = 0; i < 26; i++) table["Key" + String.fromCharCode(65 + i)] = 4 + i;
-  for (let i = 1; i <= 9; i++) table["Digit" + i] = 29 + i;
-  table.Digit0 = 39;
-  for (let i = 1; i <= 12; i++) table["F" + i] = 57 + i;
-  for (let i = 1; i <= 9; i++) table["Numpad" + i] = 88 + i;
-  return table;
-})();
-
 // The window's modifier bits (SDL's KMOD_*).
 function modifiersOf(e) {
   let m = 0;
@@ -70,7 +51,7 @@ function modifiersOf(e) {
   return m;
 }
 
-// Input kinds as the front end takes them (host/web_front_end.cpp).
+// Input kinds as the front end takes them (host/frontends/web_front_end.cpp).
 const INPUT = { key: 1, moveTo: 2, moveBy: 3, press: 4, release: 5, pageButton: 6 };
 
 const $ = (id) => document.getElementById(id);
@@ -424,10 +405,11 @@ function wireInput() {
   document.addEventListener("keydown", (e) => {
     startSound();
     if (!toolkit.running || e.target.tagName === "BUTTON") return;
-    const scan = SCANCODES[e.code];
-    if (scan === undefined) return;
+    // The row of the host's key table (page_keys.js, made from it when the page is built).
+    const row = KEY_ROWS[e.code];
+    if (row === undefined) return;
     e.preventDefault();
-    toolkit.input(INPUT.key, scan, modifiersOf(e));
+    toolkit.input(INPUT.key, row, modifiersOf(e));
   });
   document.addEventListener("click", startSound);
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());

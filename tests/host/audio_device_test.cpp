@@ -1,6 +1,6 @@
 // Sound reaches the host's audio device: SDL's disk driver writes what the device plays to a
 // file, which must hold the tone the machine's mixer was given.
-#include "host/audio_device.h"
+#include "host/frontends/audio_device.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

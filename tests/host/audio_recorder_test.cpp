@@ -1,5 +1,5 @@
 // --record-audio: files written whole or not at all, WAV or FLAC, the sound as mixed.
-#include "host/audio_recorder.h"
+#include "host/capture/audio_recorder.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -1,5 +1,5 @@
 // Names for the window's captures: the program and the local time, and never one taken.
-#include "host/capture_names.h"
+#include "host/capture/capture_names.h"
 
 #include <gtest/gtest.h>
 

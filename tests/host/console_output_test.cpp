@@ -1,6 +1,6 @@
 // The program's console on host streams that are not terminals: what reaches the file at each
 // line end and before the program waits for a key, while the stream is fully buffered.
-#include "host/console_output.h"
+#include "host/run/console_output.h"
 
 #include <gtest/gtest.h>
 

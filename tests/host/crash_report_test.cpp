@@ -1,6 +1,6 @@
 // A crash says where it happened in one line, leaves no temporary files of unfinished outputs,
 // and ends the process by its signal (the shell's 128 + the signal).
-#include "host/crash_report.h"
+#include "host/run/crash_report.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,5 +1,5 @@
 // The exit status of a run: what ended it, and outputs that failed on the way.
-#include "host/exit_status.h"
+#include "host/run/exit_status.h"
 
 #include <gtest/gtest.h>
 

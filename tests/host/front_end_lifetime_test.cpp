@@ -1,24 +1,30 @@
-// What the host registers with the machine goes with its owner: a front end's scripted input,
-// time limit and hook, and a consumer of frames.
+// What the host registers with the machine goes with its owner: a run's scripted input and time
+// limit, a front end's turns, and a consumer of frames.
 #include <gtest/gtest.h>
 
 #include <type_traits>
 
-#include "host/frame_sinks.h"
-#include "host/headless.h"
-#include "host/interactive_front_end.h"
+#include "host/capture/frame_sinks.h"
+#include "host/frontends/headless.h"
+#include "host/frontends/interactive_front_end.h"
+#include "host/input/script_player.h"
+#include "host/run/time_limit.h"
 #include "pc/machine.h"
 
 namespace {
 
 constexpr pc::Nanos kMs = pc::kNanosPerMilli;
 
-static_assert(!std::is_copy_constructible_v<host::HeadlessFrontEnd> &&
-              !std::is_copy_assignable_v<host::HeadlessFrontEnd>);
+static_assert(!std::is_copy_constructible_v<host::ScriptPlayer> &&
+              !std::is_copy_assignable_v<host::ScriptPlayer>);
+static_assert(!std::is_copy_constructible_v<host::TimeLimit> &&
+              !std::is_copy_assignable_v<host::TimeLimit>);
+static_assert(!std::is_copy_constructible_v<host::FrontEndTurns> &&
+              !std::is_copy_assignable_v<host::FrontEndTurns>);
 static_assert(!std::is_copy_constructible_v<host::InteractiveFrontEnd> &&
               !std::is_copy_assignable_v<host::InteractiveFrontEnd>);
 
-TEST(FrontEndLifetime, AHeadlessFrontEndTakesItsEventsAndHookWithIt) {
+TEST(FrontEndLifetime, ScriptTimeLimitAndTurnsGoWithTheirOwners) {
   pc::Machine m;
   host::HostOptions options;
   host::ScriptEvent key;
@@ -26,13 +32,16 @@ TEST(FrontEndLifetime, AHeadlessFrontEndTakesItsEventsAndHookWithIt) {
   key.key = {0x39, ' '};
   options.input.push_back(key);
   options.maxTime = 50 * kMs;
-  m.audio().start(m.now());  // the front end's hook keeps the sound output up to date
+  m.audio().start(m.now());  // the front end's turns keep the sound output up to date
   {
-    host::HeadlessFrontEnd frontEnd(m, options);
+    host::ScriptPlayer script(m, options.input);
+    host::TimeLimit limit(m, options.maxTime);
+    host::HeadlessFrontEnd frontEnd(m, options, "TEST");
+    host::FrontEndTurns turns(m, frontEnd);
     m.advance(kMs);
   }
-  EXPECT_NO_THROW(m.advance(100 * kMs)) << "the time limit of a front end that is gone";
-  EXPECT_TRUE(m.keyboard().empty()) << "scripted input of a front end that is gone";
+  EXPECT_NO_THROW(m.advance(100 * kMs)) << "a time limit that is gone";
+  EXPECT_TRUE(m.keyboard().empty()) << "scripted input that is gone";
 }
 
 TEST(FrontEndLifetime, AFrameSinkGetsFramesOnlyWhileItsHandleLives) {

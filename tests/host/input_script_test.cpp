@@ -1,10 +1,10 @@
-#include "host/input_script.h"
+#include "host/input/input_script.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "host/key_names.h"
+#include "host/input/key_names.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ TEST(KeyNames, BiosCodesOfTheKeysProgramsUse) {
       {"+", 0x0D, 0x2B},   {"minus", 0x0C, 0x2D}, {"-", 0x0C, 0x2D},     {"f1", 0x3B, 0},
       {"F10", 0x44, 0},    {"up", 0x48, 0},       {"down", 0x50, 0},     {"left", 0x4B, 0},
       {"right", 0x4D, 0},  {"a", 0x1E, 'a'},      {"A", 0x1E, 'A'},      {"7", 0x08, '7'},
-      {",", 0x33, ','},    {"?", 0x35, '?'},
+      {",", 0x33, ','},    {"?", 0x35, '?'},      {"ins", 0x52, 0},      {"del", 0x53, 0},
+      {"tab", 0x0F, 0x09}, {"pgdn", 0x51, 0},     {"HOME", 0x47, 0},     {"backspace", 0x0E, 0x08},
   };
   for (const Case& c : cases) {
     auto k = host::KeyByName(c.name);

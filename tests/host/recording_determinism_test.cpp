@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <numbers>
 
-#include "host/audio_recorder.h"
+#include "host/capture/audio_recorder.h"
 #include "pc/machine.h"
 #include "support/temp_dir.h"
 

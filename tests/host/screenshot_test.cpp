@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.h"
-#include "host/screenshots.h"
+#include "host/capture/png_writer.h"
+#include "host/capture/screenshots.h"
 #include "pc/machine.h"
 #include "pc/video/rom_fonts.h"
 #include "pc/video/vga_timing.h"

@@ -1,6 +1,6 @@
 // The signs of music that nothing plays, at the machine's ports: when the warning comes, and
 // that a card being fed, a voice that runs or a one-off transfer never brings it.
-#include "host/silent_music.h"
+#include "host/run/silent_music.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // --sound: the cards and where they sit; anything else is refused with a reason.
-#include "host/sound_option.h"
+#include "host/run/sound_option.h"
 
 #include <gtest/gtest.h>
 

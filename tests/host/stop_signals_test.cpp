@@ -1,6 +1,6 @@
 // The first stop signal asks for one stop at the next interrupt point, and only one: the exit
 // procedures that run after it are not stopped again.
-#include "host/stop_signals.h"
+#include "host/run/stop_signals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Bytes from a terminal to BIOS keys.
-#include "host/terminal_keys.h"
+#include "host/input/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

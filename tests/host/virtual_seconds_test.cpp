@@ -1,5 +1,5 @@
 // One reading of seconds of virtual time for --keys, --script, --screenshot and --max-time.
-#include "host/virtual_seconds.h"
+#include "host/run/virtual_seconds.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,26 @@ TEST(InstalledPackage, DocumentationAndExamplesAreThere) {
   const std::string reference = testsupport::ReadText((doc / "reference.md").string());
   for (const char* topic : {"A000:FFD5h", "4-pixel columns", "MixRate / 1024 + 1", "0040:006Ch"})
     EXPECT_NE(reference.find(topic), std::string::npos) << topic;
+}
+
+TEST(InstalledPackage, EveryInstalledHeaderFindsWhatItIncludes) {
+  // What a header includes by the toolkit's own names ("host/input/keys.def") is installed too.
+  const fs::path include = fs::path(INSTALL_PREFIX) / "include/modex_toolkit";
+  ASSERT_TRUE(fs::is_directory(include)) << include;
+  int headers = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(include)) {
+    if (!entry.is_regular_file()) continue;
+    ++headers;
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.starts_with("#include \"")) continue;
+      const std::string name = line.substr(10, line.find('"', 10) - 10);
+      EXPECT_TRUE(fs::exists(include / name) || fs::exists(entry.path().parent_path() / name))
+          << entry.path() << " includes " << name;
+    }
+  }
+  EXPECT_GT(headers, 0);
 }
 
 }  // namespace

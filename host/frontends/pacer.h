@@ -1,0 +1,42 @@
+#pragma once
+// Keeps virtual time in step with the wall clock, by one rule for every front end: a machine
+// more than kMaxLead ahead waits for the wall clock; one more than kMaxLag behind forgets the
+// lag instead of racing to make it up, so that a stalled host resumes at normal speed.
+#include <chrono>
+#include <functional>
+
+#include "pc/core/costs.h"
+
+namespace host {
+
+class Pacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr pc::Nanos kMaxLag = 250 * pc::kNanosPerMilli;
+  // Waiting in pieces of a few milliseconds wakes the host a few hundred times a second rather
+  // than at every turn. The sound device keeps a longer queue than this.
+  static constexpr pc::Nanos kMaxLead = 4 * pc::kNanosPerMilli;
+
+  // Waits for as long as given; it may end the wait early. Without one, a sleep.
+  using Wait = std::function<void(std::chrono::nanoseconds)>;
+
+  // Virtual time `virtualNow` is now on the wall clock.
+  void start(pc::Nanos virtualNow);
+  // How far virtual time `now` is behind the wall clock (negative: ahead).
+  pc::Nanos lag(pc::Nanos now) const;
+  // The rule at virtual time `now`.
+  void pace(pc::Nanos now, const Wait& wait = {});
+  // The rule against a clock of the front end's own that says how far the machine is behind
+  // it (negative: ahead), such as the sound the page has queued.
+  void paceBy(pc::Nanos behind, const Wait& wait = {});
+  // Wall time between the two calls does not count (the window was minimised).
+  void pause();
+  void resume();
+
+ private:
+  Clock::time_point origin_{};  // the wall time of virtual time 0
+  Clock::time_point pausedAt_{};
+  bool paused_ = false;
+};
+
+}  // namespace host

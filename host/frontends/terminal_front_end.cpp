@@ -1,0 +1,71 @@
+#include "host/frontends/terminal_front_end.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+
+#include "host/input/terminal_keys.h"
+
+namespace host {
+
+namespace {
+
+// What the terminal was like; restored from the destructor, atexit and signal handlers, so it
+// is plain data (tcsetattr is safe in a signal handler).
+struct termios gSaved;
+volatile std::sig_atomic_t gRaw = 0;
+
+void Restore() {
+  if (gRaw) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+    gRaw = 0;
+  }
+}
+
+void RestoreAndReraise(int sig) {
+  Restore();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+constexpr std::array kFatalSignals{SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+
+}  // namespace
+
+std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open() {
+  if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &gSaved) != 0) return nullptr;
+  static bool registered = false;
+  if (!registered) {
+    std::atexit(Restore);
+    for (int sig : kFatalSignals) std::signal(sig, RestoreAndReraise);
+    registered = true;
+  }
+  struct termios raw = gSaved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON | BRKINT | ISTRIP | INPCK);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  // Output keeps its processing, so the program's lines still end properly.
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return nullptr;
+  gRaw = 1;
+  return std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd());
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+  Restore();
+}
+
+void TerminalFrontEnd::poll(pc::Machine& machine) {
+  std::array<char, 64> buffer;
+  ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+  if (n <= 0) return;
+  TerminalKeys typed = DecodeTerminalInput({buffer.data(), static_cast<std::size_t>(n)});
+  for (const pc::KeyStroke& k : typed.keys) machine.keyboard().push(k);
+  if (typed.stop) throw pc::MachineStop{kUserStopStatus};
+}
+
+}  // namespace host

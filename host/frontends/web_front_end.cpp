@@ -1,0 +1,179 @@
+#include "host/frontends/web_front_end.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+
+#include "host/frontends/headless.h"
+#include "host/input/key_table.h"
+#include "host/run/run.h"
+
+namespace host {
+
+// The page's side: the object the page hands to the module as Module.page (web/page.js).
+// clang-format off
+EM_JS(void, page_show_frame, (const std::uint8_t* rgb, int width, int height), {
+  Module.page.showFrame(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
+});
+EM_JS(void, page_queue_sound, (const float* samples, int count), {
+  Module.page.queueSound(HEAPF32.slice(samples >> 2, (samples >> 2) + count));
+});
+EM_JS(double, page_sound_queued_ms, (), { return Module.page.soundQueuedMs(); });
+EM_JS(int, page_hidden, (), { return Module.page.hidden() ? 1 : 0; });
+EM_JS(int, page_stop_asked, (), { return Module.page.stopAsked() ? 1 : 0; });
+EM_JS(void, page_set_mouse_wanted, (int wanted), { Module.page.setMouseWanted(!!wanted); });
+EM_JS(void, page_say, (const char* text), { Module.page.say(UTF8ToString(text)); });
+// The next input event into out[0..4]: kind (0 none, 1 key, 2 mouse move to, 3 mouse move by,
+// 4 button press, 5 button release, 6 page button), then its values (a key: its row of the key
+// table, page_keys.js, and SDL's modifier bits).
+EM_JS(int, page_next_input, (int* out), {
+  const e = Module.page.nextInput();
+  if (!e) return 0;
+  for (let i = 0; i < 4; i++) HEAP32[(out >> 2) + i] = e[i] | 0;
+  return 1;
+});
+// clang-format on
+
+namespace {
+
+enum InputKind { kNone, kKey, kMoveTo, kMoveBy, kPress, kRelease, kPageButton };
+
+// Sound the page keeps queued ahead of what it plays: enough to ride out a slow frame, small
+// enough that a key's effect is heard at once.
+constexpr pc::Nanos kSoundAhead = 60 * pc::kNanosPerMilli;
+// The sound goes to the page in blocks of this length (or shorter, before the run yields).
+constexpr double kSoundBlockMs = 10;
+// Running behind (or fast), the page still gets a turn this often.
+constexpr std::chrono::milliseconds kYieldEvery{15};
+
+}  // namespace
+
+WebFrontEnd::WebFrontEnd(pc::Machine& machine, const HostOptions& options, std::string title,
+                         FrameSinks& frames)
+    : machine_(machine), options_(options), title_(std::move(title)) {
+  // As fast as possible, the sound could not keep up with the page's clock: it is left out.
+  sound_ = !options_.fast;
+  if (sound_) audioSink_ = machine_.audio().addSink(this);
+  frameSink_ = frames.add(
+      [](const pc::Frame& frame) { page_show_frame(frame.rgb.data(), frame.width, frame.height); });
+  captures_ = std::make_unique<HotkeyCaptures>(machine_, frames, title_);
+  if (sound_ && !machine_.audio().started()) machine_.audio().start(machine_.now());
+  lastYield_ = Pacer::Clock::now();
+  pacer_.start(machine_.now());
+}
+
+WebFrontEnd::~WebFrontEnd() {
+  page_set_mouse_wanted(0);
+}
+
+void WebFrontEnd::finish() {
+  flushSound();
+  if (captures_) {
+    for (const std::string& message : captures_->finish()) say(message);
+  }
+  captures_.reset();
+  page_set_mouse_wanted(0);
+}
+
+void WebFrontEnd::writeAudio(std::span<const float> interleavedStereo) {
+  pendingSound_.insert(pendingSound_.end(), interleavedStereo.begin(), interleavedStereo.end());
+  double blockSamples = 2 * machine_.audio().outputRate() * kSoundBlockMs / 1000;
+  if (static_cast<double>(pendingSound_.size()) >= blockSamples) flushSound();
+}
+
+void WebFrontEnd::flushSound() {
+  if (pendingSound_.empty()) return;
+  page_queue_sound(pendingSound_.data(), static_cast<int>(pendingSound_.size()));
+  pendingSound_.clear();
+}
+
+void WebFrontEnd::yieldFor(std::chrono::nanoseconds wait) {
+  flushSound();
+  emscripten_sleep(
+      static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()));
+  lastYield_ = Pacer::Clock::now();
+}
+
+void WebFrontEnd::say(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
+  page_say(message.c_str());
+}
+
+void WebFrontEnd::takeInput(pc::Nanos now) {
+  page_set_mouse_wanted(machine_.mouse().handlerInstalled() ? 1 : 0);
+  int e[4] = {};
+  while (page_next_input(e)) {
+    switch (e[0]) {
+      case kKey:
+        if (auto key = BiosKeyForRow(e[1], static_cast<Uint16>(e[2])))
+          machine_.keyboard().push(*key);
+        break;
+      case kMoveTo:
+        machine_.mouseInput({pc::MouseInput::Kind::MoveTo, e[1], e[2], 0});
+        break;
+      case kMoveBy:
+        machine_.mouseInput({pc::MouseInput::Kind::MoveBy, e[1], e[2], 0});
+        break;
+      case kPress:
+      case kRelease: {
+        pc::MouseInput in;
+        in.kind = e[0] == kPress ? pc::MouseInput::Kind::Press : pc::MouseInput::Kind::Release;
+        in.button = e[1];
+        machine_.mouseInput(in);
+        // A program that polls the buttons sees a click only if it runs between the press and
+        // the release: what follows a button waits for the next look.
+        return;
+      }
+      case kPageButton:  // what the window's hotkeys do: 0 screenshot, 1 sound recording
+        if (e[1] == 0) say(captures_->screenshot());
+        if (e[1] == 1) say(captures_->toggleSoundRecording(now));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void WebFrontEnd::standStill() {
+  while (page_hidden() && !page_stop_asked()) yieldFor(std::chrono::milliseconds(100));
+  // The clock starts again where the run stood.
+  pacer_.start(machine_.now());
+}
+
+void WebFrontEnd::takeTurn(pc::Nanos now) {
+  if (page_stop_asked()) throw pc::MachineStop{kUserStopStatus};
+  if (page_hidden()) standStill();
+  takeInput(now);
+}
+
+void WebFrontEnd::keepTime(pc::Nanos now) {
+  auto yield = [this](std::chrono::nanoseconds wait) { yieldFor(wait); };
+  auto yielded = lastYield_;
+  double soundMs = sound_ ? page_sound_queued_ms() : -1;
+  if (options_.fast) {
+    // As fast as it goes: only the page's turns.
+  } else if (soundMs >= 0) {
+    // The page plays the sound: it is the clock.
+    auto queued = static_cast<pc::Nanos>(soundMs * pc::kNanosPerMilli) +
+                  static_cast<pc::Nanos>(pendingSound_.size() / 2) * pc::kNanosPerSecond /
+                      machine_.audio().outputRate();
+    pacer_.paceBy(kSoundAhead - queued, yield);
+  } else {
+    pacer_.pace(now, yield);
+  }
+  if (lastYield_ == yielded && Pacer::Clock::now() - lastYield_ >= kYieldEvery)
+    yieldFor(std::chrono::nanoseconds(0));
+}
+
+// The page's build has two front ends: the page, and headless for the page's tests.
+std::string FrontEndUnavailable(const HostOptions&, const std::string&) {
+  return {};
+}
+
+std::unique_ptr<FrontEnd> OpenFrontEnd(Run& run) {
+  if (run.options().headless)
+    return std::make_unique<HeadlessFrontEnd>(run.machine(), run.options(), run.name());
+  return std::make_unique<WebFrontEnd>(run.machine(), run.options(), run.name(), run.frames());
+}
+
+}  // namespace host

@@ -1,0 +1,184 @@
+#include "host/run/run.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "host/frontends/front_end.h"
+#include "host/run/console_output.h"
+#include "host/run/load_failure_hint.h"
+#include "host/run/stop_signals.h"
+
+namespace host {
+
+namespace {
+
+// Ticks of the BIOS clock (65536 timer input clocks each) at a time of day.
+std::uint32_t TicksAt(std::uint32_t seconds) {
+  return static_cast<std::uint32_t>(std::uint64_t{seconds} * pc::Pit::kInputHz / 65536);
+}
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+}  // namespace
+
+pc::MachineConfig MachineConfigFor(const HostOptions& options) {
+  pc::MachineConfig config;
+  config.dosDirectory = options.dosDirectory;
+  config.startTicks = TicksAt(options.clockSeconds.value_or(0));
+  config.mouse = !options.noMouse;
+  config.sound = options.sound;
+  return config;
+}
+
+Run::Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOptions& options)
+    : program_(program),
+      guide_(guide),
+      options_(options),
+      machine_(std::make_unique<pc::Machine>(MachineConfigFor(options))) {
+  // --verbose: each distinct access the emulation does not implement, when it first happens.
+  if (options_.verbose) {
+    machine_->unimplemented().setSink(
+        [name = program_.name](const pc::UnimplementedAccesses::Access& a) {
+          std::fprintf(stderr, "%s: unimplemented: %s\n", name.c_str(), a.text().c_str());
+        });
+  }
+  silentMusic_ = std::make_unique<SilentMusicWarning>(*machine_, program_.name);
+  machine_->audio().setOutputRate(options_.audioRate);
+  // A recording on standard output keeps it to itself; the program's text goes to stderr.
+  ConnectConsole(*machine_, WritesStandardOutput(options_) ? stderr : stdout);
+}
+
+Run::~Run() = default;
+
+bool Run::prepare() {
+  if (!options_.recordAudio.empty()) {
+    try {
+      audio_ = std::make_unique<AudioRecorder>(options_.recordAudio, options_.audioRate);
+    } catch (const RecordError& e) {
+      std::fprintf(stderr, "%s: --record-audio: %s\n", name().c_str(), e.what());
+      return false;
+    }
+    audioSink_ = machine_->audio().addSink(audio_.get());
+    machine_->audio().start(machine_->now());
+  }
+  frames_ = std::make_unique<FrameSinks>(machine_->vga());
+  screenshots_ = std::make_unique<Screenshots>(*machine_, *frames_, options_.screenshots, name());
+  if (!options_.recordVideo.empty()) {
+    try {
+      video_ = std::make_unique<Y4mWriter>(options_.recordVideo);
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "%s: %s\n", name().c_str(), e.what());
+      return false;
+    }
+    videoFrames_ = frames_->add([this](const pc::Frame& frame) { video_->addFrame(frame); });
+  }
+  script_ = std::make_unique<ScriptPlayer>(*machine_, options_.input);
+  timeLimit_ = std::make_unique<TimeLimit>(*machine_, options_.maxTime);
+  return true;
+}
+
+int Run::execute(std::unique_ptr<FrontEnd> frontEnd) {
+  auto wallStart = std::chrono::steady_clock::now();
+  RunEnd end;
+  {
+    // From here until every output is complete, a signal stops the run in order.
+    StopSignals stopSignals;
+    {
+      FrontEndTurns turns(*machine_, *frontEnd);
+      rt::SessionOptions session;
+      session.programName = program_.name;
+      session.params = options_.programArgs;
+      end.program = rt::Execute(*machine_, program_, session);
+    }
+    std::fflush(stdout);
+    completeOutputs(end);
+    // Closes the window and gives the terminal back before anything more is printed.
+    frontEnd->finish();
+    frontEnd.reset();
+    if (video_) {
+      try {
+        video_->finish();
+      } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s: %s\n", name().c_str(), e.what());
+        end.outputFailed = true;
+      }
+    }
+    end.signal = StopSignals::received();
+  }
+  end.timeLimit = timeLimit_->reached();
+  reportEnd(end);
+  sayUnimplementedCounts();
+  int status = ExitStatus(end);
+  if (options_.verbose) {
+    double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    double virt = static_cast<double>(machine_->now()) / pc::kNanosPerSecond;
+    std::fprintf(stderr, "%s: %.3f s virtual in %.3f s wall (%.0fx), exit status %d\n",
+                 name().c_str(), virt, wall, wall > 0 ? virt / wall : 0.0, status);
+  }
+  return status;
+}
+
+void Run::completeOutputs(RunEnd& end) {
+  if (machine_->audio().started()) machine_->audio().finish(machine_->now());
+  if (audio_) {
+    try {
+      audio_->commit();
+    } catch (const RecordError& e) {
+      std::fprintf(stderr, "%s: --record-audio: %s\n", name().c_str(), e.what());
+      end.outputFailed = true;
+    }
+  }
+  screenshots_->atExit();
+  end.outputFailed = end.outputFailed || screenshots_->failed();
+}
+
+// After the program's own words: the load-failure hint, and why the run stopped if it did not
+// end by itself.
+void Run::reportEnd(const RunEnd& end) {
+  if (guide_.loadFailure && end.signal == 0 && !end.timeLimit && end.program != 0 &&
+      !options_.programArgs.empty()) {
+    std::string hint = LoadFailureHint(name(), *guide_.loadFailure, end.program, machine_->dos(),
+                                       options_.dosDirectory, options_.programArgs.front());
+    if (!hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());
+  }
+  if (end.signal != 0) {
+    std::fprintf(stderr, "%s: stopped by signal %d (%s)\n", name().c_str(), end.signal,
+                 SignalName(end.signal));
+  } else if (end.timeLimit) {
+    std::fprintf(stderr, "%s: stopped at the time limit of %g s of virtual time\n", name().c_str(),
+                 static_cast<double>(*options_.maxTime) / pc::kNanosPerSecond);
+  }
+}
+
+// --verbose: how many unimplemented accesses the run made, per kind, or that it made none.
+void Run::sayUnimplementedCounts() const {
+  if (!options_.verbose) return;
+  const pc::UnimplementedAccesses& record = machine_->unimplemented();
+  std::string counts;
+  for (std::size_t k = 0; k < pc::kUnimplementedKinds; ++k) {
+    auto kind = static_cast<pc::UnimplementedKind>(k);
+    if (record.count(kind) == 0) continue;
+    if (!counts.empty()) counts += ", ";
+    counts += std::string(pc::UnimplementedAccesses::KindName(kind)) + " " +
+              std::to_string(record.count(kind));
+  }
+  std::fprintf(stderr, "%s: unimplemented accesses: %s\n", name().c_str(),
+               counts.empty() ? "none" : counts.c_str());
+}
+
+}  // namespace host

@@ -1,0 +1,73 @@
+#pragma once
+// One program's run on the host, under whichever front end shows it (frontends/front_end.h):
+// the machine its options ask for and its console, the scripted input and the time limit, the
+// consumers of its frames, the screenshots and the recordings; after the program, the outputs
+// completed, the lines that say why the run ended and, with --verbose, what it asked of the PC
+// that the emulation does not model; and the exit status, by the one rule of exit_status.h.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/capture/audio_recorder.h"
+#include "host/capture/frame_sinks.h"
+#include "host/capture/screenshots.h"
+#include "host/capture/y4m_writer.h"
+#include "host/input/script_player.h"
+#include "host/program_guide.h"
+#include "host/run/exit_status.h"
+#include "host/run/options.h"
+#include "host/run/silent_music.h"
+#include "host/run/time_limit.h"
+#include "pc/machine.h"
+#include "runtime/program.h"
+
+namespace host {
+
+class FrontEnd;
+
+class Run {
+ public:
+  Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOptions& options);
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // The recordings, the screenshots' frames, the scripted input and the time limit, in that
+  // order (events of the same time keep it). False, said on standard error, when a recording
+  // cannot be made.
+  bool prepare();
+  // Runs the program under `frontEnd`, then completes the sound, the recordings and the
+  // `exit:` screenshots, finishes and closes the front end, and says how the run ended. The
+  // exit status.
+  int execute(std::unique_ptr<FrontEnd> frontEnd);
+
+  pc::Machine& machine() { return *machine_; }
+  FrameSinks& frames() { return *frames_; }
+  const HostOptions& options() const { return options_; }
+  const std::string& name() const { return program_.name; }
+
+ private:
+  void completeOutputs(RunEnd& end);
+  void reportEnd(const RunEnd& end);
+  void sayUnimplementedCounts() const;
+
+  const rt::ProgramInfo& program_;
+  const ProgramGuide& guide_;
+  const HostOptions& options_;
+  // On the heap: its 1 MiB of memory does not fit the page's 1 MiB stack.
+  std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<SilentMusicWarning> silentMusic_;
+  std::unique_ptr<AudioRecorder> audio_;
+  pc::Registration audioSink_;  // after audio_: undone before it goes
+  std::unique_ptr<FrameSinks> frames_;
+  std::unique_ptr<Screenshots> screenshots_;
+  std::unique_ptr<Y4mWriter> video_;
+  pc::Registration videoFrames_;
+  std::unique_ptr<ScriptPlayer> script_;
+  std::unique_ptr<TimeLimit> timeLimit_;
+};
+
+// The machine that the options ask for.
+pc::MachineConfig MachineConfigFor(const HostOptions& options);
+
+}  // namespace host

@@ -1,0 +1,59 @@
+// The one lag rule of every front end: waits only beyond the lead it allows, forgets a lag
+// beyond the one it makes up. The waits are asked of a stand-in, so nothing sleeps.
+#include "host/frontends/pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr pc::Nanos kMs = pc::kNanosPerMilli;
+
+TEST(Pacer, WaitsBeyondTheLeadAndForgetsALagBeyondTheMost) {
+  struct Case {
+    const char* what;
+    pc::Nanos startedAt;  // virtual time at start()
+    pc::Nanos pacedAt;    // virtual time at pace()
+    bool waits;
+    pc::Nanos lagAfter;  // about; within a few ms of the wall time the test itself takes
+  };
+  const Case cases[] = {
+      {"in step", 0, 0, false, 0},
+      {"ahead by less than the lead", 0, 3 * kMs, false, -3 * kMs},
+      {"ahead by more than the lead", 0, 100 * kMs, true, -100 * kMs},
+      {"behind by less than the most", 200 * kMs, 0, false, 200 * kMs},
+      {"behind by more than the most: forgotten", 400 * kMs, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::Pacer pacer;
+    pacer.start(c.startedAt);
+    std::vector<std::chrono::nanoseconds> waits;
+    pacer.pace(c.pacedAt, [&](std::chrono::nanoseconds wait) { waits.push_back(wait); });
+    ASSERT_EQ(waits.size(), c.waits ? 1u : 0u);
+    if (c.waits) {
+      EXPECT_LE(waits[0].count(), c.pacedAt - c.startedAt);
+      EXPECT_GT(waits[0].count(), c.pacedAt - c.startedAt - 20 * kMs);
+    }
+    EXPECT_GE(pacer.lag(c.pacedAt), c.lagAfter);
+    EXPECT_LT(pacer.lag(c.pacedAt), c.lagAfter + 20 * kMs);
+  }
+}
+
+TEST(Pacer, AClockOfTheFrontEndsOwnFollowsTheSameRule) {
+  // The page's queued sound says how far ahead the run is: the same lead before a wait.
+  host::Pacer pacer;
+  pacer.start(0);
+  std::vector<std::chrono::nanoseconds> waits;
+  auto wait = [&](std::chrono::nanoseconds w) { waits.push_back(w); };
+  pacer.paceBy(-3 * kMs, wait);
+  EXPECT_TRUE(waits.empty());
+  pacer.paceBy(-30 * kMs, wait);
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_EQ(waits[0], std::chrono::milliseconds(30));
+  pacer.paceBy(10 * kMs, wait);
+  EXPECT_EQ(waits.size(), 1u) << "behind: no wait";
+}
+
+}  // namespace
