@@ -29,6 +29,9 @@ set(MODEX_WEB_LINK_FLAGS
 # exceptions through the program's own frames.
 set(MODEX_WEB_COMPILE_FLAGS -ffp-contract=off -fexceptions)
 set(MODEX_WEB_PAGE_FILES index.html page.js page.css sound_queue.js sound_worklet.js)
+# Made when the toolkit's page is built (the keys, from the host's key table), installed beside
+# the others.
+set(MODEX_WEB_MADE_PAGE_FILES page_keys.js)
 
 function(modex_add_web_page)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;OUTPUT;TITLE" "TARGETS;FILES")
@@ -77,7 +80,7 @@ endfunction()
 
 function(_modex_web_page_write output title targets files page_dir)
   set(outputs "")
-  foreach(file IN LISTS MODEX_WEB_PAGE_FILES)
+  foreach(file IN LISTS MODEX_WEB_PAGE_FILES MODEX_WEB_MADE_PAGE_FILES)
     if(NOT file STREQUAL index.html)
       add_custom_command(OUTPUT ${output}/${file}
                          COMMAND ${CMAKE_COMMAND} -E copy ${page_dir}/${file} ${output}/${file}
