@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the whole suite: the default build with the page's WebAssembly build
 # (its tests run in headless Chromium among the default ones), then the sanitizer build, then a
-# brief run of every fuzz target on its seeds. TOOLKIT_WEB_TESTS=0 leaves the page out.
+# brief run of every fuzz target on its seeds. A source file that clang-format would change
+# fails it first. TOOLKIT_WEB_TESTS=0 leaves the page out; TOOLKIT_WERROR=ON (the CI's run) makes
+# compiler warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 web=1
@@ -10,6 +12,8 @@ if ((web)); then scripts/setup.sh --web; else scripts/setup.sh; fi
 # Everything the tests need is installed now: a test that would skip for a missing prerequisite
 # fails instead.
 export TOOLKIT_REQUIRE_ALL_TESTS=1
+echo "== format =="
+scripts/check_format.sh
 for preset in default asan; do
   echo "== $preset =="
   scripts/build.sh "$preset"
