@@ -169,9 +169,6 @@ void PhaseB() {
 }  // namespace
 
 namespace gus {
-std::uint16_t BasePort() {
-  return Base();
-}
 std::uint16_t PhaseCounter() {
   return g_phase;
 }

@@ -38,10 +38,8 @@ namespace sb {
 inline constexpr std::uint16_t kDmaBufferBytes = 2048;
 inline constexpr std::uint16_t kHalfBytes = 1024;
 inline constexpr std::uint16_t kPollRate = MixRate / 1024 + 1;  // 22
-std::uint16_t BasePort();
 std::uint16_t ClockSlot();
 std::uint8_t* DmaBuffer();
-std::uint16_t HalfFlag();
 std::uint16_t TickBytesLeft();
 bool Playing();
 }  // namespace sb

@@ -229,17 +229,11 @@ void SbStop() {
 }
 
 namespace sb {
-std::uint16_t BasePort() {
-  return g_port;
-}
 std::uint16_t ClockSlot() {
   return g_slot;
 }
 std::uint8_t* DmaBuffer() {
   return g_buffer;
-}
-std::uint16_t HalfFlag() {
-  return g_half;
 }
 std::uint16_t TickBytesLeft() {
   return g_tickLeft;

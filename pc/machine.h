@@ -258,7 +258,6 @@ class Machine final : public Cpu {
   void videoFill16Runs(std::uint16_t offset, std::uint32_t words, std::uint16_t value);
   void videoMoveRuns(std::uint16_t to, std::uint16_t from, std::uint32_t count);
   void recomputeNextDue();
-  bool popDue(Nanos limit, Nanos& due, EventQueue::Callback& callback);
   void removeHostHook(std::uint64_t serial);
 
   static constexpr std::uint32_t kMaxBatch = 0x20000;  // video accesses in one run

@@ -307,10 +307,6 @@ void Vga::updateMemoryLogic() {
                         gc_[vga_reg::kGcColourCompare], gc_[vga_reg::kGcColourDontCare]);
 }
 
-std::uint8_t Vga::inputStatus() const {
-  return StatusAt(BeamAt(now()));
-}
-
 // --- Start address latch ------------------------------------------------------------------
 
 void Vga::syncLatch(Nanos t) {
@@ -411,7 +407,6 @@ void Vga::scanLine(int line) {
 
 void Vga::finishFrame(Nanos at) {
   frame_.completedAt = at;
-  ++framesCompleted_;
   if (sink_) sink_(frame_);
 }
 

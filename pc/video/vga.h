@@ -129,9 +129,6 @@ class Vga final : public VideoMemory {
   bool textMode() const { return (gc_[vga_reg::kGcMisc] & 1) == 0; }
   bool screenEnabled() const { return (attrIndex_ & 0x20) != 0; }
 
-  // Input Status 1 as a read of 3DAh would give it now (without resetting the flip-flop).
-  std::uint8_t inputStatus() const;
-
   VgaMemory& planes() { return planes_; }
   const VgaMemory& planes() const { return planes_; }
 
@@ -148,8 +145,6 @@ class Vga final : public VideoMemory {
     if (scheduler_.now() >= nextScan_) [[unlikely]]
       catchUp();
   }
-  // Frames handed to the sink since pictures were switched on.
-  std::uint64_t framesCompleted() const { return framesCompleted_; }
 
  private:
   Nanos now() const;
@@ -231,7 +226,6 @@ class Vga final : public VideoMemory {
   std::uint16_t startAtFrameStart_ = 0;
   bool reuseLines_ = false;
   std::array<std::uint8_t, 0x8000> textSnapshot_{};
-  std::uint64_t framesCompleted_ = 0;
   Registration frameEvent_;
 };
 
