@@ -244,7 +244,7 @@ void Vga::writeGraphics(std::uint8_t index, std::uint8_t value) {
   gc_[index] = value;
   if (index == vga_reg::kGcBitMask) {
     planes_.setBitMask(value);
-  } else if (index == vga_reg::kGcReadMap) {
+  } else if (index == vga_reg::kGcReadMapSelect) {
     planes_.setReadMap(value);
   } else {
     updateMemoryLogic();
@@ -301,7 +301,7 @@ void Vga::updateMemoryLogic() {
   planes_.setMapMask(seq_[vga_reg::kSeqMapMask]);
   planes_.setChain4((seq_[vga_reg::kSeqMemoryMode] & 0x08) != 0);
   planes_.setBitMask(gc_[vga_reg::kGcBitMask]);
-  planes_.setReadMap(gc_[vga_reg::kGcReadMap]);
+  planes_.setReadMap(gc_[vga_reg::kGcReadMapSelect]);
   planes_.setWriteLogic(gc_[vga_reg::kGcSetReset], gc_[vga_reg::kGcEnableSetReset],
                         gc_[vga_reg::kGcDataRotate], gc_[vga_reg::kGcMode],
                         gc_[vga_reg::kGcColourCompare], gc_[vga_reg::kGcColourDontCare]);
