@@ -1,6 +1,7 @@
+#include "music/gus_sequencer.h"
+
 #include <algorithm>
 
-#include "music/gus_channel.h"
 #include "music/player_state.h"
 #include "music/tables.h"
 

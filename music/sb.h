@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "music/sb_channel.h"
+#include "music/sb_sequencer.h"
 
 // Finds the card at 210h-280h and its interrupt line (2, 3, 5 or 7) with a test interrupt;
 // Port and Irq are written only when both are found.

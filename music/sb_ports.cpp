@@ -1,4 +1,4 @@
-#include "music/sb_dsp.h"
+#include "music/sb_ports.h"
 
 #include "music/sb.h"
 #include "runtime/cpu.h"

@@ -1,8 +1,9 @@
+#include "music/sb.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "music/sb.h"
-#include "music/sb_dsp.h"
+#include "music/sb_ports.h"
 #include "runtime/cpu.h"
 #include "runtime/session.h"
 #include "timer/clock.h"
