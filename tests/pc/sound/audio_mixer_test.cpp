@@ -11,7 +11,7 @@
 #include <numbers>
 #include <vector>
 
-#include "tests/pc/sound/audio_analysis.h"
+#include "tests/support/audio_analysis.h"
 
 namespace {
 
