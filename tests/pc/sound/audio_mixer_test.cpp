@@ -11,6 +11,7 @@
 #include <numbers>
 #include <vector>
 
+#include "pc/core/worker_thread.h"
 #include "tests/support/audio_analysis.h"
 
 namespace {
