@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "pc/core/ticks.h"
 #include "pc/core/worker_thread.h"
 #include "pc/sound/mix_worker.h"
 #include "pc/sound/rate_converter.h"
@@ -178,10 +179,8 @@ void AudioMixer::removeSink(std::uint64_t id) {
 
 std::uint64_t AudioMixer::framesDueAt(Nanos t) const {
   if (t <= origin_) return 0;
-  auto dt = static_cast<std::uint64_t>(t - origin_);
-  constexpr auto ns = static_cast<std::uint64_t>(kNanosPerSecond);
-  auto rate = static_cast<std::uint64_t>(outputRate_);
-  return dt / ns * rate + dt % ns * rate / ns;
+  return TicksIn(static_cast<std::uint64_t>(t - origin_), static_cast<std::uint64_t>(outputRate_),
+                 kNanosPerSecond);
 }
 
 void AudioMixer::renderSources(Nanos t) {
