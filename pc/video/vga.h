@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include "pc/core/memory.h"
 #include "pc/core/port_bus.h"
@@ -48,6 +50,16 @@ inline constexpr std::uint8_t kAttrOverscan = 0x11;
 inline constexpr std::uint8_t kAttrPlaneEnable = 0x12;
 inline constexpr std::uint8_t kAttrPanning = 0x13;
 inline constexpr std::uint8_t kAttrColourSelect = 0x14;
+
+// A register file of N registers at their power-on values: zero but for the (index, value)
+// pairs given.
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N> PowerOn(
+    std::initializer_list<std::pair<std::uint8_t, std::uint8_t>> values) {
+  std::array<std::uint8_t, N> file{};
+  for (auto [index, value] : values) file[index] = value;
+  return file;
+}
 }  // namespace vga_reg
 
 class Vga final : public VideoMemory {
@@ -102,32 +114,34 @@ class Vga final : public VideoMemory {
   void writeGraphics(std::uint8_t index, std::uint8_t value);
   void writeCrtc(std::uint8_t index, std::uint8_t value);
   void writeAttribute(std::uint8_t index, std::uint8_t value);
-  void writeMiscOutput(std::uint8_t value) { misc_ = value; }
+  void writeMiscOutput(std::uint8_t value) { state_.misc = value; }
   // A write to 3C0h in its address state (bit 5 keeps the screen on).
   void writeAttributeIndex(std::uint8_t value);
   void setDacEntry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
   void loadDac(const DacTable& table);
   void setPelMask(std::uint8_t mask);
 
-  std::uint8_t sequencer(std::uint8_t index) const { return seq_[index % seq_.size()]; }
-  std::uint8_t graphics(std::uint8_t index) const { return gc_[index % gc_.size()]; }
-  std::uint8_t crtc(std::uint8_t index) const { return crtc_[index % crtc_.size()]; }
-  std::uint8_t attribute(std::uint8_t index) const { return attr_[index % attr_.size()]; }
+  std::uint8_t sequencer(std::uint8_t index) const { return state_.seq[index % state_.seq.size()]; }
+  std::uint8_t graphics(std::uint8_t index) const { return state_.gc[index % state_.gc.size()]; }
+  std::uint8_t crtc(std::uint8_t index) const { return state_.crtc[index % state_.crtc.size()]; }
+  std::uint8_t attribute(std::uint8_t index) const {
+    return state_.attr[index % state_.attr.size()];
+  }
   std::array<std::uint8_t, 3> dacEntry(std::uint8_t index) const {
-    return {dac_[index * 3u], dac_[index * 3u + 1], dac_[index * 3u + 2]};
+    return {state_.dac[index * 3u], state_.dac[index * 3u + 1], state_.dac[index * 3u + 2]};
   }
 
   std::uint16_t startAddressRegister() const {
-    return static_cast<std::uint16_t>(crtc_[vga_reg::kCrtcStartHigh] << 8 |
-                                      crtc_[vga_reg::kCrtcStartLow]);
+    return static_cast<std::uint16_t>(state_.crtc[vga_reg::kCrtcStartHigh] << 8 |
+                                      state_.crtc[vga_reg::kCrtcStartLow]);
   }
   // The start address the beam uses in the current frame: the register as it was at the start
   // of the last vertical retrace.
   std::uint16_t displayedStartAddress();
   // Pixels the picture is shifted left by (256-colour modes).
-  int panningPixels() const { return (attr_[vga_reg::kAttrPanning] & 7) >> 1; }
-  bool textMode() const { return (gc_[vga_reg::kGcMisc] & 1) == 0; }
-  bool screenEnabled() const { return (attrIndex_ & 0x20) != 0; }
+  int panningPixels() const { return (state_.attr[vga_reg::kAttrPanning] & 7) >> 1; }
+  bool textMode() const { return (state_.gc[vga_reg::kGcMisc] & 1) == 0; }
+  bool screenEnabled() const { return (state_.attrIndex & 0x20) != 0; }
 
   VgaMemory& planes() { return planes_; }
   const VgaMemory& planes() const { return planes_; }
@@ -157,14 +171,13 @@ class Vga final : public VideoMemory {
   // Map Mask changes around every few stores and shapes only the CPU's writes, not the
   // picture: the beam need not catch up first.
   void writeMapMask(std::uint8_t value) {
-    seq_[vga_reg::kSeqMapMask] = value;
+    state_.seq[vga_reg::kSeqMapMask] = value;
     planes_.setMapMask(value);
   }
   void fillPairs(std::uint16_t offset, std::uint32_t count, std::uint16_t value);
   // A write once the beam has caught up: out of line, so that the usual write calls nothing.
   void writeAfterScan(std::uint16_t offset, std::uint8_t value);
   void updateMemoryLogic();
-  void powerOnRegisters();
   void scheduleFrameEnd();
   void beginFrame(Nanos at);
   void scanLine(int line);
@@ -183,31 +196,41 @@ class Vga final : public VideoMemory {
   PortHandle crtcPorts_;
   VgaMemory planes_;
 
-  std::array<std::uint8_t, 8> seq_{};
-  std::array<std::uint8_t, 9> gc_{};
-  std::array<std::uint8_t, 0x19> crtc_{};
-  std::array<std::uint8_t, 0x15> attr_{};
-  std::uint8_t seqIndex_ = 0;
-  std::uint8_t gcIndex_ = 0;
-  std::uint8_t crtcIndex_ = 0;
-  std::uint8_t attrIndex_ = 0x20;
-  bool attrData_ = false;  // flip-flop: the next write to 3C0h is data
-  std::uint8_t misc_ = 0x63;
+  // Everything a reset puts back: the registers, the DAC and the start address latch, with
+  // their power-on values.
+  struct State {
+    std::array<std::uint8_t, 8> seq = vga_reg::PowerOn<8>(
+        {{vga_reg::kSeqReset, 0x03}, {vga_reg::kSeqMapMask, 0x0F}});  // running, all planes
+    std::array<std::uint8_t, 9> gc =
+        vga_reg::PowerOn<9>({{vga_reg::kGcColourDontCare, 0x0F}, {vga_reg::kGcBitMask, 0xFF}});
+    std::array<std::uint8_t, 0x19> crtc{};
+    std::array<std::uint8_t, 0x15> attr =
+        vga_reg::PowerOn<0x15>({{vga_reg::kAttrPlaneEnable, 0x0F}});
+    std::uint8_t seqIndex = 0;
+    std::uint8_t gcIndex = 0;
+    std::uint8_t crtcIndex = 0;
+    std::uint8_t attrIndex = 0x20;
+    bool attrData = false;  // flip-flop: the next write to 3C0h is data
+    std::uint8_t misc = 0x63;
 
-  DacTable dac_{};
-  std::array<std::uint8_t, 256 * 3> dacRgb_{};  // dac_ widened to 8 bits
-  // The same, one word an entry with red in the low byte: four pixels go out in two stores.
-  std::array<std::uint32_t, 256> dacWords_{};
-  std::uint8_t pelMask_ = 0xFF;
-  std::uint8_t dacWriteIndex_ = 0;
-  std::uint8_t dacReadIndex_ = 0;
-  std::uint8_t dacWriteComponent_ = 0;
-  std::uint8_t dacReadComponent_ = 0;
-  std::array<std::uint8_t, 3> dacPending_{};
-  bool dacReading_ = false;
+    DacTable dac{};
+    std::array<std::uint8_t, 256 * 3> dacRgb{};  // dac widened to 8 bits
+    // The same, one word an entry with red in the low byte: four pixels go out in two stores.
+    std::array<std::uint32_t, 256> dacWords{};
+    std::uint8_t pelMask = 0xFF;
+    std::uint8_t dacWriteIndex = 0;
+    std::uint8_t dacReadIndex = 0;
+    std::uint8_t dacWriteComponent = 0;
+    std::uint8_t dacReadComponent = 0;
+    std::array<std::uint8_t, 3> dacPending{};
+    bool dacReading = false;
 
-  // Start address latch.
-  std::uint16_t latchedStart_ = 0;
+    // The start address latch.
+    std::uint16_t latchedStart = 0;
+  };
+  State state_;
+
+  // The start address latch's next take-over.
   Nanos nextRetrace_ = vga_timing::TimeOfLine(0, vga_timing::kRetraceStartLine);
   vga_timing::StatusTracker status_;
 

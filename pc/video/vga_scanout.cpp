@@ -22,7 +22,7 @@ void Vga::renderGraphicsRow(int row) {
   // Each address gives planes 0-3 left to right.
   auto pixels = [&](std::uint32_t cell, int count) {
     for (int i = 0; i < count; ++i, cell >>= 8, out += 3) {
-      const std::uint8_t* rgb = dacRgb_.data() + (cell & pelMask_) * 3u;
+      const std::uint8_t* rgb = state_.dacRgb.data() + (cell & state_.pelMask) * 3u;
       out[0] = rgb[0];
       out[1] = rgb[1];
       out[2] = rgb[2];
@@ -37,11 +37,11 @@ void Vga::renderGraphicsRow(int row) {
   }
   // Whole addresses: four pixels in two stores, their bytes in memory order.
   if constexpr (std::endian::native == std::endian::little) {
-    const std::uint32_t mask = pelMask_ * 0x01010101u;
+    const std::uint32_t mask = state_.pelMask * 0x01010101u;
     for (; x + 4 <= 320; x += 4, out += 12) {
       std::uint32_t cell = planes_.cell(address++) & mask;
-      std::uint32_t p0 = dacWords_[cell & 0xFF], p1 = dacWords_[(cell >> 8) & 0xFF];
-      std::uint32_t p2 = dacWords_[(cell >> 16) & 0xFF], p3 = dacWords_[cell >> 24];
+      std::uint32_t p0 = state_.dacWords[cell & 0xFF], p1 = state_.dacWords[(cell >> 8) & 0xFF];
+      std::uint32_t p2 = state_.dacWords[(cell >> 16) & 0xFF], p3 = state_.dacWords[cell >> 24];
       const std::uint64_t low = p0 | std::uint64_t{p1} << 24 | std::uint64_t{p2} << 48;
       const std::uint32_t high = p2 >> 16 | p3 << 8;
       std::memcpy(out, &low, sizeof low);
@@ -58,9 +58,9 @@ void Vga::renderTextLine(int line) {
   const std::uint8_t* screen = memory_.at(kTextBase);
   // With blinking on, attribute bit 7 blinks instead of brightening the background; the
   // blink phase is not shown.
-  std::uint8_t backgroundBits = (attr_[vga_reg::kAttrModeControl] & 0x08) ? 0x07 : 0x0F;
+  std::uint8_t backgroundBits = (state_.attr[vga_reg::kAttrModeControl] & 0x08) ? 0x07 : 0x0F;
   auto shown = [this](int colour) {
-    return dacRgb_.data() + (attr_[colour] & 0x3F & pelMask_) * 3u;
+    return state_.dacRgb.data() + (state_.attr[colour] & 0x3F & state_.pelMask) * 3u;
   };
   for (int column = 0; column < 80; ++column) {
     std::uint32_t at = (rowAddress_ + 2u * static_cast<std::uint32_t>(column)) & 0x7FFF;
