@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "pc/machine.h"
+#include "pc/sound/gus_card.h"
+#include "pc/sound/sb_dsp.h"
 #include "tests/support/gus_ports.h"
 
 namespace {

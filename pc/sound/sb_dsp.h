@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/core/costs.h"
+#include "pc/core/device.h"
 #include "pc/core/dma_controller.h"
 #include "pc/core/interrupt_line.h"
 #include "pc/core/port_bus.h"
@@ -23,7 +24,7 @@
 
 namespace pc {
 
-class SbDsp : public AudioSource {
+class SbDsp final : public AudioSource, public Device {
  public:
   static constexpr Nanos kResetHold = 3 * kNanosPerMicro;     // shortest reset pulse seen
   static constexpr Nanos kResetAnswer = 20 * kNanosPerMicro;  // AAh waits this long after it
@@ -41,7 +42,7 @@ class SbDsp : public AudioSource {
   ~SbDsp() override;
   // Power-on: no transfer, speaker off (its output fades out), the power-on time constant,
   // nothing to read.
-  void reset();
+  void reset() override;
   SbDsp(const SbDsp&) = delete;
   SbDsp& operator=(const SbDsp&) = delete;
 

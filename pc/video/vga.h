@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "pc/core/device.h"
 #include "pc/core/memory.h"
 #include "pc/core/port_bus.h"
 #include "pc/core/scheduler.h"
@@ -62,7 +63,7 @@ constexpr std::array<std::uint8_t, N> PowerOn(
 }
 }  // namespace vga_reg
 
-class Vga final : public VideoMemory {
+class Vga final : public VideoMemory, public Device {
  public:
   static constexpr std::uint32_t kTextBase = 0xB8000;  // text screen in the first megabyte
 
@@ -72,7 +73,7 @@ class Vga final : public VideoMemory {
   ~Vga() override;
   // Power-on: registers, DAC and planes as the adapter comes up (the video BIOS then sets a
   // mode). The beam runs on, and so do pictures for a frame sink.
-  void reset();
+  void reset() override;
   Vga(const Vga&) = delete;
   Vga& operator=(const Vga&) = delete;
 
