@@ -29,7 +29,8 @@ Vga::Vga(PortBus& ports, Scheduler& scheduler, Memory& memory, UnimplementedAcce
       },
       this);
   bus_.setDirectWrite(
-      0x3CE, [](void* vga, std::uint16_t, std::uint8_t v) { static_cast<Vga*>(vga)->state_.gcIndex = v; },
+      0x3CE,
+      [](void* vga, std::uint16_t, std::uint8_t v) { static_cast<Vga*>(vga)->state_.gcIndex = v; },
       this);
   bus_.setDirectWrite(
       0x3CF,
@@ -48,14 +49,12 @@ Vga::Vga(PortBus& ports, Scheduler& scheduler, Memory& memory, UnimplementedAcce
 void Vga::reset() {
   catchUp();
   planes_.reset();
-  state_ = State{};
+  state_ = VgaState{};
   updateMemoryLogic();
-  ++registerChanges_;
+  scanout_.noteRegisterChange();
 }
 
-Vga::~Vga() {
-  frameEvent_.release();
-}
+Vga::~Vga() = default;
 
 Nanos Vga::now() const {
   return scheduler_.now();
@@ -268,12 +267,6 @@ void Vga::setPelMask(std::uint8_t mask) {
   state_.pelMask = mask;
 }
 
-void Vga::beforeChange() {
-  // Most register writes come between two lines and before the next retrace: nothing to do.
-  if (now() >= std::min(nextScan_, nextRetrace_)) catchUp();
-  ++registerChanges_;
-}
-
 void Vga::updateMemoryLogic() {
   planes_.setMapMask(state_.seq[vga_reg::kSeqMapMask]);
   planes_.setChain4((state_.seq[vga_reg::kSeqMemoryMode] & 0x08) != 0);
@@ -283,110 +276,6 @@ void Vga::updateMemoryLogic() {
                         state_.gc[vga_reg::kGcDataRotate], state_.gc[vga_reg::kGcMode],
                         state_.gc[vga_reg::kGcColourCompare],
                         state_.gc[vga_reg::kGcColourDontCare]);
-}
-
-// --- Start address latch ------------------------------------------------------------------
-
-void Vga::syncLatch(Nanos t) {
-  if (t >= nextRetrace_) {
-    state_.latchedStart = startAddressRegister();
-    nextRetrace_ = NextRetraceStart(t);
-  }
-}
-
-std::uint16_t Vga::displayedStartAddress() {
-  catchUp();
-  return state_.latchedStart;
-}
-
-// --- Scan-out ------------------------------------------------------------------------------
-
-void Vga::setFrameSink(std::function<void(const Frame&)> sink) {
-  catchUp();
-  sink_ = std::move(sink);
-  changesAtFrameStart_ = kNoFrameYet;
-  frameEvent_.release();
-  if (!sink_) {
-    nextScan_ = kNever;
-    return;
-  }
-  // Pictures start with the next whole frame (this one, if the beam has not begun it yet).
-  Beam beam = BeamAt(now());
-  scanFrame_ = now() <= TimeOfLine(beam.frame, 0) ? beam.frame : beam.frame + 1;
-  scanLine_ = 0;
-  nextScan_ = TimeOfLine(scanFrame_, 0);
-  scheduleFrameEnd();
-}
-
-void Vga::scheduleFrameEnd() {
-  frameEvent_ = scheduler_.scheduleUnseen(TimeOfLine(scanFrame_, kDisplayLines), [this](Nanos) {
-    catchUp();
-    if (sink_) scheduleFrameEnd();
-  });
-}
-
-void Vga::catchUp() {
-  Nanos t = now();
-  while (nextScan_ <= t) {
-    Nanos at = nextScan_;
-    if (scanLine_ == 0) beginFrame(at);
-    scanLine(scanLine_);
-    if (++scanLine_ == kDisplayLines) {
-      finishFrame(TimeOfLine(scanFrame_, kDisplayLines));
-      ++scanFrame_;
-      scanLine_ = 0;
-    }
-    nextScan_ = TimeOfLine(scanFrame_, scanLine_);
-  }
-  syncLatch(t);
-}
-
-void Vga::beginFrame(Nanos at) {
-  syncLatch(at);
-  frame_.text = textMode();
-  int width = frame_.text ? 640 : 320;
-  int height = frame_.text ? 400 : 200;
-  if (frame_.width != width || frame_.height != height) {
-    frame_.resize(width, height);
-    changesAtFrameStart_ = kNoFrameYet;
-  }
-  if (frame_.text) {
-    // Text memory is ordinary memory: compare it with what the last frame showed.
-    const std::uint8_t* screen = memory_.at(kTextBase);
-    if (!std::equal(textSnapshot_.begin(), textSnapshot_.end(), screen)) {
-      std::copy_n(screen, textSnapshot_.size(), textSnapshot_.begin());
-      ++textChanges_;
-    }
-  }
-  rowAddress_ = frame_.text ? state_.latchedStart * 2u : state_.latchedStart;
-  // Nothing changed since the last frame began: its lines are this frame's lines, until the
-  // first change.
-  reuseLines_ = changes() == changesAtFrameStart_ && state_.latchedStart == startAtFrameStart_;
-  changesAtFrameStart_ = changes();
-  startAtFrameStart_ = state_.latchedStart;
-}
-
-void Vga::scanLine(int line) {
-  bool unchanged = reuseLines_ && changes() == changesAtFrameStart_;
-  if (frame_.text != textMode()) {
-    // The mode changed mid-frame: the rest of this frame stays dark.
-    if (!unchanged) blankLine(line);
-    return;
-  }
-  if (frame_.text) {
-    if (!unchanged) renderTextLine(line);
-    if (line % 16 == 15)
-      rowAddress_ = (rowAddress_ + 4u * state_.crtc[vga_reg::kCrtcOffset]) & 0x7FFF;
-  } else if (line % 2 == 0) {
-    if (!unchanged) renderGraphicsRow(line / 2);
-  } else {
-    rowAddress_ = (rowAddress_ + 2u * state_.crtc[vga_reg::kCrtcOffset]) & 0xFFFF;
-  }
-}
-
-void Vga::finishFrame(Nanos at) {
-  frame_.completedAt = at;
-  if (sink_) sink_(frame_);
 }
 
 }  // namespace pc

@@ -1,12 +1,12 @@
 #pragma once
 // The VGA: sequencer, graphics controller, CRT controller, attribute controller, DAC and input
-// status at ports 3C0h-3CFh and 3D4h/3D5h/3DAh; the four planes behind the A000h window; the
-// beam, from which the status bits are computed; and the scan-out, which produces each line of
-// the picture when the beam passes it (only while somebody wants pictures).
+// status at ports 3C0h-3CFh and 3D4h/3D5h/3DAh (their values in one record, `vga_state.h`);
+// the four planes behind the A000h window (`vga_memory.h`); the beam, from which the status bits
+// are computed; and the scan-out (`vga_scanout.h`), which produces each line of the picture
+// when the beam passes it (only while somebody wants pictures).
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <utility>
 
 #include "pc/core/device.h"
@@ -18,50 +18,11 @@
 #include "pc/video/frame.h"
 #include "pc/video/vga_memory.h"
 #include "pc/video/vga_palettes.h"
+#include "pc/video/vga_scanout.h"
+#include "pc/video/vga_state.h"
 #include "pc/video/vga_timing.h"
 
 namespace pc {
-
-namespace vga_reg {
-// Sequencer
-inline constexpr std::uint8_t kSeqReset = 0x00;
-inline constexpr std::uint8_t kSeqMapMask = 0x02;
-inline constexpr std::uint8_t kSeqMemoryMode = 0x04;
-// Graphics controller
-inline constexpr std::uint8_t kGcSetReset = 0x00;
-inline constexpr std::uint8_t kGcEnableSetReset = 0x01;
-inline constexpr std::uint8_t kGcColourCompare = 0x02;
-inline constexpr std::uint8_t kGcDataRotate = 0x03;
-inline constexpr std::uint8_t kGcReadMapSelect = 0x04;
-inline constexpr std::uint8_t kGcMode = 0x05;
-inline constexpr std::uint8_t kGcMisc = 0x06;
-inline constexpr std::uint8_t kGcColourDontCare = 0x07;
-inline constexpr std::uint8_t kGcBitMask = 0x08;
-// CRT controller
-inline constexpr std::uint8_t kCrtcStartHigh = 0x0C;
-inline constexpr std::uint8_t kCrtcStartLow = 0x0D;
-inline constexpr std::uint8_t kCrtcCursorHigh = 0x0E;
-inline constexpr std::uint8_t kCrtcCursorLow = 0x0F;
-inline constexpr std::uint8_t kCrtcOffset = 0x13;
-inline constexpr std::uint8_t kCrtcUnderline = 0x14;
-inline constexpr std::uint8_t kCrtcModeControl = 0x17;
-// Attribute controller
-inline constexpr std::uint8_t kAttrModeControl = 0x10;
-inline constexpr std::uint8_t kAttrOverscan = 0x11;
-inline constexpr std::uint8_t kAttrPlaneEnable = 0x12;
-inline constexpr std::uint8_t kAttrPanning = 0x13;
-inline constexpr std::uint8_t kAttrColourSelect = 0x14;
-
-// A register file of N registers at their power-on values: zero but for the (index, value)
-// pairs given.
-template <std::size_t N>
-constexpr std::array<std::uint8_t, N> PowerOn(
-    std::initializer_list<std::pair<std::uint8_t, std::uint8_t>> values) {
-  std::array<std::uint8_t, N> file{};
-  for (auto [index, value] : values) file[index] = value;
-  return file;
-}
-}  // namespace vga_reg
 
 class Vga final : public VideoMemory, public Device {
  public:
@@ -82,7 +43,7 @@ class Vga final : public VideoMemory, public Device {
   std::uint8_t read(std::uint16_t offset) override { return planes_.read(offset); }
   // Writes first let the beam catch up, so a line already passed shows the old contents.
   void write(std::uint16_t offset, std::uint8_t value) override {
-    if (scheduler_.now() >= nextScan_) [[unlikely]]
+    if (scheduler_.now() >= scanout_.nextScan()) [[unlikely]]
       return writeAfterScan(offset, value);
     planes_.write(offset, value);
   }
@@ -108,7 +69,7 @@ class Vga final : public VideoMemory, public Device {
     planes_.move(to, from, count);
   }
   // The scan-out reads the planes when the beam reaches the next line.
-  Nanos batchUntil() const override { return nextScan_; }
+  Nanos batchUntil() const override { return scanout_.nextScan(); }
 
   // --- Registers, as the ports reach them (the BIOS uses these too) ----------------------
   void writeSequencer(std::uint8_t index, std::uint8_t value);
@@ -132,17 +93,14 @@ class Vga final : public VideoMemory, public Device {
     return {state_.dac[index * 3u], state_.dac[index * 3u + 1], state_.dac[index * 3u + 2]};
   }
 
-  std::uint16_t startAddressRegister() const {
-    return static_cast<std::uint16_t>(state_.crtc[vga_reg::kCrtcStartHigh] << 8 |
-                                      state_.crtc[vga_reg::kCrtcStartLow]);
-  }
+  std::uint16_t startAddressRegister() const { return state_.startAddressRegister(); }
   // The start address the beam uses in the current frame: the register as it was at the start
   // of the last vertical retrace.
-  std::uint16_t displayedStartAddress();
+  std::uint16_t displayedStartAddress() { return scanout_.displayedStartAddress(); }
   // Pixels the picture is shifted left by (256-colour modes).
-  int panningPixels() const { return (state_.attr[vga_reg::kAttrPanning] & 7) >> 1; }
-  bool textMode() const { return (state_.gc[vga_reg::kGcMisc] & 1) == 0; }
-  bool screenEnabled() const { return (state_.attrIndex & 0x20) != 0; }
+  int panningPixels() const { return state_.panningPixels(); }
+  bool textMode() const { return state_.textMode(); }
+  bool screenEnabled() const { return state_.screenEnabled(); }
 
   VgaMemory& planes() { return planes_; }
   const VgaMemory& planes() const { return planes_; }
@@ -150,14 +108,16 @@ class Vga final : public VideoMemory, public Device {
   // --- Pictures ----------------------------------------------------------------------------
   // With a sink, every line is scanned out when the beam passes it and each finished frame is
   // handed over; without one, nothing is rendered at all.
-  void setFrameSink(std::function<void(const Frame&)> sink);
-  bool picturesWanted() const { return static_cast<bool>(sink_); }
+  void setFrameSink(std::function<void(const Frame&)> sink) {
+    scanout_.setFrameSink(std::move(sink));
+  }
+  bool picturesWanted() const { return scanout_.picturesWanted(); }
   // Scans out every line the beam has passed by now; also takes over the start address at
   // each retrace start passed.
-  void catchUp();
+  void catchUp() { scanout_.catchUp(); }
   // Before the CPU touches the planes: the lines the beam has passed are taken first.
   void scanUpToNow() {
-    if (scheduler_.now() >= nextScan_) [[unlikely]]
+    if (scheduler_.now() >= scanout_.nextScan()) [[unlikely]]
       catchUp();
   }
 
@@ -168,7 +128,6 @@ class Vga final : public VideoMemory, public Device {
   void writePort(std::uint16_t port, std::uint8_t value);
   // Reads or writes of an index beyond a register file's end.
   void unknownIndex(const char* file, std::uint8_t index, bool write);
-  void syncLatch(Nanos t);
   // Map Mask changes around every few stores and shapes only the CPU's writes, not the
   // picture: the beam need not catch up first.
   void writeMapMask(std::uint8_t value) {
@@ -179,15 +138,8 @@ class Vga final : public VideoMemory, public Device {
   // A write once the beam has caught up: out of line, so that the usual write calls nothing.
   void writeAfterScan(std::uint16_t offset, std::uint8_t value);
   void updateMemoryLogic();
-  void scheduleFrameEnd();
-  void beginFrame(Nanos at);
-  void scanLine(int line);
-  void blankLine(int line);
-  void beforeChange();  // lets the beam catch up and notes that the picture may change
-  std::uint64_t changes() const { return planes_.changes() + registerChanges_ + textChanges_; }
-  void finishFrame(Nanos at);
-  void renderGraphicsRow(int row);
-  void renderTextLine(int line);
+  // Lets the beam catch up and notes that the picture may change.
+  void beforeChange() { scanout_.beforeRegisterChange(); }
 
   Scheduler& scheduler_;
   PortBus& bus_;
@@ -197,60 +149,10 @@ class Vga final : public VideoMemory, public Device {
   PortHandle crtcPorts_;
   VgaMemory planes_;
 
-  // Everything a reset puts back: the registers, the DAC and the start address latch, with
-  // their power-on values.
-  struct State {
-    std::array<std::uint8_t, 8> seq = vga_reg::PowerOn<8>(
-        {{vga_reg::kSeqReset, 0x03}, {vga_reg::kSeqMapMask, 0x0F}});  // running, all planes
-    std::array<std::uint8_t, 9> gc =
-        vga_reg::PowerOn<9>({{vga_reg::kGcColourDontCare, 0x0F}, {vga_reg::kGcBitMask, 0xFF}});
-    std::array<std::uint8_t, 0x19> crtc{};
-    std::array<std::uint8_t, 0x15> attr =
-        vga_reg::PowerOn<0x15>({{vga_reg::kAttrPlaneEnable, 0x0F}});
-    std::uint8_t seqIndex = 0;
-    std::uint8_t gcIndex = 0;
-    std::uint8_t crtcIndex = 0;
-    std::uint8_t attrIndex = 0x20;
-    bool attrData = false;  // flip-flop: the next write to 3C0h is data
-    std::uint8_t misc = 0x63;
+  VgaState state_;
 
-    DacTable dac{};
-    std::array<std::uint8_t, 256 * 3> dacRgb{};  // dac widened to 8 bits
-    // The same, one word an entry with red in the low byte: four pixels go out in two stores.
-    std::array<std::uint32_t, 256> dacWords{};
-    std::uint8_t pelMask = 0xFF;
-    std::uint8_t dacWriteIndex = 0;
-    std::uint8_t dacReadIndex = 0;
-    std::uint8_t dacWriteComponent = 0;
-    std::uint8_t dacReadComponent = 0;
-    std::array<std::uint8_t, 3> dacPending{};
-    bool dacReading = false;
-
-    // The start address latch.
-    std::uint16_t latchedStart = 0;
-  };
-  State state_;
-
-  // The start address latch's next take-over.
-  Nanos nextRetrace_ = vga_timing::TimeOfLine(0, vga_timing::kRetraceStartLine);
   vga_timing::StatusTracker status_;
-
-  // Scan-out.
-  std::function<void(const Frame&)> sink_;
-  Nanos nextScan_ = kNever;  // start time of the next line to produce; kNever: no pictures
-  std::int64_t scanFrame_ = 0;
-  int scanLine_ = 0;
-  std::uint32_t rowAddress_ = 0;
-  Frame frame_;
-  // Change counting, so that a frame equal to the last one costs no pixel work.
-  static constexpr std::uint64_t kNoFrameYet = ~std::uint64_t{0};
-  std::uint64_t registerChanges_ = 0;
-  std::uint64_t textChanges_ = 0;
-  std::uint64_t changesAtFrameStart_ = kNoFrameYet;
-  std::uint16_t startAtFrameStart_ = 0;
-  bool reuseLines_ = false;
-  std::array<std::uint8_t, 0x8000> textSnapshot_{};
-  Registration frameEvent_;
+  VgaScanout scanout_{scheduler_, planes_, memory_.at(kTextBase), state_};
 };
 
 }  // namespace pc
