@@ -2,8 +2,9 @@
 # Sets everything up and runs the whole suite: the default build with the page's WebAssembly build
 # (its tests run in headless Chromium among the default ones), then the sanitizer build, then a
 # brief run of every fuzz target on its seeds. The DOS executables are built too (dos preset),
-# so that the default tests run them in DOSBox. TOOLKIT_WEB_TESTS=0 leaves the page out,
-# TOOLKIT_DOS_TESTS=0 the DOS build.
+# so that the default tests run them in DOSBox. A source file that clang-format would change
+# fails it first. TOOLKIT_WEB_TESTS=0 leaves the page out, TOOLKIT_DOS_TESTS=0 the DOS build;
+# TOOLKIT_WERROR=ON (the CI's run) makes compiler warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 web=1
@@ -17,6 +18,8 @@ scripts/setup.sh "${setup[@]}"
 # Everything the tests need is installed now: a test that would skip for a missing prerequisite
 # fails instead.
 export TOOLKIT_REQUIRE_ALL_TESTS=1
+echo "== format =="
+scripts/check_format.sh
 for preset in default asan; do
   echo "== $preset =="
   scripts/build.sh "$preset"

@@ -16,7 +16,6 @@ void GusTick();
 namespace gus {
 inline constexpr std::uint16_t kInterruptRate = 1000;
 inline constexpr int kVoices = 20;
-std::uint16_t BasePort();
 std::uint16_t PhaseCounter();
 std::uint32_t NextFreeAddress();
 std::uint16_t ClockSlot();

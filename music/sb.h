@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "music/sb_channel.h"
+#include "music/sb_sequencer.h"
 
 // Finds the card at 210h-280h and its interrupt line (2, 3, 5 or 7) with a test interrupt;
 // Port and Irq are written only when both are found.
@@ -38,10 +38,8 @@ namespace sb {
 inline constexpr std::uint16_t kDmaBufferBytes = 2048;
 inline constexpr std::uint16_t kHalfBytes = 1024;
 inline constexpr std::uint16_t kPollRate = MixRate / 1024 + 1;  // 22
-std::uint16_t BasePort();
 std::uint16_t ClockSlot();
 std::uint8_t* DmaBuffer();
-std::uint16_t HalfFlag();
 std::uint16_t TickBytesLeft();
 bool Playing();
 }  // namespace sb

@@ -3,34 +3,48 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "pc/bios/bios_timer.h"
+#include "pc/core/device.h"
+#include "pc/core/dma_controller.h"
+#include "pc/core/pit.h"
+#include "pc/sound/gus_card.h"
+#include "pc/sound/sb_dsp.h"
 #include "pc/video/rom_fonts.h"
+#include "pc/video/video_bios.h"
 
 namespace pc {
 
-// Each device gets the parts of the machine it uses, and nothing else.
+template <typename D, typename... Args>
+D* Machine::build(std::unique_ptr<D>& slot, Args&&... args) {
+  slot = std::make_unique<D>(std::forward<Args>(args)...);
+  devices_.push_back(slot.get());
+  return slot.get();
+}
+
+// The devices in the order they are built and reset. Each gets the parts of the machine it
+// uses, and nothing else.
 Machine::Machine(MachineConfig config) {
-  pic_ = std::make_unique<Pic>(ports_, scheduler_);
-  pit_ = std::make_unique<Pit>(ports_, scheduler_, pic_->line(0));
-  biosTimer_ = std::make_unique<BiosTimer>(*this, memory_, config.startTicks);
-  keyboard_ = std::make_unique<BiosKeyboard>(*this);
-  dos_ = std::make_unique<Dos>(
-      *this, memory_, *biosTimer_,
+  build(pic_, ports_, scheduler_);
+  build(pit_, ports_, scheduler_, pic_->line(0));
+  build(dma_, ports_, memory_);
+  build(biosTimer_, *this, memory_, config.startTicks);
+  build(keyboard_, *this);
+  build(
+      dos_, *this, memory_, *biosTimer_,
       [this](int handle, std::string_view text) { consoleOutput(handle, text); },
       config.dosDirectory, unimplemented_);
-  vga_ = std::make_unique<Vga>(ports_, scheduler_, memory_, unimplemented_);
+  build(vga_, ports_, scheduler_, memory_, unimplemented_);
   attachVideoMemory(vga_.get());
-  videoBios_ = std::make_unique<VideoBios>(*this, memory_, *vga_, unimplemented_);
-  mouse_ = std::make_unique<MouseDriver>(
-      *this, memory_, farProcedures_, pic_->line(MouseDriver::kLine), config.mouse, unimplemented_);
-  dma_ = std::make_unique<DmaController>(ports_, memory_);
+  build(videoBios_, *this, memory_, *vga_, unimplemented_);
+  build(mouse_, *this, memory_, farProcedures_, pic_->line(MouseDriver::kLine), config.mouse,
+        unimplemented_);
   if (config.sound.wavetablePort)
-    gus_ = std::make_unique<GusCard>(ports_, scheduler_, audio_, *config.sound.wavetablePort,
-                                     unimplemented_);
+    build(gus_, ports_, scheduler_, audio_, *config.sound.wavetablePort, unimplemented_);
   if (config.sound.dmaCard)
-    sb_ = std::make_unique<SbDsp>(ports_, scheduler_, audio_, config.sound.dmaCard->port,
-                                  pic_->line(config.sound.dmaCard->irq),
-                                  dma_->connect(SbDsp::kDmaChannel), unimplemented_);
+    build(sb_, ports_, scheduler_, audio_, config.sound.dmaCard->port,
+          pic_->line(config.sound.dmaCard->irq), dma_->connect(SbDsp::kDmaChannel), unimplemented_);
   markSoundCardPlaces();
   reset();
 }
@@ -55,17 +69,7 @@ void Machine::reset() {
   pollValue_ = 0;
   // The video ROM's fonts in place; the BIOS sets up the text screen over a VGA at power-on.
   rom_fonts::Install(memory_);
-  pic_->reset();
-  pit_->reset();
-  dma_->reset();
-  biosTimer_->reset();
-  keyboard_->reset();
-  dos_->reset();
-  vga_->reset();
-  videoBios_->reset();
-  mouse_->reset();
-  if (gus_) gus_->reset();
-  if (sb_) sb_->reset();
+  for (Device* device : devices_) device->reset();
 }
 
 Machine::~Machine() {

@@ -6,36 +6,39 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
-#include "pc/bios/bios_keyboard.h"
-#include "pc/bios/bios_timer.h"
-#include "pc/bios/dos.h"
-#include "pc/bios/mouse_driver.h"
-#include "pc/bios/mouse_input.h"
 #include "pc/core/costs.h"
 #include "pc/core/cpu.h"
-#include "pc/core/dma_controller.h"
-#include "pc/core/event_queue.h"
 #include "pc/core/far_procedures.h"
 #include "pc/core/interrupt_vectors.h"
 #include "pc/core/memory.h"
 #include "pc/core/pic.h"
 #include "pc/core/pit.h"
 #include "pc/core/port_bus.h"
-#include "pc/core/registers.h"
 #include "pc/core/scheduler.h"
 #include "pc/core/unimplemented_accesses.h"
 #include "pc/core/video_memory.h"
 #include "pc/sound/audio_mixer.h"
-#include "pc/sound/gus_card.h"
-#include "pc/sound/sb_dsp.h"
 #include "pc/sound_config.h"
 #include "pc/video/vga.h"
-#include "pc/video/video_bios.h"
+// The BIOS parts the front ends drive through the machine.
+#include "pc/bios/bios_keyboard.h"
+#include "pc/bios/dos.h"
+#include "pc/bios/mouse_driver.h"
+#include "pc/bios/mouse_input.h"
 
 namespace pc {
+
+class BiosTimer;
+class Device;
+class DmaController;
+class GusCard;
+class SbDsp;
+class VideoBios;
 
 // Thrown from an interrupt point to end the program run from outside (time limit, the user
 // closing the window). The runtime catches it, runs the exit chain and returns `status`.
@@ -82,73 +85,30 @@ class Machine final : public Cpu {
 
   // Moves the clock; an interrupt point. Events due on the way run at their own times.
   void advance(Nanos cost) override { advanceTo(now() + cost); }
-  void advanceTo(Nanos t) {
-    if (t < scheduler_.nextDue() && t >= now()) [[likely]] {
-      scheduler_.setNow(t);
-    } else {
-      serviceUpTo(std::max(t, now()));
-    }
-  }
+  void advanceTo(Nanos t);
   // Makes the next interrupt point look at the interrupt controller (a line was raised, or a
   // pending one may have become deliverable).
   void interruptPointSoon() { scheduler_.interruptPointSoon(); }
   // Waits for something to happen: jumps to the next event (at least `minimum` on).
   void idle(Nanos minimum = kPortAccessCost) override;
 
-  // --- CPU view ---------------------------------------------------------------------------
+  // --- CPU view (inline below the class: index/data pairs are written around every few
+  // stores, and the video accesses are the toolkit's drawing) --------------------------------
   std::uint8_t in(std::uint16_t port);
   std::uint16_t inw(std::uint16_t port);
-  // Inline: index/data pairs are written around every few stores.
-  void out(std::uint16_t port, std::uint8_t value) override {
-    ++activity_;
-    ports_.write8(port, value);
-    afterPortWrite();
-  }
-  void outw(std::uint16_t port, std::uint16_t value) {
-    ++activity_;
-    ports_.write16(port, value);
-    afterPortWrite();
-  }
+  void out(std::uint16_t port, std::uint8_t value) override;
+  void outw(std::uint16_t port, std::uint16_t value);
 
-  std::uint8_t videoRead(std::uint16_t offset) {
-    ++activity_;
-    std::uint8_t v = window([&](auto& w) { return w.read(offset); });
-    advance(kVideoAccessCost);
-    return v;
-  }
-  void videoWrite(std::uint16_t offset, std::uint8_t value) {
-    ++activity_;
-    window([&](auto& w) { w.write(offset, value); });
-    advance(kVideoAccessCost);
-  }
-  void videoWrite16(std::uint16_t offset, std::uint16_t value) {
-    ++activity_;
-    window([&](auto& w) { w.write16(offset, value); });
-    advance(kVideoAccessCost);
-  }
-
+  std::uint8_t videoRead(std::uint16_t offset);
+  void videoWrite(std::uint16_t offset, std::uint8_t value);
+  void videoWrite16(std::uint16_t offset, std::uint16_t value);
   // REP STOSB, REP STOSW and REP MOVSB in the A000h window: the same accesses at the same
   // virtual times as one at a time, done in runs between the moments anything else can look
   // (an event, an interrupt point of the host, the scan-out of the next line). Inline for the
   // usual case: the whole string is one run on the machine's VGA.
-  void videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
-    if (!wholeRunOnVga(count)) [[unlikely]]
-      return videoFillRuns(offset, count, value);
-    vgaWindow_->fill(offset, count, value);
-    endRun(count);
-  }
-  void videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value) {
-    if (!wholeRunOnVga(words)) [[unlikely]]
-      return videoFill16Runs(offset, words, value);
-    vgaWindow_->fill16(offset, words, value);
-    endRun(words);
-  }
-  void videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
-    if (!wholeRunOnVga(2 * std::uint64_t{count})) [[unlikely]]
-      return videoMoveRuns(to, from, count);
-    vgaWindow_->move(to, from, count);
-    endRun(2 * count);
-  }
+  void videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value);
+  void videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value);
+  void videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count);
 
   bool interruptFlag() const { return interruptFlag_; }
   void cli() { interruptFlag_ = false; }
@@ -166,9 +126,6 @@ class Machine final : public Cpu {
   // A poll that returns `value` and would keep returning it until `stableUntil` if nothing
   // else happened. Repeating the same poll with nothing in between jumps the clock instead of
   // spinning; the program sees the same values at the same times either way.
-  std::uint32_t accessesBeforeNextLook() const;
-  template <typename Batch, typename One>
-  void runBatched(std::uint32_t count, std::uint32_t accesses, Batch batch, One one);
   void notePoll(std::uint32_t key, std::uint32_t value, Nanos stableUntil, Nanos cost) override;
 
   // --- Parts ------------------------------------------------------------------------------
@@ -216,49 +173,31 @@ class Machine final : public Cpu {
   [[nodiscard]] Registration setHostHook(Nanos interval, std::function<void(Nanos now)> hook);
 
  private:
+  // Builds a device into its slot and enrols it in devices_.
+  template <typename D, typename... Args>
+  D* build(std::unique_ptr<D>& slot, Args&&... args);
   void markSoundCardPlaces();
   void serviceUpTo(Nanos target);
   // Takes what the interrupt controller has for the CPU.
   void deliverInterrupts() {
     if (interruptFlag_ && pic_->anyRequest()) deliverRequested();
   }
-  // A port write is an interrupt point before its cost is charged. Whatever can make a line
-  // deliverable (a request, a write to the controller) makes the next interrupt point come at
-  // once, so when nothing is due there is nothing to deliver either: one comparison.
-  void afterPortWrite() {
-    Nanos t = now() + kPortAccessCost;
-    if (t < scheduler_.nextDue()) [[likely]] {
-      scheduler_.setNow(t);
-    } else {
-      deliverInterrupts();
-      advance(kPortAccessCost);
-    }
-  }
+  void afterPortWrite();
   void deliverRequested();
   // Runs `access` on the window's device: straight on the VGA when it is the machine's own
   // (the hot path, without a virtual call), else through the interface.
   template <typename Access>
-  std::invoke_result_t<Access&, VideoMemory&> window(Access access) const {
-    if (vgaWindow_) [[likely]]
-      return access(*vgaWindow_);
-    return access(*video_);
-  }
-  // Whether `accesses` video accesses (at least one, at most a batch) on the machine's VGA all
-  // start before anything else can happen or look: the first run of runBatched is all of them.
-  bool wholeRunOnVga(std::uint64_t accesses) const {
-    return vgaWindow_ && accesses - 1 < kMaxBatch &&
-           now() + static_cast<Nanos>(accesses - 1) * kVideoAccessCost <
-               std::min(scheduler_.nextDue(), vgaWindow_->batchUntil());
-  }
-  void endRun(std::uint32_t accesses) {
-    activity_ += accesses;
-    advance(static_cast<Nanos>(accesses) * kVideoAccessCost);
-  }
+  std::invoke_result_t<Access&, VideoMemory&> window(Access access) const;
+  bool wholeRunOnVga(std::uint64_t accesses) const;
+  void endRun(std::uint32_t accesses);
+  // How many video accesses from now start before anything else can happen or look.
+  std::uint32_t accessesBeforeNextLook() const;
+  template <typename Batch, typename One>
+  void runBatched(std::uint32_t count, std::uint32_t accesses, Batch batch, One one);
   void videoFillRuns(std::uint16_t offset, std::uint32_t count, std::uint8_t value);
   void videoFill16Runs(std::uint16_t offset, std::uint32_t words, std::uint16_t value);
   void videoMoveRuns(std::uint16_t to, std::uint16_t from, std::uint32_t count);
   void recomputeNextDue();
-  bool popDue(Nanos limit, Nanos& due, EventQueue::Callback& callback);
   void removeHostHook(std::uint64_t serial);
 
   static constexpr std::uint32_t kMaxBatch = 0x20000;  // video accesses in one run
@@ -285,17 +224,115 @@ class Machine final : public Cpu {
 
   // Before the devices, so that it outlives their channels.
   AudioMixer audio_;
+  // The devices, each in its own slot; they go in the reverse order of these declarations.
   std::unique_ptr<Pic> pic_;
   std::unique_ptr<Pit> pit_;
+  std::unique_ptr<DmaController> dma_;
   std::unique_ptr<BiosTimer> biosTimer_;
   std::unique_ptr<BiosKeyboard> keyboard_;
   std::unique_ptr<Dos> dos_;
-  std::unique_ptr<MouseDriver> mouse_;
   std::unique_ptr<Vga> vga_;
   std::unique_ptr<VideoBios> videoBios_;
-  std::unique_ptr<DmaController> dma_;
+  std::unique_ptr<MouseDriver> mouse_;
   std::unique_ptr<GusCard> gus_;
   std::unique_ptr<SbDsp> sb_;
+  // The same devices in the order they were built, which is the order they are reset in.
+  std::vector<Device*> devices_;
 };
+
+// --- The CPU view's hot path ----------------------------------------------------------------
+
+inline void Machine::advanceTo(Nanos t) {
+  if (t < scheduler_.nextDue() && t >= now()) [[likely]] {
+    scheduler_.setNow(t);
+  } else {
+    serviceUpTo(std::max(t, now()));
+  }
+}
+
+inline void Machine::out(std::uint16_t port, std::uint8_t value) {
+  ++activity_;
+  ports_.write8(port, value);
+  afterPortWrite();
+}
+
+inline void Machine::outw(std::uint16_t port, std::uint16_t value) {
+  ++activity_;
+  ports_.write16(port, value);
+  afterPortWrite();
+}
+
+// A port write is an interrupt point before its cost is charged. Whatever can make a line
+// deliverable (a request, a write to the controller) makes the next interrupt point come at
+// once, so when nothing is due there is nothing to deliver either: one comparison.
+inline void Machine::afterPortWrite() {
+  Nanos t = now() + kPortAccessCost;
+  if (t < scheduler_.nextDue()) [[likely]] {
+    scheduler_.setNow(t);
+  } else {
+    deliverInterrupts();
+    advance(kPortAccessCost);
+  }
+}
+
+template <typename Access>
+std::invoke_result_t<Access&, VideoMemory&> Machine::window(Access access) const {
+  if (vgaWindow_) [[likely]]
+    return access(*vgaWindow_);
+  return access(*video_);
+}
+
+inline std::uint8_t Machine::videoRead(std::uint16_t offset) {
+  ++activity_;
+  std::uint8_t v = window([&](auto& w) { return w.read(offset); });
+  advance(kVideoAccessCost);
+  return v;
+}
+
+inline void Machine::videoWrite(std::uint16_t offset, std::uint8_t value) {
+  ++activity_;
+  window([&](auto& w) { w.write(offset, value); });
+  advance(kVideoAccessCost);
+}
+
+inline void Machine::videoWrite16(std::uint16_t offset, std::uint16_t value) {
+  ++activity_;
+  window([&](auto& w) { w.write16(offset, value); });
+  advance(kVideoAccessCost);
+}
+
+// Whether `accesses` video accesses (at least one, at most a batch) on the machine's VGA all
+// start before anything else can happen or look: the first run of runBatched is all of them.
+inline bool Machine::wholeRunOnVga(std::uint64_t accesses) const {
+  return vgaWindow_ && accesses - 1 < kMaxBatch &&
+         now() + static_cast<Nanos>(accesses - 1) * kVideoAccessCost <
+             std::min(scheduler_.nextDue(), vgaWindow_->batchUntil());
+}
+
+inline void Machine::endRun(std::uint32_t accesses) {
+  activity_ += accesses;
+  advance(static_cast<Nanos>(accesses) * kVideoAccessCost);
+}
+
+inline void Machine::videoFill(std::uint16_t offset, std::uint32_t count, std::uint8_t value) {
+  if (!wholeRunOnVga(count)) [[unlikely]]
+    return videoFillRuns(offset, count, value);
+  vgaWindow_->fill(offset, count, value);
+  endRun(count);
+}
+
+inline void Machine::videoFill16(std::uint16_t offset, std::uint32_t words, std::uint16_t value) {
+  if (!wholeRunOnVga(words)) [[unlikely]]
+    return videoFill16Runs(offset, words, value);
+  vgaWindow_->fill16(offset, words, value);
+  endRun(words);
+}
+
+inline void Machine::videoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
+  if (!wholeRunOnVga(2 * std::uint64_t{count})) [[unlikely]]
+    return videoMoveRuns(to, from, count);
+  vgaWindow_->move(to, from, count);
+  endRun(2 * count);
+}
 
 }  // namespace pc

@@ -20,5 +20,6 @@ if [ "$preset" = dos ]; then
   cmake --preset default >/dev/null
   cmake --build --preset default --target demo_module blitto_dat
 fi
-cmake --preset "$preset" >/dev/null
+# TOOLKIT_WERROR=ON makes compiler warnings errors (the CI's builds); every other build has it off.
+cmake --preset "$preset" -DTOOLKIT_WERROR="${TOOLKIT_WERROR:-OFF}" >/dev/null
 cmake --build --preset "$preset"

@@ -4,36 +4,31 @@
 #include <cmath>
 
 #include "pc/machine.h"
+#include "pc/sound/gus_card.h"
+#include "pc/sound/sb_dsp.h"
+#include "tests/support/gus_ports.h"
 
 namespace {
-
-void GusReg(pc::Machine& m, std::uint8_t r, std::uint16_t v, bool word) {
-  m.out(0x343, r);
-  if (word) {
-    m.outw(0x344, v);
-  } else {
-    m.out(0x345, static_cast<std::uint8_t>(v));
-  }
-}
 
 // `voices` active and all of them playing looped 1000-byte samples at different pitches.
 void StartVoices(pc::Machine& m, int voices) {
   for (std::uint32_t a = 0; a < 1001; ++a)
     m.wavetableCard()->memory()[a] = static_cast<std::uint8_t>(a * 3);
-  GusReg(m, 0x4C, 1, false);
-  GusReg(m, 0x0E, static_cast<std::uint16_t>(0xC0 | (voices - 1)), false);
+  testsupport::GusPorts g{m};
+  g.byteReg(0x4C, 1);
+  g.byteReg(0x0E, static_cast<std::uint8_t>(0xC0 | (voices - 1)));
   for (int v = 0; v < voices; ++v) {
-    m.out(0x342, static_cast<std::uint8_t>(v));
-    GusReg(m, 0x02, 0, true);
-    GusReg(m, 0x03, 0, true);
-    GusReg(m, 0x04, 1000 >> 7, true);
-    GusReg(m, 0x05, (1000 & 0x7F) << 9, true);
-    GusReg(m, 0x01, static_cast<std::uint16_t>(700 + 37 * v), true);
-    GusReg(m, 0x09, 0xD000, true);
-    GusReg(m, 0x0C, static_cast<std::uint16_t>(v & 15), false);
-    GusReg(m, 0x00, 0x08, false);
+    g.voice(v);
+    g.wordReg(0x02, 0);
+    g.wordReg(0x03, 0);
+    g.wordReg(0x04, 1000 >> 7);
+    g.wordReg(0x05, (1000 & 0x7F) << 9);
+    g.wordReg(0x01, static_cast<std::uint16_t>(700 + 37 * v));
+    g.wordReg(0x09, 0xD000);
+    g.byteReg(0x0C, static_cast<std::uint8_t>(v & 15));
+    g.byteReg(0x00, 0x08);
   }
-  GusReg(m, 0x4C, 3, false);
+  g.byteReg(0x4C, 3);
 }
 
 void BM_WavetableVoices(benchmark::State& state) {

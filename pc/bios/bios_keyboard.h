@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "pc/core/cpu.h"
+#include "pc/core/device.h"
 #include "pc/core/registers.h"
 
 namespace pc {
@@ -15,13 +16,13 @@ struct KeyStroke {
   bool operator==(const KeyStroke&) const = default;
 };
 
-class BiosKeyboard {
+class BiosKeyboard final : public Device {
  public:
   static constexpr std::size_t kCapacity = 15;
 
   explicit BiosKeyboard(Cpu& cpu);
   // Power-on: vector 16h taken, the buffer empty.
-  void reset();
+  void reset() override;
 
   // A key arrives from the keyboard; a full buffer drops it, as the BIOS does (with a beep).
   bool push(KeyStroke key);

@@ -15,6 +15,7 @@
 
 #include "pc/bios/bios_timer.h"
 #include "pc/core/cpu.h"
+#include "pc/core/device.h"
 #include "pc/core/memory.h"
 #include "pc/core/registers.h"
 #include "pc/core/unimplemented_accesses.h"
@@ -30,7 +31,7 @@ inline constexpr std::uint16_t kInvalidHandle = 6;
 inline constexpr std::uint16_t kInvalidAccess = 12;
 }  // namespace dos_error
 
-class Dos {
+class Dos final : public Device {
  public:
   // Where the text written to handles 1 and 2 goes (the host prints it).
   using ConsoleOutput = std::function<void(int handle, std::string_view text)>;
@@ -40,7 +41,7 @@ class Dos {
       std::filesystem::path directory, UnimplementedAccesses& unimplemented);
   ~Dos();
   // Power-on: vector 21h taken, no file open.
-  void reset();
+  void reset() override;
 
   // The host file a DOS name stands for; nullopt with a DOS error code when there is none.
   std::optional<std::filesystem::path> resolve(const std::string& dosName,

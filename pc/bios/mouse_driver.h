@@ -9,6 +9,7 @@
 
 #include "pc/bios/mouse_input.h"
 #include "pc/core/cpu.h"
+#include "pc/core/device.h"
 #include "pc/core/far_procedures.h"
 #include "pc/core/interrupt_line.h"
 #include "pc/core/memory.h"
@@ -17,7 +18,7 @@
 
 namespace pc {
 
-class MouseDriver {
+class MouseDriver final : public Device {
  public:
   static constexpr int kLine = 12;
   static constexpr std::size_t kQueueCapacity = 256;
@@ -39,7 +40,7 @@ class MouseDriver {
               bool mousePresent, UnimplementedAccesses& unimplemented);
   // Power-on: vectors 33h and the line's taken, no input waiting, buttons up, and the state
   // a driver reset (function 0) gives.
-  void reset();
+  void reset() override;
 
   // Movement and buttons from the outside; taken at the next interrupt point.
   void input(const MouseInput& input);

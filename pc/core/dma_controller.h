@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "pc/core/device.h"
 #include "pc/core/memory.h"
 #include "pc/core/port_bus.h"
 
@@ -22,7 +23,7 @@ namespace pc {
 
 class DmaChannel;
 
-class DmaController {
+class DmaController final : public Device {
  public:
   struct Channel {
     std::uint16_t baseAddress = 0;
@@ -40,7 +41,7 @@ class DmaController {
 
   DmaController(PortBus& ports, Memory& memory);
   // Power-on: every register clear and every channel masked. The devices stay connected.
-  void reset();
+  void reset() override;
 
   // `catchUp` is called before the program touches the controller's registers.
   void setCatchUp(int channel, std::function<void()> catchUp);

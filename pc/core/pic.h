@@ -3,13 +3,14 @@
 // and the slave behind the master's line 2 (lines 8-15, vectors 70h-77h), as on an AT.
 #include <cstdint>
 
+#include "pc/core/device.h"
 #include "pc/core/interrupt_line.h"
 #include "pc/core/port_bus.h"
 #include "pc/core/scheduler.h"
 
 namespace pc {
 
-class Pic {
+class Pic final : public Device {
  public:
   // The BIOS leaves the timer, keyboard and cascade lines enabled.
   static constexpr std::uint8_t kBiosMask = 0xB8;
@@ -18,7 +19,7 @@ class Pic {
 
   Pic(PortBus& ports, Scheduler& scheduler);
   // Power-on: nothing requested or in service, the lines masked as the BIOS leaves them.
-  void reset();
+  void reset() override;
 
   // A device raises its line (0-15); a request already pending is not counted twice.
   // It is taken at the next interrupt point.

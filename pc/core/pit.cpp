@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "pc/core/ticks.h"
+
 namespace pc {
 
 Pit::Pit(PortBus& ports, Scheduler& scheduler, InterruptLine line)
@@ -34,16 +36,12 @@ void Pit::reset() {
 
 std::uint64_t Pit::TicksBetween(Nanos origin, Nanos t) {
   if (t <= origin) return 0;
-  auto dt = static_cast<std::uint64_t>(t - origin);
-  constexpr auto ns = static_cast<std::uint64_t>(kNanosPerSecond);
-  return dt / ns * kInputHz + dt % ns * kInputHz / ns;
+  return TicksIn(static_cast<std::uint64_t>(t - origin), kInputHz, kNanosPerSecond);
 }
 
 Nanos Pit::TimeOfTicks(Nanos origin, std::uint64_t ticks) {
   // Rounded up, so that TicksBetween(origin, TimeOfTicks(origin, n)) == n.
-  constexpr auto hz = static_cast<std::uint64_t>(kInputHz);
-  constexpr auto ns = static_cast<std::uint64_t>(kNanosPerSecond);
-  return origin + static_cast<Nanos>(ticks / hz * ns + (ticks % hz * ns + hz - 1) / hz);
+  return origin + static_cast<Nanos>(TimeForTicks(ticks, kInputHz, kNanosPerSecond));
 }
 
 void Pit::start(Nanos at) {

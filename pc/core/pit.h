@@ -3,20 +3,21 @@
 // derived from the clock, and interrupt times from the load time, so the rate never drifts.
 #include <cstdint>
 
+#include "pc/core/device.h"
 #include "pc/core/interrupt_line.h"
 #include "pc/core/port_bus.h"
 #include "pc/core/scheduler.h"
 
 namespace pc {
 
-class Pit {
+class Pit final : public Device {
  public:
   static constexpr std::int64_t kInputHz = 1'193'182;
 
   // Raises `line` once per count.
   Pit(PortBus& ports, Scheduler& scheduler, InterruptLine line);
   // Power-on, as the BIOS leaves it: mode 3, count 65536, running from now.
-  void reset();
+  void reset() override;
 
   // Current divisor (1-65536), mode and the count as a read of port 40h would see it.
   std::uint32_t divisor() const { return reload_; }

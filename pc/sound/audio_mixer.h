@@ -7,19 +7,22 @@
 // Nothing here looks at the wall clock: output frame k belongs to virtual time start + k/rate,
 // and each resampler is fed in blocks fixed by the data, so when the host asks for output
 // changes nothing in what comes out.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/core/costs.h"
 #include "pc/core/registration.h"
-#include "pc/sound/mix_worker.h"
 
 namespace pc {
+
+struct MixBatch;
+class MixWorker;
+class WorkerThread;
 
 // Receives the mixed output: interleaved stereo float frames (left, right), nominally within
 // [-1, 1]; louder passages may go beyond and are the sink's to clip.
@@ -40,67 +43,32 @@ class AudioSource {
   virtual void renderAudioUpTo(Nanos t) = 0;
 };
 
-class AudioMixer;
-
-// One device's output at its own rate: mono or stereo float frames.
+// One device's output at its own rate: mono or stereo float frames. The mixer makes it and
+// owns it.
 class AudioChannel {
  public:
-  ~AudioChannel();
+  virtual ~AudioChannel() = default;
   AudioChannel(const AudioChannel&) = delete;
   AudioChannel& operator=(const AudioChannel&) = delete;
 
   const std::string& name() const { return name_; }
   int samplesPerFrame() const { return samplesPerFrame_; }
-  double rate() const { return announcedRate_; }
+  double rate() const { return rate_; }
 
   // The frames pushed from now on are at `framesPerSecond`.
-  void setRate(double framesPerSecond);
+  virtual void setRate(double framesPerSecond) = 0;
   // Whole frames of samplesPerFrame() samples each. Dropped while the mixer is not started.
-  void push(std::span<const float> samples);
+  virtual void push(std::span<const float> samples) = 0;
+
+ protected:
+  AudioChannel(std::string name, int samplesPerFrame, double rate)
+      : name_(std::move(name)), samplesPerFrame_(samplesPerFrame), rate_(rate) {}
+  void announceRate(double framesPerSecond) { rate_ = framesPerSecond; }
 
  private:
-  friend class AudioMixer;
-  AudioChannel(AudioMixer& mixer, std::string name, int samplesPerFrame, double rate,
-               AudioSource* source);
-  // What push and setRate do, on whichever thread does the mixing.
-  void take(std::span<const float> samples);
-  void applyRate(double framesPerSecond);
-  void begin(std::size_t leadingSilence);
-  void end();
-  void resample(bool endOfInput);
-  void convertWholeBlocks();
-  void convert(std::span<const float> in, bool endOfInput);
-  std::size_t convertSide(int side, const float* data, std::size_t frames, bool endOfInput);
-  void giveQuietFrames(std::uint64_t inputFrames);
-  void leaveQuiet();
-  void resetConverter();
-  void updateRatio();
-  std::size_t available() const { return (out_.size() - outRead_) / samplesPerFrame_; }
-  void consume(std::size_t frames);
-
-  AudioMixer& mixer_;
   std::string name_;
   int samplesPerFrame_;
-  double rate_;
-  double announcedRate_;  // the last setRate, on the machine's side
-  double ratio_ = 0.0;    // output frames per input frame
-  AudioSource* source_;
-  struct Resampler;
-  std::unique_ptr<Resampler> resampler_;
-  std::size_t blockFrames_ = 0;
-  std::vector<float> pending_;              // input not yet resampled: less than one block
-  std::vector<float> out_;                  // resampled to the output rate, not yet mixed
-  std::vector<float> split_;                // the converter's input, a side at a time
-  std::array<std::vector<float>, 2> made_;  // and its output: the first madeCount_
-  std::array<std::size_t, 2> madeCount_{};
-  bool gather_ = false;  // set while the worker mixes: see take()
-  std::size_t outRead_ = 0;
-  // Silence and a device already at the output rate skip the converter; see convertWholeBlocks.
-  bool identity_ = false;
-  bool quiet_ = false;
-  std::uint64_t silentFrames_ = 0;  // trailing input frames that were all zero
-  std::uint64_t fedIn_ = 0;         // input frames since the converter's last reset
-  std::uint64_t madeOut_ = 0;       // output frames made for them
+  double rate_;  // the last setRate
 };
 
 class AudioMixer {
@@ -156,7 +124,7 @@ class AudioMixer {
   std::uint64_t framesDueAt(Nanos t) const;
 
  private:
-  friend class AudioChannel;
+  class Track;  // an AudioChannel with its converter
   void renderSources(Nanos t);
   void mix(std::uint64_t upTo, bool padShortChannels);
   void emit(std::size_t keepBack);
@@ -170,7 +138,7 @@ class AudioMixer {
   void rethrowDeferred();
 
   int outputRate_;
-  std::vector<std::unique_ptr<AudioChannel>> channels_;
+  std::vector<std::unique_ptr<Track>> tracks_;
   struct SinkEntry {
     std::uint64_t id;
     AudioSink* sink;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "pc/core/ticks.h"
+
 namespace pc {
 
 namespace {
@@ -74,10 +76,8 @@ GusCard::~GusCard() {
 std::uint64_t GusCard::framesDue(Nanos t) const {
   if (t <= origin_) return 0;
   // Frame k ends at origin + k * n / 617400 s; integer arithmetic keeps it drift-free.
-  auto dt = static_cast<std::uint64_t>(t - origin_);
-  std::uint64_t period = static_cast<std::uint64_t>(activeVoices_) * kNanosPerSecond;
-  constexpr auto rate = static_cast<std::uint64_t>(kVoiceFramesPerSecond);
-  return dt / period * rate + dt % period * rate / period;
+  return TicksIn(static_cast<std::uint64_t>(t - origin_), kVoiceFramesPerSecond,
+                 static_cast<std::uint64_t>(activeVoices_) * kNanosPerSecond);
 }
 
 bool GusCard::anyVoiceRunning() const {
@@ -92,11 +92,8 @@ bool GusCard::outputOn() const {
 // The first time at which framesDue reaches framesDone_ + 1: before it, every port access
 // (a few dozen a frame) is told at once that there is nothing to render.
 void GusCard::updateNextFrame() {
-  // ceil(frames * period / rate) without overflow: whole seconds' worth of frames apart.
-  std::uint64_t period = static_cast<std::uint64_t>(activeVoices_) * kNanosPerSecond;
-  constexpr auto rate = static_cast<std::uint64_t>(kVoiceFramesPerSecond);
-  std::uint64_t frames = framesDone_ + 1;
-  std::uint64_t dt = frames / rate * period + (frames % rate * period + rate - 1) / rate;
+  std::uint64_t dt = TimeForTicks(framesDone_ + 1, kVoiceFramesPerSecond,
+                                  static_cast<std::uint64_t>(activeVoices_) * kNanosPerSecond);
   nextFrameAt_ = origin_ + static_cast<Nanos>(dt);
 }
 

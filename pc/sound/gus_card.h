@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/core/costs.h"
+#include "pc/core/device.h"
 #include "pc/core/port_bus.h"
 #include "pc/core/scheduler.h"
 #include "pc/core/unimplemented_accesses.h"
@@ -22,7 +23,7 @@
 
 namespace pc {
 
-class GusCard : public AudioSource {
+class GusCard final : public AudioSource, public Device {
  public:
   static constexpr int kVoices = 32;
   static constexpr std::int64_t kVoiceFramesPerSecond = 617'400;
@@ -40,7 +41,7 @@ class GusCard : public AudioSource {
           UnimplementedAccesses& unimplemented);
   ~GusCard() override;
   // Power-on: sample memory clear, every voice stopped, 14 active voices, held in reset.
-  void reset();
+  void reset() override;
   GusCard(const GusCard&) = delete;
   GusCard& operator=(const GusCard&) = delete;
 

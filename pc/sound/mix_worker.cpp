@@ -19,18 +19,18 @@ MixWorker::~MixWorker() {
   post();
 }
 
-void MixWorker::push(AudioChannel* channel, std::span<const float> samples) {
+void MixWorker::push(RateConverter* converter, std::span<const float> samples) {
   MixBatch& b = *filling_;
   b.operations.push_back({.kind = MixOperation::Kind::kPush,
-                          .channel = channel,
+                          .converter = converter,
                           .offset = b.samples.size(),
                           .count = samples.size()});
   b.samples.insert(b.samples.end(), samples.begin(), samples.end());
 }
 
-void MixWorker::setRate(AudioChannel* channel, double rate) {
+void MixWorker::setRate(RateConverter* converter, double rate) {
   filling_->operations.push_back(
-      {.kind = MixOperation::Kind::kSetRate, .channel = channel, .rate = rate});
+      {.kind = MixOperation::Kind::kSetRate, .converter = converter, .rate = rate});
 }
 
 void MixWorker::mix(std::uint64_t upTo) {

@@ -15,16 +15,16 @@
 
 namespace pc {
 
-class AudioChannel;
+class RateConverter;
 
 struct MixOperation {
   enum class Kind : std::uint8_t { kPush, kSetRate, kMix };
   Kind kind;
-  AudioChannel* channel = nullptr;  // kPush, kSetRate
-  std::size_t offset = 0;           // kPush: where its samples start in the batch
-  std::size_t count = 0;            // kPush: how many
-  double rate = 0;                  // kSetRate
-  std::uint64_t upTo = 0;           // kMix: output frames since start
+  RateConverter* converter = nullptr;  // kPush, kSetRate
+  std::size_t offset = 0;              // kPush: where its samples start in the batch
+  std::size_t count = 0;               // kPush: how many
+  double rate = 0;                     // kSetRate
+  std::uint64_t upTo = 0;              // kMix: output frames since start
 };
 
 struct MixBatch {
@@ -46,8 +46,8 @@ class MixWorker {
   MixWorker(const MixWorker&) = delete;
   MixWorker& operator=(const MixWorker&) = delete;
 
-  void push(AudioChannel* channel, std::span<const float> samples);
-  void setRate(AudioChannel* channel, double rate);
+  void push(RateConverter* converter, std::span<const float> samples);
+  void setRate(RateConverter* converter, double rate);
   // Mixing up to an output frame; consecutive ones become the last (what is mixed does not
   // depend on the steps it is mixed in).
   void mix(std::uint64_t upTo);

@@ -39,12 +39,12 @@ SbDsp::~SbDsp() {
 // --- Output -------------------------------------------------------------------------------
 
 void SbDsp::fetchUpTo(Nanos t) {
-  if (!active_ || paused_) return;
-  while (fetched_ < length_ && fetchTime(fetched_) <= t) {
+  if (!state_.active || state_.paused) return;
+  while (state_.fetched < state_.length && fetchTime(state_.fetched) <= t) {
     std::uint8_t byte = 0x80;
     // A masked channel delivers nothing; the converter keeps its last value.
     if (dma_.transfer(byte)) dac_ = (static_cast<float>(byte) - 128.0f) / 128.0f;
-    ++fetched_;
+    ++state_.fetched;
   }
 }
 
@@ -52,31 +52,31 @@ void SbDsp::renderUpTo(Nanos t) {
   Nanos p = period();
   if (t > gridOrigin_) {
     auto due = static_cast<std::uint64_t>((t - gridOrigin_) / p);
-    float target = speaker_ ? 1.0f : 0.0f;
+    float target = state_.speaker ? 1.0f : 0.0f;
     float gateStep = static_cast<float>(p) / static_cast<float>(kGateFade);
-    while (gridDone_ < due) {
-      if ((!active_ || paused_) && gate_ == target) {
+    while (state_.gridDone < due) {
+      if ((!state_.active || state_.paused) && gate_ == target) {
         // Nothing to fetch and the gate at rest: the frames up to `due` are one level.
         auto n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(due - gridDone_, kOutputBlock - out_.size()));
+            std::min<std::uint64_t>(due - state_.gridDone, kOutputBlock - out_.size()));
         out_.insert(out_.end(), n, dac_ * gate_);
-        gridDone_ += n;
+        state_.gridDone += n;
         if (out_.size() >= kOutputBlock) flushOutput();
         continue;
       }
       if (gate_ == target) {
         auto n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(due - gridDone_, kOutputBlock - out_.size()));
+            std::min<std::uint64_t>(due - state_.gridDone, kOutputBlock - out_.size()));
         renderPlaying(n);
         if (out_.size() >= kOutputBlock) flushOutput();
         continue;
       }
-      Nanos frameTime = gridOrigin_ + static_cast<Nanos>(gridDone_ + 1) * p;
+      Nanos frameTime = gridOrigin_ + static_cast<Nanos>(state_.gridDone + 1) * p;
       fetchUpTo(frameTime);
       if (gate_ < target) gate_ = std::min(target, gate_ + gateStep);
       if (gate_ > target) gate_ = std::max(target, gate_ - gateStep);
       out_.push_back(dac_ * gate_);
-      ++gridDone_;
+      ++state_.gridDone;
       if (out_.size() >= kOutputBlock) flushOutput();
     }
   }
@@ -88,24 +88,25 @@ void SbDsp::renderUpTo(Nanos t) {
 // in one piece, then each frame takes the last byte due by its end, as fetchUpTo would.
 void SbDsp::renderPlaying(std::size_t frames) {
   Nanos p = period();
-  Nanos last = gridOrigin_ + static_cast<Nanos>(gridDone_ + frames) * p;
-  std::uint32_t upTo = fetched_;
-  if (last >= anchorTime_) {
-    auto due = static_cast<std::uint64_t>(anchorIndex_) +
-               static_cast<std::uint64_t>((last - anchorTime_) / p) + 1;
-    upTo = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(due, fetched_, length_));
+  Nanos last = gridOrigin_ + static_cast<Nanos>(state_.gridDone + frames) * p;
+  std::uint32_t upTo = state_.fetched;
+  if (last >= state_.anchorTime) {
+    auto due = static_cast<std::uint64_t>(state_.anchorIndex) +
+               static_cast<std::uint64_t>((last - state_.anchorTime) / p) + 1;
+    upTo =
+        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(due, state_.fetched, state_.length));
   }
-  fetchedBytes_.resize(upTo - fetched_);
+  fetchedBytes_.resize(upTo - state_.fetched);
   // A masked channel delivers nothing; the converter keeps its last value.
   std::size_t moved = dma_.transfer(fetchedBytes_);
-  std::uint32_t first = fetched_;
-  // Frame i takes the bytes due by its end, those before anchorIndex_ + floor((its end -
-  // anchorTime_) / p) + 1: one index further each frame.
-  Nanos since = gridOrigin_ + static_cast<Nanos>(gridDone_ + 1) * p - anchorTime_;
+  std::uint32_t first = state_.fetched;
+  // Frame i takes the bytes due by its end, those before state_.anchorIndex + floor((its end -
+  // state_.anchorTime) / p) + 1: one index further each frame.
+  Nanos since = gridOrigin_ + static_cast<Nanos>(state_.gridDone + 1) * p - state_.anchorTime;
   std::int64_t steps = since >= 0 ? since / p : -((-since + p - 1) / p);
-  std::int64_t next = std::int64_t{anchorIndex_} + steps + 1;
+  std::int64_t next = std::int64_t{state_.anchorIndex} + steps + 1;
   const std::int64_t delivered = std::int64_t{first} + static_cast<std::int64_t>(moved);
-  std::int64_t taken = fetched_;
+  std::int64_t taken = state_.fetched;
   std::size_t base = out_.size();
   out_.resize(base + frames);
   float* out = out_.data() + base;
@@ -123,8 +124,8 @@ void SbDsp::renderPlaying(std::size_t frames) {
     }
     out[i] = dac_ * gate_;
   }
-  fetched_ = static_cast<std::uint32_t>(taken);
-  gridDone_ += frames;
+  state_.fetched = static_cast<std::uint32_t>(taken);
+  state_.gridDone += frames;
 }
 
 void SbDsp::flushOutput() {
@@ -135,15 +136,15 @@ void SbDsp::flushOutput() {
 
 void SbDsp::setTimeConstant(std::uint8_t tc) {
   renderUpTo(scheduler_.now());
-  if (tc == timeConstant_) return;
-  timeConstant_ = tc;
+  if (tc == state_.timeConstant) return;
+  state_.timeConstant = tc;
   gridOrigin_ = scheduler_.now();
-  gridDone_ = 0;
+  state_.gridDone = 0;
   channel_->setRate(outputRate());
-  if (active_ && !paused_) {
+  if (state_.active && !state_.paused) {
     // The next byte comes one new period after now.
-    anchorIndex_ = fetched_;
-    anchorTime_ = scheduler_.now() + period();
+    state_.anchorIndex = state_.fetched;
+    state_.anchorTime = scheduler_.now() + period();
     scheduleEnd();
   }
 }
@@ -152,110 +153,93 @@ void SbDsp::setTimeConstant(std::uint8_t tc) {
 
 void SbDsp::startTransfer(std::uint32_t length) {
   stopTransfer();
-  active_ = true;
-  paused_ = false;
-  length_ = length;
-  fetched_ = 0;
-  anchorIndex_ = 0;
-  anchorTime_ = scheduler_.now();
-  transferStartedAt_ = anchorTime_;
+  state_.active = true;
+  state_.paused = false;
+  state_.length = length;
+  state_.fetched = 0;
+  state_.anchorIndex = 0;
+  state_.anchorTime = scheduler_.now();
+  state_.transferStartedAt = state_.anchorTime;
   scheduleEnd();
 }
 
 void SbDsp::scheduleEnd() {
-  endEvent_ = scheduler_.schedule(fetchTime(length_), [this](Nanos due) { onTransferEnd(due); });
+  endEvent_ =
+      scheduler_.schedule(fetchTime(state_.length), [this](Nanos due) { onTransferEnd(due); });
 }
 
 void SbDsp::stopTransfer() {
   endEvent_.release();
-  active_ = false;
+  state_.active = false;
 }
 
 void SbDsp::onTransferEnd(Nanos due) {
   endEvent_ = {};
   renderUpTo(due);
-  active_ = false;
+  state_.active = false;
   raiseInterrupt();
 }
 
 void SbDsp::raiseInterrupt() {
   // The line stays high until B+0Eh is read; only a fresh edge reaches the controller.
-  if (irqHigh_) return;
-  irqHigh_ = true;
-  ++interrupts_;
+  if (state_.irqHigh) return;
+  state_.irqHigh = true;
+  ++state_.interrupts;
   irq_.raise();
 }
 
 // --- Ports --------------------------------------------------------------------------------
 
 void SbDsp::answer(std::uint8_t value, Nanos readyAt) {
-  readBuffer_.push_back({readyAt, value});
+  state_.readBuffer.push_back({readyAt, value});
 }
 
 void SbDsp::reset() {
   renderUpTo(scheduler_.now());
   stopTransfer();
-  resetHigh_ = false;
-  resetSince_ = 0;
-  readBuffer_.clear();
-  lastRead_ = 0xFF;
-  busyUntil_ = 0;
-  command_ = 0;
-  argsWanted_ = 0;
-  args_.clear();
-  speaker_ = false;
-  irqHigh_ = false;
-  interrupts_ = 0;
-  acknowledgedAt_.reset();
-  transferStartedAt_ = 0;
-  paused_ = false;
-  length_ = 0;
-  fetched_ = 0;
-  anchorTime_ = 0;
-  anchorIndex_ = 0;
-  timeConstant_ = kPowerOnTimeConstant;
+  state_ = State{};
+  // The output's level and gate stay: what was playing fades out.
   gridOrigin_ = scheduler_.now();
-  gridDone_ = 0;
   channel_->setRate(outputRate());
 }
 
 void SbDsp::resetPulse() {
   renderUpTo(scheduler_.now());
   stopTransfer();
-  paused_ = false;
-  speaker_ = false;
-  irqHigh_ = false;
-  readBuffer_.clear();
-  argsWanted_ = 0;
-  args_.clear();
+  state_.paused = false;
+  state_.speaker = false;
+  state_.irqHigh = false;
+  state_.readBuffer.clear();
+  state_.argsWanted = 0;
+  state_.args.clear();
   answer(0xAA, scheduler_.now() + kResetAnswer);
-  busyUntil_ = scheduler_.now() + kResetAnswer;
+  state_.busyUntil = scheduler_.now() + kResetAnswer;
 }
 
 void SbDsp::writeReset(std::uint8_t value) {
   bool high = value & 1;
-  if (high && !resetHigh_) resetSince_ = scheduler_.now();
+  if (high && !state_.resetHigh) state_.resetSince = scheduler_.now();
   // A pulse too short is not taken as a reset.
-  if (!high && resetHigh_ && scheduler_.now() - resetSince_ >= kResetHold) resetPulse();
-  resetHigh_ = high;
+  if (!high && state_.resetHigh && scheduler_.now() - state_.resetSince >= kResetHold) resetPulse();
+  state_.resetHigh = high;
 }
 
 void SbDsp::writeCommand(std::uint8_t value) {
-  busyUntil_ = scheduler_.now() + kWriteBusy;
-  if (argsWanted_ > 0) {
-    args_.push_back(value);
-    if (--argsWanted_ == 0) execute();
+  state_.busyUntil = scheduler_.now() + kWriteBusy;
+  if (state_.argsWanted > 0) {
+    state_.args.push_back(value);
+    if (--state_.argsWanted == 0) execute();
     return;
   }
-  command_ = value;
-  args_.clear();
+  state_.command = value;
+  state_.args.clear();
   switch (value) {
     case 0x10:
     case 0x40:
-      argsWanted_ = 1;
+      state_.argsWanted = 1;
       return;
     case 0x14:
-      argsWanted_ = 2;
+      state_.argsWanted = 2;
       return;
     default:
       execute();
@@ -264,38 +248,38 @@ void SbDsp::writeCommand(std::uint8_t value) {
 
 void SbDsp::execute() {
   renderUpTo(scheduler_.now());
-  switch (command_) {
+  switch (state_.command) {
     case 0x10:  // direct output of one byte
-      dac_ = (static_cast<float>(args_[0]) - 128.0f) / 128.0f;
+      dac_ = (static_cast<float>(state_.args[0]) - 128.0f) / 128.0f;
       break;
     case 0x14:
-      startTransfer(std::uint32_t{args_[0]} + (std::uint32_t{args_[1]} << 8) + 1);
+      startTransfer(std::uint32_t{state_.args[0]} + (std::uint32_t{state_.args[1]} << 8) + 1);
       break;
     case 0x40:
-      setTimeConstant(args_[0]);
+      setTimeConstant(state_.args[0]);
       break;
     case 0xD0:
-      if (active_ && !paused_) {
-        paused_ = true;
+      if (state_.active && !state_.paused) {
+        state_.paused = true;
         endEvent_.release();
       }
       break;
     case 0xD4:
-      if (active_ && paused_) {
-        paused_ = false;
-        anchorIndex_ = fetched_;
-        anchorTime_ = scheduler_.now();
+      if (state_.active && state_.paused) {
+        state_.paused = false;
+        state_.anchorIndex = state_.fetched;
+        state_.anchorTime = scheduler_.now();
         scheduleEnd();
       }
       break;
     case 0xD1:
-      speaker_ = true;
+      state_.speaker = true;
       break;
     case 0xD3:
-      speaker_ = false;
+      state_.speaker = false;
       break;
     case 0xD8:
-      answer(speaker_ ? 0xFF : 0x00, scheduler_.now());
+      answer(state_.speaker ? 0xFF : 0x00, scheduler_.now());
       break;
     case 0xE1:
       answer(0x02, scheduler_.now());
@@ -305,7 +289,8 @@ void SbDsp::execute() {
       raiseInterrupt();
       break;
     default:
-      unimplemented_.record(UnimplementedKind::kDspCommand, UnimplementedAccesses::Hex(command_));
+      unimplemented_.record(UnimplementedKind::kDspCommand,
+                            UnimplementedAccesses::Hex(state_.command));
       break;
   }
 }
@@ -314,24 +299,25 @@ std::uint8_t SbDsp::readPort(std::uint16_t port) {
   Nanos now = scheduler_.now();
   switch (port - base_) {
     case 0x0A:
-      if (!readBuffer_.empty() && readBuffer_.front().readyAt <= now) {
-        lastRead_ = readBuffer_.front().value;
-        readBuffer_.pop_front();
+      if (!state_.readBuffer.empty() && state_.readBuffer.front().readyAt <= now) {
+        state_.lastRead = state_.readBuffer.front().value;
+        state_.readBuffer.pop_front();
       }
-      return lastRead_;
+      return state_.lastRead;
     case 0x0C:
-      if (now < busyUntil_) {
-        bus_.setStableUntil(busyUntil_);
+      if (now < state_.busyUntil) {
+        bus_.setStableUntil(state_.busyUntil);
         return 0xFF;
       }
       bus_.setStableUntil(kNever);
       return 0x7F;
     case 0x0E: {
-      if (irqHigh_) acknowledgedAt_ = now;
-      irqHigh_ = false;
-      bool ready = !readBuffer_.empty() && readBuffer_.front().readyAt <= now;
-      if (!ready && !readBuffer_.empty()) bus_.setStableUntil(readBuffer_.front().readyAt);
-      if (readBuffer_.empty()) bus_.setStableUntil(kNever);
+      if (state_.irqHigh) state_.acknowledgedAt = now;
+      state_.irqHigh = false;
+      bool ready = !state_.readBuffer.empty() && state_.readBuffer.front().readyAt <= now;
+      if (!ready && !state_.readBuffer.empty())
+        bus_.setStableUntil(state_.readBuffer.front().readyAt);
+      if (state_.readBuffer.empty()) bus_.setStableUntil(kNever);
       return ready ? 0xFF : 0x7F;
     }
     default:
@@ -345,7 +331,7 @@ void SbDsp::writePort(std::uint16_t port, std::uint8_t value) {
       writeReset(value);
       break;
     case 0x0C:
-      if (!resetHigh_) writeCommand(value);
+      if (!state_.resetHigh) writeCommand(value);
       break;
     default:
       break;

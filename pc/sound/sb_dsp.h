@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/core/costs.h"
+#include "pc/core/device.h"
 #include "pc/core/dma_controller.h"
 #include "pc/core/interrupt_line.h"
 #include "pc/core/port_bus.h"
@@ -24,7 +25,7 @@
 
 namespace pc {
 
-class SbDsp : public AudioSource {
+class SbDsp final : public AudioSource, public Device {
  public:
   static constexpr Nanos kResetHold = 3 * kNanosPerMicro;     // shortest reset pulse seen
   static constexpr Nanos kResetAnswer = 20 * kNanosPerMicro;  // AAh waits this long after it
@@ -42,25 +43,25 @@ class SbDsp : public AudioSource {
   ~SbDsp() override;
   // Power-on: no transfer, speaker off (its output fades out), the power-on time constant,
   // nothing to read.
-  void reset();
+  void reset() override;
   SbDsp(const SbDsp&) = delete;
   SbDsp& operator=(const SbDsp&) = delete;
 
   std::uint16_t base() const { return base_; }
   int irq() const { return irq_.number(); }
-  std::uint8_t timeConstant() const { return timeConstant_; }
-  double outputRate() const { return 1e6 / (256 - timeConstant_); }
-  Nanos period() const { return Nanos{256 - timeConstant_} * kNanosPerMicro; }
-  bool speakerOn() const { return speaker_; }
-  bool playing() const { return active_ && !paused_; }
+  std::uint8_t timeConstant() const { return state_.timeConstant; }
+  double outputRate() const { return 1e6 / (256 - state_.timeConstant); }
+  Nanos period() const { return Nanos{256 - state_.timeConstant} * kNanosPerMicro; }
+  bool speakerOn() const { return state_.speaker; }
+  bool playing() const { return state_.active && !state_.paused; }
   // Bytes fetched by the current (or last) transfer, as of the last render.
-  std::uint32_t bytesFetched() const { return fetched_; }
-  std::uint64_t interruptsRaised() const { return interrupts_; }
+  std::uint32_t bytesFetched() const { return state_.fetched; }
+  std::uint64_t interruptsRaised() const { return state_.interrupts; }
   // Whether a program is feeding the card: when the current (or last) transfer started and when
   // the program last acknowledged the card's interrupt (none since power-on: none).
   int dmaChannel() const { return dma_.number(); }
-  Nanos transferStartedAt() const { return transferStartedAt_; }
-  std::optional<Nanos> interruptAcknowledgedAt() const { return acknowledgedAt_; }
+  Nanos transferStartedAt() const { return state_.transferStartedAt; }
+  std::optional<Nanos> interruptAcknowledgedAt() const { return state_.acknowledgedAt; }
 
   void renderUpTo(Nanos t);
   void renderAudioUpTo(Nanos t) override { renderUpTo(t); }
@@ -80,7 +81,9 @@ class SbDsp : public AudioSource {
   void stopTransfer();
   void onTransferEnd(Nanos due);
   void setTimeConstant(std::uint8_t tc);
-  Nanos fetchTime(std::uint32_t k) const { return anchorTime_ + (k - anchorIndex_) * period(); }
+  Nanos fetchTime(std::uint32_t k) const {
+    return state_.anchorTime + (k - state_.anchorIndex) * period();
+  }
   void fetchUpTo(Nanos t);
   void renderPlaying(std::size_t frames);
   void flushOutput();
@@ -95,41 +98,46 @@ class SbDsp : public AudioSource {
   PortHandle ports_;
   AudioChannel* channel_ = nullptr;
 
-  // Reset and the read buffer.
-  bool resetHigh_ = false;
-  Nanos resetSince_ = 0;
   struct Byte {
     Nanos readyAt;
     std::uint8_t value;
   };
-  std::deque<Byte> readBuffer_;
-  std::uint8_t lastRead_ = 0xFF;
-  Nanos busyUntil_ = 0;
+  // Everything a reset puts back, with its power-on value.
+  struct State {
+    // Reset and the read buffer.
+    bool resetHigh = false;
+    Nanos resetSince = 0;
+    std::deque<Byte> readBuffer;
+    std::uint8_t lastRead = 0xFF;
+    Nanos busyUntil = 0;
 
-  // Command bytes.
-  std::uint8_t command_ = 0;
-  int argsWanted_ = 0;
-  std::vector<std::uint8_t> args_;
+    // Command bytes.
+    std::uint8_t command = 0;
+    int argsWanted = 0;
+    std::vector<std::uint8_t> args;
 
-  std::uint8_t timeConstant_ = kPowerOnTimeConstant;
-  bool speaker_ = false;
-  bool irqHigh_ = false;  // raised and not yet acknowledged: no new edge until then
-  std::uint64_t interrupts_ = 0;
-  std::optional<Nanos> acknowledgedAt_;
-  Nanos transferStartedAt_ = 0;
+    std::uint8_t timeConstant = kPowerOnTimeConstant;
+    bool speaker = false;
+    bool irqHigh = false;  // raised and not yet acknowledged: no new edge until then
+    std::uint64_t interrupts = 0;
+    std::optional<Nanos> acknowledgedAt;
+    Nanos transferStartedAt = 0;
 
-  // The transfer: byte k at anchorTime_ + (k - anchorIndex_) * period.
-  bool active_ = false;
-  bool paused_ = false;
-  std::uint32_t length_ = 0;
-  std::uint32_t fetched_ = 0;
-  Nanos anchorTime_ = 0;
-  std::uint32_t anchorIndex_ = 0;
+    // The transfer: byte k at anchorTime + (k - anchorIndex) * period.
+    bool active = false;
+    bool paused = false;
+    std::uint32_t length = 0;
+    std::uint32_t fetched = 0;
+    Nanos anchorTime = 0;
+    std::uint32_t anchorIndex = 0;
+
+    std::uint64_t gridDone = 0;  // output frames made since gridOrigin_
+  };
+  State state_;
   Registration endEvent_;
 
   // The output: frame j (from 1) ends at gridOrigin_ + j * period.
   Nanos gridOrigin_ = 0;
-  std::uint64_t gridDone_ = 0;
   float dac_ = 0.0f;   // the last byte fetched, as -1..1
   float gate_ = 0.0f;  // speaker level 0..1
   std::vector<float> out_;

@@ -1,12 +1,15 @@
 #pragma once
 // The VGA: sequencer, graphics controller, CRT controller, attribute controller, DAC and input
-// status at ports 3C0h-3CFh and 3D4h/3D5h/3DAh; the four planes behind the A000h window; the
-// beam, from which the status bits are computed; and the scan-out, which produces each line of
-// the picture when the beam passes it (only while somebody wants pictures).
+// status at ports 3C0h-3CFh and 3D4h/3D5h/3DAh (their values in one record, `vga_state.h`);
+// the four planes behind the A000h window (`vga_memory.h`); the beam, from which the status bits
+// are computed; and the scan-out (`vga_scanout.h`), which produces each line of the picture
+// when the beam passes it (only while somebody wants pictures).
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
+#include "pc/core/device.h"
 #include "pc/core/memory.h"
 #include "pc/core/port_bus.h"
 #include "pc/core/scheduler.h"
@@ -15,42 +18,13 @@
 #include "pc/video/frame.h"
 #include "pc/video/vga_memory.h"
 #include "pc/video/vga_palettes.h"
+#include "pc/video/vga_scanout.h"
+#include "pc/video/vga_state.h"
 #include "pc/video/vga_timing.h"
 
 namespace pc {
 
-namespace vga_reg {
-// Sequencer
-inline constexpr std::uint8_t kSeqReset = 0x00;
-inline constexpr std::uint8_t kSeqMapMask = 0x02;
-inline constexpr std::uint8_t kSeqMemoryMode = 0x04;
-// Graphics controller
-inline constexpr std::uint8_t kGcSetReset = 0x00;
-inline constexpr std::uint8_t kGcEnableSetReset = 0x01;
-inline constexpr std::uint8_t kGcColourCompare = 0x02;
-inline constexpr std::uint8_t kGcDataRotate = 0x03;
-inline constexpr std::uint8_t kGcReadMap = 0x04;
-inline constexpr std::uint8_t kGcMode = 0x05;
-inline constexpr std::uint8_t kGcMisc = 0x06;
-inline constexpr std::uint8_t kGcColourDontCare = 0x07;
-inline constexpr std::uint8_t kGcBitMask = 0x08;
-// CRT controller
-inline constexpr std::uint8_t kCrtcStartHigh = 0x0C;
-inline constexpr std::uint8_t kCrtcStartLow = 0x0D;
-inline constexpr std::uint8_t kCrtcCursorHigh = 0x0E;
-inline constexpr std::uint8_t kCrtcCursorLow = 0x0F;
-inline constexpr std::uint8_t kCrtcOffset = 0x13;
-inline constexpr std::uint8_t kCrtcUnderline = 0x14;
-inline constexpr std::uint8_t kCrtcModeControl = 0x17;
-// Attribute controller
-inline constexpr std::uint8_t kAttrModeControl = 0x10;
-inline constexpr std::uint8_t kAttrOverscan = 0x11;
-inline constexpr std::uint8_t kAttrPlaneEnable = 0x12;
-inline constexpr std::uint8_t kAttrPanning = 0x13;
-inline constexpr std::uint8_t kAttrColourSelect = 0x14;
-}  // namespace vga_reg
-
-class Vga final : public VideoMemory {
+class Vga final : public VideoMemory, public Device {
  public:
   static constexpr std::uint32_t kTextBase = 0xB8000;  // text screen in the first megabyte
 
@@ -60,7 +34,7 @@ class Vga final : public VideoMemory {
   ~Vga() override;
   // Power-on: registers, DAC and planes as the adapter comes up (the video BIOS then sets a
   // mode). The beam runs on, and so do pictures for a frame sink.
-  void reset();
+  void reset() override;
   Vga(const Vga&) = delete;
   Vga& operator=(const Vga&) = delete;
 
@@ -69,7 +43,7 @@ class Vga final : public VideoMemory {
   std::uint8_t read(std::uint16_t offset) override { return planes_.read(offset); }
   // Writes first let the beam catch up, so a line already passed shows the old contents.
   void write(std::uint16_t offset, std::uint8_t value) override {
-    if (scheduler_.now() >= nextScan_) [[unlikely]]
+    if (scheduler_.now() >= scanout_.nextScan()) [[unlikely]]
       return writeAfterScan(offset, value);
     planes_.write(offset, value);
   }
@@ -95,42 +69,38 @@ class Vga final : public VideoMemory {
     planes_.move(to, from, count);
   }
   // The scan-out reads the planes when the beam reaches the next line.
-  Nanos batchUntil() const override { return nextScan_; }
+  Nanos batchUntil() const override { return scanout_.nextScan(); }
 
   // --- Registers, as the ports reach them (the BIOS uses these too) ----------------------
   void writeSequencer(std::uint8_t index, std::uint8_t value);
   void writeGraphics(std::uint8_t index, std::uint8_t value);
   void writeCrtc(std::uint8_t index, std::uint8_t value);
   void writeAttribute(std::uint8_t index, std::uint8_t value);
-  void writeMiscOutput(std::uint8_t value) { misc_ = value; }
+  void writeMiscOutput(std::uint8_t value) { state_.misc = value; }
   // A write to 3C0h in its address state (bit 5 keeps the screen on).
   void writeAttributeIndex(std::uint8_t value);
   void setDacEntry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
   void loadDac(const DacTable& table);
   void setPelMask(std::uint8_t mask);
 
-  std::uint8_t sequencer(std::uint8_t index) const { return seq_[index % seq_.size()]; }
-  std::uint8_t graphics(std::uint8_t index) const { return gc_[index % gc_.size()]; }
-  std::uint8_t crtc(std::uint8_t index) const { return crtc_[index % crtc_.size()]; }
-  std::uint8_t attribute(std::uint8_t index) const { return attr_[index % attr_.size()]; }
+  std::uint8_t sequencer(std::uint8_t index) const { return state_.seq[index % state_.seq.size()]; }
+  std::uint8_t graphics(std::uint8_t index) const { return state_.gc[index % state_.gc.size()]; }
+  std::uint8_t crtc(std::uint8_t index) const { return state_.crtc[index % state_.crtc.size()]; }
+  std::uint8_t attribute(std::uint8_t index) const {
+    return state_.attr[index % state_.attr.size()];
+  }
   std::array<std::uint8_t, 3> dacEntry(std::uint8_t index) const {
-    return {dac_[index * 3u], dac_[index * 3u + 1], dac_[index * 3u + 2]};
+    return {state_.dac[index * 3u], state_.dac[index * 3u + 1], state_.dac[index * 3u + 2]};
   }
 
-  std::uint16_t startAddressRegister() const {
-    return static_cast<std::uint16_t>(crtc_[vga_reg::kCrtcStartHigh] << 8 |
-                                      crtc_[vga_reg::kCrtcStartLow]);
-  }
+  std::uint16_t startAddressRegister() const { return state_.startAddressRegister(); }
   // The start address the beam uses in the current frame: the register as it was at the start
   // of the last vertical retrace.
-  std::uint16_t displayedStartAddress();
+  std::uint16_t displayedStartAddress() { return scanout_.displayedStartAddress(); }
   // Pixels the picture is shifted left by (256-colour modes).
-  int panningPixels() const { return (attr_[vga_reg::kAttrPanning] & 7) >> 1; }
-  bool textMode() const { return (gc_[vga_reg::kGcMisc] & 1) == 0; }
-  bool screenEnabled() const { return (attrIndex_ & 0x20) != 0; }
-
-  // Input Status 1 as a read of 3DAh would give it now (without resetting the flip-flop).
-  std::uint8_t inputStatus() const;
+  int panningPixels() const { return state_.panningPixels(); }
+  bool textMode() const { return state_.textMode(); }
+  bool screenEnabled() const { return state_.screenEnabled(); }
 
   VgaMemory& planes() { return planes_; }
   const VgaMemory& planes() const { return planes_; }
@@ -138,18 +108,18 @@ class Vga final : public VideoMemory {
   // --- Pictures ----------------------------------------------------------------------------
   // With a sink, every line is scanned out when the beam passes it and each finished frame is
   // handed over; without one, nothing is rendered at all.
-  void setFrameSink(std::function<void(const Frame&)> sink);
-  bool picturesWanted() const { return static_cast<bool>(sink_); }
+  void setFrameSink(std::function<void(const Frame&)> sink) {
+    scanout_.setFrameSink(std::move(sink));
+  }
+  bool picturesWanted() const { return scanout_.picturesWanted(); }
   // Scans out every line the beam has passed by now; also takes over the start address at
   // each retrace start passed.
-  void catchUp();
+  void catchUp() { scanout_.catchUp(); }
   // Before the CPU touches the planes: the lines the beam has passed are taken first.
   void scanUpToNow() {
-    if (scheduler_.now() >= nextScan_) [[unlikely]]
+    if (scheduler_.now() >= scanout_.nextScan()) [[unlikely]]
       catchUp();
   }
-  // Frames handed to the sink since pictures were switched on.
-  std::uint64_t framesCompleted() const { return framesCompleted_; }
 
  private:
   Nanos now() const;
@@ -158,27 +128,18 @@ class Vga final : public VideoMemory {
   void writePort(std::uint16_t port, std::uint8_t value);
   // Reads or writes of an index beyond a register file's end.
   void unknownIndex(const char* file, std::uint8_t index, bool write);
-  void syncLatch(Nanos t);
   // Map Mask changes around every few stores and shapes only the CPU's writes, not the
   // picture: the beam need not catch up first.
   void writeMapMask(std::uint8_t value) {
-    seq_[vga_reg::kSeqMapMask] = value;
+    state_.seq[vga_reg::kSeqMapMask] = value;
     planes_.setMapMask(value);
   }
   void fillPairs(std::uint16_t offset, std::uint32_t count, std::uint16_t value);
   // A write once the beam has caught up: out of line, so that the usual write calls nothing.
   void writeAfterScan(std::uint16_t offset, std::uint8_t value);
   void updateMemoryLogic();
-  void powerOnRegisters();
-  void scheduleFrameEnd();
-  void beginFrame(Nanos at);
-  void scanLine(int line);
-  void blankLine(int line);
-  void beforeChange();  // lets the beam catch up and notes that the picture may change
-  std::uint64_t changes() const { return planes_.changes() + registerChanges_ + textChanges_; }
-  void finishFrame(Nanos at);
-  void renderGraphicsRow(int row);
-  void renderTextLine(int line);
+  // Lets the beam catch up and notes that the picture may change.
+  void beforeChange() { scanout_.beforeRegisterChange(); }
 
   Scheduler& scheduler_;
   PortBus& bus_;
@@ -188,51 +149,10 @@ class Vga final : public VideoMemory {
   PortHandle crtcPorts_;
   VgaMemory planes_;
 
-  std::array<std::uint8_t, 8> seq_{};
-  std::array<std::uint8_t, 9> gc_{};
-  std::array<std::uint8_t, 0x19> crtc_{};
-  std::array<std::uint8_t, 0x15> attr_{};
-  std::uint8_t seqIndex_ = 0;
-  std::uint8_t gcIndex_ = 0;
-  std::uint8_t crtcIndex_ = 0;
-  std::uint8_t attrIndex_ = 0x20;
-  bool attrData_ = false;  // flip-flop: the next write to 3C0h is data
-  std::uint8_t misc_ = 0x63;
+  VgaState state_;
 
-  DacTable dac_{};
-  std::array<std::uint8_t, 256 * 3> dacRgb_{};  // dac_ widened to 8 bits
-  // The same, one word an entry with red in the low byte: four pixels go out in two stores.
-  std::array<std::uint32_t, 256> dacWords_{};
-  std::uint8_t pelMask_ = 0xFF;
-  std::uint8_t dacWriteIndex_ = 0;
-  std::uint8_t dacReadIndex_ = 0;
-  std::uint8_t dacWriteComponent_ = 0;
-  std::uint8_t dacReadComponent_ = 0;
-  std::array<std::uint8_t, 3> dacPending_{};
-  bool dacReading_ = false;
-
-  // Start address latch.
-  std::uint16_t latchedStart_ = 0;
-  Nanos nextRetrace_ = vga_timing::TimeOfLine(0, vga_timing::kRetraceStartLine);
   vga_timing::StatusTracker status_;
-
-  // Scan-out.
-  std::function<void(const Frame&)> sink_;
-  Nanos nextScan_ = kNever;  // start time of the next line to produce; kNever: no pictures
-  std::int64_t scanFrame_ = 0;
-  int scanLine_ = 0;
-  std::uint32_t rowAddress_ = 0;
-  Frame frame_;
-  // Change counting, so that a frame equal to the last one costs no pixel work.
-  static constexpr std::uint64_t kNoFrameYet = ~std::uint64_t{0};
-  std::uint64_t registerChanges_ = 0;
-  std::uint64_t textChanges_ = 0;
-  std::uint64_t changesAtFrameStart_ = kNoFrameYet;
-  std::uint16_t startAtFrameStart_ = 0;
-  bool reuseLines_ = false;
-  std::array<std::uint8_t, 0x8000> textSnapshot_{};
-  std::uint64_t framesCompleted_ = 0;
-  Registration frameEvent_;
+  VgaScanout scanout_{scheduler_, planes_, memory_.at(kTextBase), state_};
 };
 
 }  // namespace pc

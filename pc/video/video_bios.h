@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pc/core/cpu.h"
+#include "pc/core/device.h"
 #include "pc/core/memory.h"
 #include "pc/core/registers.h"
 #include "pc/core/unimplemented_accesses.h"
@@ -13,7 +14,7 @@ namespace pc {
 
 class Vga;
 
-class VideoBios {
+class VideoBios final : public Device {
  public:
   static constexpr std::uint8_t kTextMode = 0x03;
   static constexpr std::uint8_t kGraphicsMode = 0x13;
@@ -21,7 +22,7 @@ class VideoBios {
   // A VGA BIOS function it does not provide goes to `unimplemented`.
   VideoBios(Cpu& cpu, Memory& memory, Vga& vga, UnimplementedAccesses& unimplemented);
   // Power-on: vector 10h taken and the text screen set up, as the BIOS leaves them.
-  void reset();
+  void reset() override;
 
   // Programs the adapter for mode 3 or 13h (other numbers are ignored); `clear` = false keeps
   // video memory, as mode numbers with bit 7 set ask. Takes no virtual time itself.

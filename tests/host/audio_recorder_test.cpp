@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "support/run_program.h"
-#include "tests/pc/sound/audio_analysis.h"
+#include "support/sound_file.h"
+#include "tests/support/audio_analysis.h"
 
 namespace {
 
@@ -53,19 +54,9 @@ std::vector<float> Tone() {
   return s;
 }
 
-struct ReadBack {
-  SF_INFO info{};
-  std::vector<float> samples;
-};
-
-ReadBack Read(const fs::path& path) {
-  ReadBack r;
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &r.info);
-  EXPECT_NE(f, nullptr) << path;
-  if (!f) return r;
-  r.samples.resize(static_cast<std::size_t>(r.info.frames * r.info.channels));
-  sf_readf_float(f, r.samples.data(), r.info.frames);
-  sf_close(f);
+testsupport::SoundFile Read(const fs::path& path) {
+  testsupport::SoundFile r = testsupport::ReadSoundFile(path);
+  EXPECT_TRUE(r.opened) << path;
   return r;
 }
 
@@ -77,12 +68,12 @@ TEST(AudioRecorder, WritesWavOrFlacByName) {
       rec.writeAudio(Tone());
       rec.commit();
     }
-    ReadBack r = Read(dir / name);
-    EXPECT_EQ(r.info.samplerate, 48000) << name;
-    EXPECT_EQ(r.info.channels, 2);
+    testsupport::SoundFile r = Read(dir / name);
+    EXPECT_EQ(r.rate, 48000) << name;
+    EXPECT_EQ(r.channels, 2);
     int major = std::string(name).ends_with("FLAC") ? SF_FORMAT_FLAC : SF_FORMAT_WAV;
-    EXPECT_EQ(r.info.format, major | SF_FORMAT_PCM_16) << name;
-    ASSERT_EQ(r.info.frames, 12000);
+    EXPECT_EQ(r.format, major | SF_FORMAT_PCM_16) << name;
+    ASSERT_EQ(r.frames, 12000);
     std::vector<float> left = audiotest::Channel(r.samples, 2, 0);
     EXPECT_NEAR(audiotest::ZeroCrossingFrequency(left, 48000), 440.0, 440 * 0.005);
     EXPECT_NEAR(audiotest::Peak(left), 0.5f, 0.001f);
@@ -109,7 +100,7 @@ TEST(AudioRecorder, ClipsBeyondFullScale) {
     rec.writeAudio(loud);
     rec.commit();
   }
-  ReadBack r = Read(dir / "loud.wav");
+  testsupport::SoundFile r = Read(dir / "loud.wav");
   ASSERT_EQ(r.samples.size(), 4u);
   EXPECT_NEAR(r.samples[0], 1.0f, 1e-4f);
   EXPECT_NEAR(r.samples[1], -1.0f, 1e-4f);
@@ -213,8 +204,8 @@ TEST(AudioRecorder, ProgramRecordsItsRunAndBadPathsExitWith2) {
   auto ok = testsupport::RunProgram(TESTPROG_PATH, {"--headless", "--keys", "0.5:7",
                                                     "--record-audio", (dir / "run.wav").string()});
   EXPECT_EQ(ok.status, 7) << ok.err;
-  ReadBack r = Read(dir / "run.wav");
-  EXPECT_NEAR(static_cast<double>(r.info.frames), 0.5 * 48000, 48) << "as long as the run";
+  testsupport::SoundFile r = Read(dir / "run.wav");
+  EXPECT_NEAR(static_cast<double>(r.frames), 0.5 * 48000, 48) << "as long as the run";
 
   auto bad = testsupport::RunProgram(
       TESTPROG_PATH, {"--headless", "--record-audio", (dir / "no" / "run.wav").string()});

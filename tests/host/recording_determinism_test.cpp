@@ -1,7 +1,6 @@
 // A recording is a function of what the program does in virtual time, not of when the host
 // happens to collect the sound.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -10,6 +9,9 @@
 
 #include "host/capture/audio_recorder.h"
 #include "pc/machine.h"
+#include "support/audio_analysis.h"
+#include "support/gus_ports.h"
+#include "support/sound_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,15 +22,6 @@ void Dsp(pc::Machine& m, std::uint8_t v) {
   while (m.in(0x22C) & 0x80) {
   }
   m.out(0x22C, v);
-}
-
-void GusReg(pc::Machine& m, std::uint8_t r, std::uint16_t v, bool word) {
-  m.out(0x343, r);
-  if (word) {
-    m.outw(0x344, v);
-  } else {
-    m.out(0x345, static_cast<std::uint8_t>(v));
-  }
 }
 
 // Both cards playing, with changes of rate, volume and pitch along the way.
@@ -55,33 +48,33 @@ std::string Record(const fs::path& file, pc::Nanos hookInterval) {
   for (int b : {0xD1, 0x40, 0xD3, 0x14, 0xFF, 0xFF}) Dsp(m, static_cast<std::uint8_t>(b));
 
   // Wavetable card: a looped sine on voice 0, 20 voices.
-  GusReg(m, 0x4C, 1, false);
-  GusReg(m, 0x0E, 0xD3, false);
+  testsupport::GusPorts g{m};
+  g.byteReg(0x4C, 1);
+  g.byteReg(0x0E, 0xD3);
   for (int i = 0; i < 64; ++i) {
-    GusReg(m, 0x43, static_cast<std::uint16_t>(i), true);
-    GusReg(m, 0x44, 0, false);
-    m.out(0x347, static_cast<std::uint8_t>(std::lround(90 * std::sin(i * std::numbers::pi / 32))));
+    g.poke(static_cast<std::uint32_t>(i),
+           static_cast<std::uint8_t>(std::lround(90 * std::sin(i * std::numbers::pi / 32))));
   }
-  m.out(0x342, 0);
-  GusReg(m, 0x02, 0, true);
-  GusReg(m, 0x03, 0, true);
-  GusReg(m, 0x04, 0, true);
-  GusReg(m, 0x05, 64 << 9, true);
-  GusReg(m, 0x01, 2000, true);
-  GusReg(m, 0x09, 0x4000, true);
-  GusReg(m, 0x06, 0x3F, false);
-  GusReg(m, 0x07, 0x40, false);
-  GusReg(m, 0x08, 0xE0, false);
-  GusReg(m, 0x00, 0x08, false);
-  GusReg(m, 0x4C, 3, false);
+  g.voice(0);
+  g.wordReg(0x02, 0);
+  g.wordReg(0x03, 0);
+  g.wordReg(0x04, 0);
+  g.wordReg(0x05, 64 << 9);
+  g.wordReg(0x01, 2000);
+  g.wordReg(0x09, 0x4000);
+  g.byteReg(0x06, 0x3F);
+  g.byteReg(0x07, 0x40);
+  g.byteReg(0x08, 0xE0);
+  g.byteReg(0x00, 0x08);
+  g.byteReg(0x4C, 3);
   m.out(0x240, 1);
-  GusReg(m, 0x0D, 0x00, false);
+  g.byteReg(0x0D, 0x00);
 
   m.advance(120 * pc::kNanosPerMilli);
   Dsp(m, 0x40);
   Dsp(m, 0xB0);  // another rate mid-transfer
-  m.out(0x342, 0);
-  GusReg(m, 0x01, 3000, true);
+  g.voice(0);
+  g.wordReg(0x01, 3000);
   m.advance(80 * pc::kNanosPerMilli);
   Dsp(m, 0xD3);
   m.advance(30 * pc::kNanosPerMilli);
@@ -98,20 +91,14 @@ TEST(Recording, IdenticalRunsGiveIdenticalBytesWhateverTheHostRhythm) {
   std::string b = Record(dir / "b.wav", 3'300'007);
   std::string c = Record(dir / "c.wav", pc::kNanosPerMilli);
 
-  SF_INFO info{};
-  SNDFILE* f = sf_open((dir / "a.wav").c_str(), SFM_READ, &info);
-  ASSERT_NE(f, nullptr);
-  std::vector<short> pcm(static_cast<std::size_t>(info.frames * 2));
-  sf_readf_short(f, pcm.data(), info.frames);
-  sf_close(f);
+  testsupport::SoundFile sound = testsupport::ReadSoundFile(dir / "a.wav");
   fs::remove_all(dir);
+  ASSERT_TRUE(sound.opened);
 
   EXPECT_GT(a.size(), 40000u);
   EXPECT_EQ(a, c) << "same run, same bytes";
   EXPECT_EQ(a, b) << "collecting the sound at other moments changes nothing";
-  short peak = 0;
-  for (short s : pcm) peak = std::max<short>(peak, static_cast<short>(std::abs(s)));
-  EXPECT_GT(peak, 3000) << "both cards are heard";
+  EXPECT_GT(audiotest::Peak(sound.samples), 3000 / 32768.0f) << "both cards are heard";
 }
 
 }  // namespace

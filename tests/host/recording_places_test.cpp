@@ -17,6 +17,7 @@
 
 #include "support/child_process.h"
 #include "support/run_program.h"
+#include "support/sound_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -51,16 +52,9 @@ struct Sound {
 };
 
 Sound ReadSound(const std::string& path) {
-  Sound s;
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return s;
-  std::vector<short> buffer(4096 * 2);
-  s.frames = 0;
-  for (sf_count_t n; (n = sf_readf_short(f, buffer.data(), 4096)) > 0;) s.frames += n;
-  s.format = info.format;
-  sf_close(f);
-  return s;
+  testsupport::SoundFile file = testsupport::ReadSoundFile(path);
+  if (!file.opened) return {};
+  return {file.frames, file.format};
 }
 
 // A Y4M file of whole frames: how many, or -1 when it is not one.

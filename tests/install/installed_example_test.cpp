@@ -2,7 +2,6 @@
 // module on either card, paints where the mouse was clicked, shows whole frames with the ball
 // in them (drawn on the hidden page, then flipped), and ends on a key back in text mode.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,7 +12,9 @@
 
 #include "pc/video/vga_palettes.h"
 #include "png_image.h"
+#include "support/audio_analysis.h"
 #include "support/run_on_emulated_pc.h"
+#include "support/sound_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -65,20 +66,11 @@ Area PixelsOf(const PngImage& image, std::uint8_t colour) {
   return a;
 }
 
+// RMS of a recording over [from, to) seconds; -1 when it cannot be read or holds nothing there.
 double Rms(const std::string& wav, double from, double to) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
-  if (!f) return -1;
-  std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(f, samples.data(), info.frames);
-  sf_close(f);
-  auto first = static_cast<std::size_t>(from * info.samplerate) * info.channels;
-  auto last =
-      std::min(samples.size(), static_cast<std::size_t>(to * info.samplerate) * info.channels);
-  if (first >= last) return -1;
-  double sum = 0;
-  for (std::size_t i = first; i < last; ++i) sum += samples[i] * samples[i];
-  return std::sqrt(sum / static_cast<double>(last - first));
+  testsupport::SoundFile sound = testsupport::ReadSoundFile(wav);
+  std::span<const float> part = sound.between(from, to);
+  return part.empty() ? -1 : audiotest::Rms(part);
 }
 
 TEST_F(InstalledExample, PaintsAndWipesWithTheMouseAndFlipsWholeFrames) {

@@ -1,5 +1,7 @@
 #include "tests/music/fake_sb.h"
 
+#include "pc/core/dma_controller.h"
+
 namespace musictest {
 
 FakeSb::FakeSb(pc::Machine& machine, FakeSbOptions options) : machine_(machine), options_(options) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/core/dma_controller.h"
 #include "pc/machine.h"
 
 namespace musictest {

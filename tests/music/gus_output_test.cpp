@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "music/gus.h"
-#include "music/gus_channel.h"
+#include "music/gus_sequencer.h"
 #include "music/player_state.h"
 #include "music/tables.h"
 #include "pc/machine.h"

@@ -17,6 +17,7 @@
 #include "tests/music/song_harness.h"
 #include "tests/pc/sound/sound_capture.h"
 #include "timer/clock.h"
+#include "tools/compressed_module.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using musictest::C;
 // Plays `song` from a compressed module file for `seconds` and returns the left channel.
 std::vector<float> Play(const modfile::Module& song, double seconds) {
   testsupport::TempDir dir;
-  dir.Write("SONG.CMP", musictest::Compress(modfile::Serialize(song)));
+  dir.Write("SONG.CMP", cmod::Pack(modfile::Serialize(song), /*quick=*/true));
   pc::Machine machine(pc::MachineConfig{.dosDirectory = dir.path().string()});
   rt::Session session(machine);
   ModuleRecord* module = nullptr;

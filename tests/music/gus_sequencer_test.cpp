@@ -1,9 +1,10 @@
+#include "music/gus_sequencer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "music/gus_channel.h"
 #include "music/player_state.h"
 #include "music/tables.h"
 #include "tests/music/song_harness.h"

@@ -10,6 +10,7 @@
 #include "runtime/session.h"
 #include "support/temp_dir.h"
 #include "tests/music/module_files.h"
+#include "tools/compressed_module.h"
 #include "tools/mod_file.h"
 
 namespace {
@@ -19,7 +20,7 @@ bool LoaderAccepts(const std::vector<std::uint8_t>& mod) {
   testsupport::TempDir dir;
   pc::Machine machine(pc::MachineConfig{.dosDirectory = dir.path().string()});
   rt::Session session(machine);
-  dir.Write("MOD.CMP", musictest::Compress(mod));
+  dir.Write("MOD.CMP", cmod::Pack(mod, /*quick=*/true));
   ModuleRecord* module = nullptr;
   std::uint8_t result = LoadModule("MOD.CMP", 0, module);
   EXPECT_TRUE(result == 0 || result == 2) << int(result);

@@ -12,10 +12,10 @@
 #include "runtime/system.h"
 #include "support/temp_dir.h"
 #include "tests/music/module_files.h"
+#include "tools/compressed_module.h"
 
 namespace {
 
-using musictest::Compress;
 using musictest::SmallModule;
 
 class Loader : public ::testing::Test {
@@ -30,7 +30,9 @@ class Loader : public ::testing::Test {
     module_ = nullptr;
     return LoadModule("MOD.CMP", offset, module_);
   }
-  std::uint8_t load(const modfile::Module& m) { return load(Compress(modfile::Serialize(m))); }
+  std::uint8_t load(const modfile::Module& m) {
+    return load(cmod::Pack(modfile::Serialize(m), /*quick=*/true));
+  }
 
   // The module's bytes in emulated memory match what was written.
   void expectContents(const modfile::Module& m) {
@@ -161,7 +163,7 @@ TEST_F(Loader, ExtraOutputAfterTheModuleIsDropped) {
   modfile::Module m = SmallModule();
   std::vector<std::uint8_t> bytes = modfile::Serialize(m);
   bytes.resize(bytes.size() + 9000, 0xEE);
-  ASSERT_EQ(load(Compress(bytes)), 0);
+  ASSERT_EQ(load(cmod::Pack(bytes, /*quick=*/true)), 0);
   expectContents(m);
   expectNoLeak();
 }
@@ -169,7 +171,7 @@ TEST_F(Loader, ExtraOutputAfterTheModuleIsDropped) {
 TEST_F(Loader, ModuleAtAnOffsetLoadsTheSame) {
   modfile::Module m = SmallModule(6, 5000);
   std::vector<std::uint8_t> file(777, 0x42);
-  std::vector<std::uint8_t> packed = Compress(modfile::Serialize(m));
+  std::vector<std::uint8_t> packed = cmod::Pack(modfile::Serialize(m), /*quick=*/true);
   file.insert(file.end(), packed.begin(), packed.end());
   file.resize(file.size() + 100, 0x13);
   ASSERT_EQ(load(file, 777), 0);
@@ -185,7 +187,8 @@ TEST_F(Loader, OpenFailureIsResult1) {
 }
 
 TEST_F(Loader, CorruptStreamsNeverLeak) {
-  std::vector<std::uint8_t> whole = Compress(modfile::Serialize(SmallModule(8, 12000)));
+  std::vector<std::uint8_t> whole =
+      cmod::Pack(modfile::Serialize(SmallModule(8, 12000)), /*quick=*/true);
   for (int seed = 1; seed <= 20; ++seed) {
     std::vector<std::uint8_t> file = whole;
     for (std::size_t i = 6 + seed; i < file.size(); i += 5 + seed)
@@ -202,13 +205,15 @@ TEST_F(Loader, CorruptStreamsNeverLeak) {
 TEST_F(Loader, BadModuleFilesGiveTheirDefinedResult) {
   using Bytes = std::vector<std::uint8_t>;
   const Bytes mod = modfile::Serialize(SmallModule(4, 1000));  // 1084 + 1024 + 1000 bytes
-  const Bytes packed = Compress(mod);
+  const Bytes packed = cmod::Pack(mod, /*quick=*/true);
   auto edited = [&](auto edit) {
     Bytes b = mod;
     edit(b);
-    return Compress(b);
+    return cmod::Pack(b, /*quick=*/true);
   };
-  auto cut = [&](std::size_t n) { return Compress(Bytes(mod.begin(), mod.begin() + long(n))); };
+  auto cut = [&](std::size_t n) {
+    return cmod::Pack(Bytes(mod.begin(), mod.begin() + long(n)), /*quick=*/true);
+  };
   auto withL = [&](std::uint32_t l) {
     Bytes b = packed;
     for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(l >> (8 * i));
@@ -222,7 +227,7 @@ TEST_F(Loader, BadModuleFilesGiveTheirDefinedResult) {
     Bytes b = mod;
     b[952 + 127] = highest;
     b.insert(b.begin() + 1084 + 1024, std::size_t{highest} * 1024, 0);
-    return Compress(b);
+    return cmod::Pack(b, /*quick=*/true);
   };
   const auto packedSize = static_cast<std::uint32_t>(packed.size() - 4);
   constexpr int kIoError = -100;
@@ -268,7 +273,7 @@ TEST_F(Loader, BadModuleFilesGiveTheirDefinedResult) {
          Bytes b = mod;
          sampleWords(b, 0, 0x7FFF);
          b.resize(b.size() - 1000 + 65534, 0x11);
-         return Compress(b);
+         return cmod::Pack(b, /*quick=*/true);
        }(),
        0, [](const ModuleRecord& m) { EXPECT_EQ(m.SampleLength[0], 65534); }},
       {"sample of 32768 words", edited([&](Bytes& b) { sampleWords(b, 0, 0x8000); }), 2},

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "music/gus_channel.h"
+#include "music/gus_sequencer.h"
 #include "music/player_state.h"
 #include "tools/mod_file.h"
 

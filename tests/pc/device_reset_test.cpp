@@ -41,10 +41,7 @@ constexpr Nanos kLookLater = 7 * pc::kNanosPerMilli;
 using pctest::FakeCpu;
 
 // The core pieces a device is built from, and one slot for each kind of device.
-struct Rig {
-  pc::UnimplementedAccesses unimplemented;
-  pc::PortBus ports{unimplemented};
-  pc::Scheduler clock;
+struct Rig : pctest::TimedBus {
   pc::Memory memory;
   pc::AudioMixer mixer;
   FakeCpu cpu;
@@ -65,15 +62,6 @@ struct Rig {
 
   pc::InterruptLine line(int n) {
     return pc::InterruptLine(n, [this](int l) { raised[l].push_back(clock.now()); });
-  }
-  void out(std::uint16_t port, std::uint8_t value) {
-    ports.write8(port, value);
-    clock.runUntil(clock.now() + pc::kPortAccessCost);
-  }
-  std::uint8_t in(std::uint16_t port) {
-    std::uint8_t v = ports.read8(port);
-    clock.runUntil(clock.now() + pc::kPortAccessCost);
-    return v;
   }
   pc::Registers call(std::uint8_t vector, std::uint16_t ax, std::uint16_t bx = 0,
                      std::uint16_t cx = 0, std::uint16_t dx = 0) {

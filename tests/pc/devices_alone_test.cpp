@@ -35,21 +35,7 @@ struct FakeLine {
 
 using pctest::FakeCpu;
 
-// Port accesses that take the time an access takes, as the CPU's would.
-struct Bus {
-  pc::UnimplementedAccesses unimplemented;
-  pc::PortBus ports{unimplemented};
-  pc::Scheduler clock;
-  void out(std::uint16_t port, std::uint8_t value) {
-    ports.write8(port, value);
-    clock.runUntil(clock.now() + pc::kPortAccessCost);
-  }
-  std::uint8_t in(std::uint16_t port) {
-    std::uint8_t v = ports.read8(port);
-    clock.runUntil(clock.now() + pc::kPortAccessCost);
-    return v;
-  }
-};
+using Bus = pctest::TimedBus;
 
 TEST(DevicesAlone, DspTransferRaisesItsLineOnceAtTheEndThroughARealDmaChannel) {
   Bus bus;

@@ -1,12 +1,17 @@
 #pragma once
-// A CPU for devices built without a Machine: it keeps the vectors, runs INT n at once and
-// records the software interrupts and port output; time does not pass through it.
+// The CPU's side for devices built without a Machine: a CPU that keeps the vectors, runs INT n
+// at once and records the software interrupts and port output (time does not pass through it),
+// and port accesses that take an access's time, as the CPU's would.
 #include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "pc/core/costs.h"
 #include "pc/core/cpu.h"
+#include "pc/core/port_bus.h"
+#include "pc/core/scheduler.h"
+#include "pc/core/unimplemented_accesses.h"
 
 namespace pctest {
 
@@ -26,6 +31,22 @@ class FakeCpu final : public pc::Cpu {
   void advance(pc::Nanos) override {}
   void idle(pc::Nanos) override {}
   void notePoll(std::uint32_t, std::uint32_t, pc::Nanos, pc::Nanos) override {}
+};
+
+// Port accesses that take the time an access takes, as the CPU's would.
+struct TimedBus {
+  pc::UnimplementedAccesses unimplemented;
+  pc::PortBus ports{unimplemented};
+  pc::Scheduler clock;
+  void out(std::uint16_t port, std::uint8_t value) {
+    ports.write8(port, value);
+    clock.runUntil(clock.now() + pc::kPortAccessCost);
+  }
+  std::uint8_t in(std::uint16_t port) {
+    std::uint8_t v = ports.read8(port);
+    clock.runUntil(clock.now() + pc::kPortAccessCost);
+    return v;
+  }
 };
 
 }  // namespace pctest

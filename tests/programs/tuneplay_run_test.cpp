@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "support/audio_analysis.h"
 #include "support/run_on_emulated_pc.h"
+#include "support/sound_file.h"
 #include "support/temp_dir.h"
 #include "tests/music/module_files.h"
 #include "tests/music/sb_harness.h"
 #include "tests/music/song_harness.h"
+#include "tools/compressed_module.h"
 #include "tools/demo_song.h"
 #include "tools/mod_file.h"
 
@@ -123,9 +125,9 @@ TEST(TuneplayRun, RunTimeErrorsOfTheLoadKeepTheProgramsLineAndGetAHint) {
   testsupport::TempDir dir("tuneplay_runtime_errors");
   modfile::Module big = musictest::TinySong();
   for (int i = 0; i < 12; ++i) big.samples[i].data.assign(60000, 0x20);  // 705 KiB with the pattern
-  dir.Write("big.cmod", musictest::Compress(modfile::Serialize(big)));
+  dir.Write("big.cmod", cmod::Pack(modfile::Serialize(big), /*quick=*/true));
   const std::vector<std::uint8_t> small =
-      musictest::Compress(modfile::Serialize(musictest::TinySong()));
+      cmod::Pack(modfile::Serialize(musictest::TinySong()), /*quick=*/true);
   dir.Write("cut.cmod", std::vector<std::uint8_t>(small.begin(), small.begin() + 40));
   dir.Write("empty.cmod", std::vector<std::uint8_t>{});
   dir.Write("three.cmod", std::vector<std::uint8_t>{1, 2, 3});
@@ -179,15 +181,6 @@ double DemoPassSeconds() {
   return seconds;
 }
 
-// RMS of the recording over [from, to) seconds.
-double Rms(const std::vector<float>& samples, int channels, double from, double to) {
-  auto a = static_cast<std::size_t>(from * 48000) * channels;
-  auto b = std::min(samples.size(), static_cast<std::size_t>(to * 48000) * channels);
-  double sum = 0;
-  for (std::size_t i = a; i < b; ++i) sum += samples[i] * samples[i];
-  return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0;
-}
-
 TEST(TuneplayRun, DemoRecordingsThroughEachCardLastTheSongAndAreNotSilent) {
   const std::string dir = fs::path(DEMO_MODULE_PATH).parent_path().string();
   const std::string demo = fs::path(DEMO_MODULE_PATH).filename().string();
@@ -200,18 +193,14 @@ TEST(TuneplayRun, DemoRecordingsThroughEachCardLastTheSongAndAreNotSilent) {
         Tuneplay({"--headless", "--sound", card, "--dir", dir, "--record-audio", wav.string(),
                   "--keys", fmt::format("{:.1f}:space", pass), "--", demo});
     ASSERT_EQ(r.status, 0) << card << "\n" << r.err;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
-    ASSERT_NE(f, nullptr) << card;
-    std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_float(f, samples.data(), info.frames);
-    sf_close(f);
-    double seconds = static_cast<double>(info.frames) / info.samplerate;
-    EXPECT_NEAR(seconds, pass, 2.0) << card;
+    testsupport::SoundFile sound = testsupport::ReadSoundFile(wav);
+    ASSERT_TRUE(sound.opened) << card;
+    ASSERT_EQ(sound.rate, 48000) << card;
+    EXPECT_NEAR(sound.seconds(), pass, 2.0) << card;
     // Sound in every tenth of the song, up to its last rows.
     for (int part = 0; part < 10; ++part) {
       double from = pass * part / 10 + (part == 0 ? 0.5 : 0);
-      EXPECT_GT(Rms(samples, info.channels, from, pass * (part + 1) / 10), 0.005)
+      EXPECT_GT(audiotest::Rms(sound.between(from, pass * (part + 1) / 10)), 0.005)
           << card << " part " << part;
     }
   }

@@ -14,6 +14,7 @@
 #include "tests/music/module_files.h"
 #include "tests/music/song_harness.h"
 #include "timer/clock.h"
+#include "tools/compressed_module.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class Tuneplay : public ::testing::Test {
     for (int row = 0; row < 64; row += 4) song.setCell(0, row, 0, C(428, 1));
     for (std::size_t i = 0; i < song.samples[0].data.size(); ++i)
       song.samples[0].data[i] = static_cast<std::uint8_t>(i * 5);
-    dir_.Write("SONG.MOD", musictest::Compress(modfile::Serialize(song)));
+    dir_.Write("SONG.MOD", cmod::Pack(modfile::Serialize(song), /*quick=*/true));
     machine_.setConsoleSink([this](int, std::string_view text) { console_ += text; });
   }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/sound_file.h"
 #include "support/temp_dir.h"
 #include "tools/compressed_module.h"
 #include "tools/mod_file.h"
@@ -34,26 +35,11 @@ std::vector<std::uint8_t> TinyMod() {
   return modfile::Serialize(m);
 }
 
-struct Wav {
-  bool opened = false;
-  long frames = 0;
-  int rate = 0;
-  bool sounds = false;
-};
-
-Wav ReadWav(const fs::path& file) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
-  Wav w;
-  if (!f) return w;
-  w.opened = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
-  w.frames = static_cast<long>(info.frames);
-  w.rate = info.samplerate;
-  std::vector<short> samples(static_cast<std::size_t>(info.frames * info.channels));
-  sf_read_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
-  sf_close(f);
-  w.sounds = std::any_of(samples.begin(), samples.end(), [](short s) { return s != 0; });
-  return w;
+bool IsWav(const testsupport::SoundFile& s) {
+  return s.opened && (s.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+}
+bool Sounds(const testsupport::SoundFile& s) {
+  return std::any_of(s.samples.begin(), s.samples.end(), [](float v) { return v != 0; });
 }
 
 class PlayModule : public ::testing::Test {
@@ -88,10 +74,10 @@ TEST_F(PlayModule, RendersTheModuleNamedIntoItsWav) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(std::string("(a key after 2 s)")), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("run.sh: wrote " + (out_ / wav).string()), std::string::npos) << r.out;
-    Wav w = ReadWav(out_ / wav);
-    ASSERT_TRUE(w.opened) << (out_ / wav);
-    EXPECT_NEAR(double(w.frames) / w.rate, 2.0, 0.05);
-    EXPECT_TRUE(w.sounds);
+    testsupport::SoundFile w = testsupport::ReadSoundFile(out_ / wav);
+    ASSERT_TRUE(IsWav(w)) << (out_ / wav);
+    EXPECT_NEAR(w.seconds(), 2.0, 0.05);
+    EXPECT_TRUE(Sounds(w));
     EXPECT_TRUE(testsupport::FolderEntries(tmp_).empty()) << "the temporary folder is gone";
   }
 }
@@ -102,10 +88,10 @@ TEST_F(PlayModule, RendersOnePassOfTheDemo) {
   auto r = testsupport::RunProgram(PLAY_MODULE_SCRIPT, {"--out", out_.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("(a key after 67 s)"), std::string::npos) << r.out;
-  Wav w = ReadWav(out_ / "demo.wav");
-  ASSERT_TRUE(w.opened);
-  EXPECT_NEAR(double(w.frames) / w.rate, 67.0, 0.05);
-  EXPECT_TRUE(w.sounds);
+  testsupport::SoundFile w = testsupport::ReadSoundFile(out_ / "demo.wav");
+  ASSERT_TRUE(IsWav(w));
+  EXPECT_NEAR(w.seconds(), 67.0, 0.05);
+  EXPECT_TRUE(Sounds(w));
 }
 
 // A module that modpack takes but that does not fit the machine's memory: TUNEPLAY's run-time

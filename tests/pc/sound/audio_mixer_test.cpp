@@ -11,7 +11,8 @@
 #include <numbers>
 #include <vector>
 
-#include "tests/pc/sound/audio_analysis.h"
+#include "pc/core/worker_thread.h"
+#include "tests/support/audio_analysis.h"
 
 namespace {
 

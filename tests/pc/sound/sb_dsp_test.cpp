@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "pc/machine.h"
-#include "tests/pc/sound/audio_analysis.h"
 #include "tests/pc/sound/sound_capture.h"
+#include "tests/support/audio_analysis.h"
 
 namespace {
 

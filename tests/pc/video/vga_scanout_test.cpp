@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/video/video_bios.h"
 
 namespace {
 

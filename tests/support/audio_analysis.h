@@ -1,5 +1,6 @@
 #pragma once
-// Small measurements on rendered sound, shared by the device and mixer tests.
+// Small measurements on rendered sound, shared by the tests of the devices, the mixer and
+// the recordings.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>

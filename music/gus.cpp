@@ -1,8 +1,9 @@
+#include "music/gus.h"
+
 #include <algorithm>
 
-#include "music/gus.h"
-#include "music/gus_channel.h"
 #include "music/gus_ports.h"
+#include "music/gus_sequencer.h"
 #include "music/player_state.h"
 #include "music/tables.h"
 #include "runtime/cpu.h"
@@ -169,9 +170,6 @@ void PhaseB() {
 }  // namespace
 
 namespace gus {
-std::uint16_t BasePort() {
-  return Base();
-}
 std::uint16_t PhaseCounter() {
   return g_phase;
 }

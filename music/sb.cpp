@@ -1,13 +1,14 @@
+#include "music/sb.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "music/sb.h"
-#include "music/sb_dsp.h"
+#include "music/sb_ports.h"
 #include "runtime/cpu.h"
 #include "runtime/session.h"
 #include "timer/clock.h"
 
-using namespace sb_dsp;
+using namespace sb_ports;
 
 std::array<std::array<std::int8_t, 256>, 65> VolumeTable{};
 std::array<std::uint16_t, 857> StepTable{};
@@ -228,18 +229,63 @@ void SbStop() {
   rt::Sti();
 }
 
-namespace sb {
-std::uint16_t BasePort() {
-  return g_port;
+namespace {
+
+constexpr std::uint16_t kFirstPort = 0x210;
+constexpr std::uint16_t kLastPort = 0x280;
+constexpr std::uint8_t kProbeLines[] = {2, 3, 5, 7};
+constexpr std::uint8_t kProbeLinesOpen = 0x53;  // mask with lines 2, 3, 5 and 7 clear
+constexpr int kProbePolls = 65536;
+
+volatile std::uint16_t g_probedLine = 0;
+
+}  // namespace
+
+bool SbDetect(std::uint16_t& Port, std::uint16_t& Irq) {
+  std::uint16_t base = kFirstPort;
+  while (!Reset(base)) {
+    base = static_cast<std::uint16_t>(base + 0x10);
+    if (base > kLastPort) return false;
+  }
+
+  rt::Cli();
+  std::uint8_t savedMask = rt::InPort(kPicMask);
+  rt::OutPort(kPicMask, 0xFF);
+  rt::InterruptHandler saved[4];
+  for (int i = 0; i < 4; ++i) {
+    std::uint8_t line = kProbeLines[i];
+    saved[i] = rt::GetIntVec(static_cast<std::uint8_t>(8 + line));
+    rt::SetIntVec(static_cast<std::uint8_t>(8 + line), [line, base](rt::Registers&) {
+      g_probedLine = line;
+      rt::InPort(base + kReadStatus);
+      rt::OutPort(kPicCommand, kEndOfInterrupt);
+    });
+  }
+  rt::OutPort(kPicMask, savedMask & kProbeLinesOpen);
+  rt::Sti();
+
+  g_probedLine = 0;
+  Write(base, kRaiseInterrupt);
+  for (int i = 0; i < kProbePolls && g_probedLine == 0; ++i) rt::CpuWork(pc::kMemoryPollCost);
+
+  rt::OutPort(kPicMask, savedMask);
+  rt::Cli();
+  for (int i = 0; i < 4; ++i)
+    rt::SetIntVec(static_cast<std::uint8_t>(8 + kProbeLines[i]), std::move(saved[i]));
+  rt::Sti();
+
+  if (g_probedLine == 0) return false;
+  Port = base;
+  Irq = g_probedLine;
+  return true;
 }
+
+namespace sb {
 std::uint16_t ClockSlot() {
   return g_slot;
 }
 std::uint8_t* DmaBuffer() {
   return g_buffer;
-}
-std::uint16_t HalfFlag() {
-  return g_half;
 }
 std::uint16_t TickBytesLeft() {
   return g_tickLeft;

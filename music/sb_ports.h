@@ -3,7 +3,7 @@
 // channel 1.
 #include <cstdint>
 
-namespace sb_dsp {
+namespace sb_ports {
 
 inline constexpr std::uint16_t kReset = 0x6;
 inline constexpr std::uint16_t kReadData = 0xA;
@@ -38,4 +38,4 @@ inline constexpr std::uint16_t kPicCommand = 0x20;
 inline constexpr std::uint16_t kPicMask = 0x21;
 inline constexpr std::uint8_t kEndOfInterrupt = 0x20;
 
-}  // namespace sb_dsp
+}  // namespace sb_ports
