@@ -1,11 +1,12 @@
 #include "host/frontends/interactive_front_end.h"
-#include "pc/core/dma_controller.h"
-#include "pc/sound/gus_card.h"
-#include "pc/sound/sb_dsp.h"
 
 #include <fmt/format.h>
 
 #include <cstdio>
+
+#include "pc/core/dma_controller.h"
+#include "pc/sound/gus_card.h"
+#include "pc/sound/sb_dsp.h"
 
 namespace host {
 

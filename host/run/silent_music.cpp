@@ -1,7 +1,4 @@
 #include "host/run/silent_music.h"
-#include "pc/core/dma_controller.h"
-#include "pc/sound/gus_card.h"
-#include "pc/sound/sb_dsp.h"
 
 #include <fmt/format.h>
 
@@ -9,6 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <utility>
+
+#include "pc/core/dma_controller.h"
+#include "pc/sound/gus_card.h"
+#include "pc/sound/sb_dsp.h"
 
 namespace host {
 
