@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "host/input/key_names.h"
@@ -141,12 +142,22 @@ std::map<std::string, int> PageKeys() {
   std::ifstream in(PAGE_KEYS_JS);
   std::stringstream text;
   text << in.rdbuf();
+  // Lines of the form "  Code: row," (std::regex draws false warnings from GCC under the
+  // sanitizers, so the few rules are spelt out).
+  auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
   std::map<std::string, int> rows;
-  const std::regex entry(R"(^\s+([A-Za-z0-9]+): (\d+),$)");
   std::string line;
   while (std::getline(text, line)) {
-    std::smatch m;
-    if (std::regex_match(line, m, entry)) rows[m[1]] = std::stoi(m[2]);
+    const std::size_t start = line.find_first_not_of(" \t");
+    const std::size_t colon = line.find(": ");
+    if (start == 0 || start == std::string::npos || colon == std::string::npos || colon <= start ||
+        line.size() < colon + 4 || line.back() != ',')
+      continue;
+    const std::string code = line.substr(start, colon - start);
+    const std::string row = line.substr(colon + 2, line.size() - colon - 3);
+    if (std::all_of(code.begin(), code.end(), alnum) && std::all_of(row.begin(), row.end(), digit))
+      rows[code] = std::stoi(row);
   }
   return rows;
 }
