@@ -87,7 +87,7 @@ waitonerror=false
 usescancodes=true
 
 [dosbox]
-machine=vgaonly
+machine=svga_s3
 captures={capture_dir}
 memsize=16
 
@@ -159,9 +159,9 @@ ipx=false
         f.write(text)
 
 
-def write_batch(path, command, redirect):
+def write_batch(path, before, command, redirect):
     # The status through an ERRORLEVEL chain: "IF ERRORLEVEL n" holds for every status >= n.
-    lines = ["@ECHO OFF", command + (" > OUT.TXT" if redirect else "")]
+    lines = ["@ECHO OFF", *before, command + (" > OUT.TXT" if redirect else "")]
     lines += [f"IF ERRORLEVEL {n} GOTO S{n}" for n in range(255, -1, -1)]
     for n in range(255, -1, -1):
         lines += [f":S{n}", f"ECHO STATUS {n} > STATUS.TXT", "GOTO END"]
@@ -283,6 +283,8 @@ def run_once(opts, work, procs, env, keys, shots):
     # The program has started when DOSBox's title names it.
     while True:
         if box.poll() is not None:
+            if os.path.exists(os.path.join(drive, "STATUS.TXT")):
+                break  # it ran and ended before its name could be seen
             log.close()
             text = open(log_path).read()
             if "Can't init SDL" in text or "Unable to set" in text or "Couldn't" in text:
@@ -380,6 +382,8 @@ def main():
                     help="a file to put on drive C: (repeatable); its name as DOS sees it is "
                     "its base name, or NAME after an '=' (PATH=NAME)")
     ap.add_argument("--run", required=True, help="the DOS command line, e.g. 'TUNEPLAY DEMO.MOD'")
+    ap.add_argument("--before", action="append", default=[], metavar="COMMAND",
+                    help="a DOS command run before the program (repeatable)")
     ap.add_argument("--keys", default="", help="keys at times: T:KEY,T:KEY (our key names)")
     ap.add_argument("--screenshot", action="append", default=[], metavar="T:FILE.png",
                     help="DOSBox's screenshot (Ctrl+F5) at time T (repeatable)")
@@ -422,7 +426,7 @@ def main():
             if not os.path.isfile(path):
                 raise RunError(f"{path}: no such file")
             shutil.copyfile(path, os.path.join(drive, (name or os.path.basename(path)).upper()))
-        write_batch(os.path.join(drive, "RUN.BAT"), opts.run, not opts.no_redirect)
+        write_batch(os.path.join(drive, "RUN.BAT"), opts.before, opts.run, not opts.no_redirect)
         env = dict(os.environ, HOME=work, SDL_AUDIODRIVER="dummy")
         env.pop("SDL_VIDEODRIVER", None)
         for attempt in range(4):

@@ -1,0 +1,26 @@
+#pragma once
+// Pictures from the two PCs side by side: DOSBox's screenshots (indexed PNGs, read as the
+// colours they index) against the emulated PC's.
+#include <string>
+#include <vector>
+
+#include "programs/png_image.h"
+
+namespace dostest {
+
+struct PictureDiff {
+  bool sameSize = false;
+  int differing = 0;  // pixels of another colour
+  int firstX = -1, firstY = -1;
+  std::string describe(const progtest::PngImage& ours, const progtest::PngImage& theirs) const;
+};
+
+PictureDiff Compare(const progtest::PngImage& ours, const progtest::PngImage& theirs);
+
+// The index of the one of `ours` that `theirs` equals pixel for pixel, or -1.
+int MatchingPicture(const std::vector<progtest::PngImage>& ours, const progtest::PngImage& theirs);
+
+// Distinct colours in a picture (a check that it shows something at all).
+int ColourCount(const progtest::PngImage& picture);
+
+}  // namespace dostest
