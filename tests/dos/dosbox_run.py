@@ -76,7 +76,7 @@ def parse_timed(text, what):
         raise RunError(f"{what} {text!r}: want TIME:FILE") from None
 
 
-def write_conf(path, capture_dir, cycles, audio_rate):
+def write_conf(path, capture_dir, cycles, audio_rate, sound):
     # A plain VGA, the cards at the toolkit's default settings, fixed cycles (instructions a
     # millisecond on the normal core), no scaling, every frame drawn.
     text = f"""[sdl]
@@ -112,7 +112,7 @@ mpu401=none
 mididevice=none
 
 [sblaster]
-sbtype=sb16
+sbtype={"sb16" if sound in ("both", "sb") else "none"}
 sbbase=220
 irq=7
 dma=1
@@ -122,7 +122,7 @@ oplmode=none
 oplrate={audio_rate}
 
 [gus]
-gus=true
+gus={"true" if sound in ("both", "gus") else "false"}
 gusrate={audio_rate}
 gusbase=240
 gusirq=5
@@ -259,7 +259,7 @@ def run_once(opts, work, procs, env, keys, shots):
     capture = os.path.join(work, "capture")
     os.makedirs(capture, exist_ok=True)
     conf = os.path.join(work, "dosbox.conf")
-    write_conf(conf, capture, opts.cycles, opts.audio_rate)
+    write_conf(conf, capture, opts.cycles, opts.audio_rate, opts.sound)
     for name in ("STATUS.TXT", "OUT.TXT"):
         if os.path.exists(os.path.join(drive, name)):
             os.remove(os.path.join(drive, name))
@@ -270,6 +270,10 @@ def run_once(opts, work, procs, env, keys, shots):
         display = Display(os.environ.get("DISPLAY", ":0"), env)
     else:
         display = Display(start_xvfb(procs, work), env)
+        # Ctrl+Alt+F5 (DOSBox's video capture) must reach DOSBox, not switch the server's
+        # virtual terminal.
+        subprocess.run(["setxkbmap", "-option", "srvrkeys:none"], env=display.env,
+                       capture_output=True, timeout=10)
     log_path = os.path.join(work, "dosbox.log")
     log = open(log_path, "w")
     start = time.monotonic()
@@ -340,7 +344,7 @@ def run_once(opts, work, procs, env, keys, shots):
         elif kind == "audio":
             display.xdotool("key", "ctrl+F6", check=False)
         elif kind == "video":
-            display.xdotool("key", "ctrl+F7", check=False)
+            display.xdotool("key", "ctrl+alt+F5", check=False)
         collect()
 
     while box.poll() is None:
@@ -389,7 +393,7 @@ def main():
                     help="DOSBox's screenshot (Ctrl+F5) at time T (repeatable)")
     ap.add_argument("--audio", metavar="FILE.wav", help="DOSBox's sound capture (Ctrl+F6) "
                     "from the start to the end")
-    ap.add_argument("--video", metavar="FILE.avi", help="DOSBox's video capture (Ctrl+F7) "
+    ap.add_argument("--video", metavar="FILE.avi", help="DOSBox's video capture (Ctrl+Alt+F5) "
                     "from the start to the end")
     ap.add_argument("--out", metavar="FILE", help="the program's standard output")
     ap.add_argument("--no-redirect", action="store_true",
@@ -397,6 +401,9 @@ def main():
     ap.add_argument("--cycles", type=int, default=24000,
                     help="fixed instructions a millisecond (default 24000)")
     ap.add_argument("--audio-rate", type=int, default=48000)
+    ap.add_argument("--sound", choices=("both", "gus", "sb", "none"), default="both",
+                    help="the cards DOSBox has: the wavetable card at 240h (interrupt 5, DMA 3), "
+                    "the DMA card at 220h (interrupt 7, DMA 1), both (default) or none")
     ap.add_argument("--timeout", type=float, default=60, help="wall seconds (default 60)")
     ap.add_argument("--window", action="store_true",
                     help="on the current display instead of an X server of its own")
