@@ -281,6 +281,9 @@ def run_once(opts, work, procs, env, keys, shots):
                        "-c", "CALL RUN.BAT", "-c", "exit"], env=display.env, cwd=work,
                       stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
 
+    # What the title names before the program starts: the shell, the commands run before.
+    shell_names = {"DOSBOX", "COMMAND"}
+    shell_names |= {os.path.splitext(c.split()[0])[0].upper()[:8] for c in opts.before if c.split()}
     program = os.path.splitext(opts.run.split()[0])[0].upper()[:8]
     deadline = start + opts.timeout
     window = None
@@ -300,8 +303,12 @@ def run_once(opts, work, procs, env, keys, shots):
             window = display.find_window(box.pid)
             if window:
                 display.xdotool("windowfocus", "--sync", window, check=False)
-        elif program in display.title(window).upper():
-            break
+        else:
+            # "Program: NAME" names what runs now; a program the named one starts at once
+            # may take its place before the name can be seen.
+            m = re.search(r"Program:\s*(\S+)", display.title(window))
+            if m and m.group(1).upper() not in shell_names:
+                break
         time.sleep(0.005)
     t0 = time.monotonic()
 

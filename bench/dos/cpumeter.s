@@ -1,0 +1,237 @@
+# CPUMETER.COM: runs a program and measures how much of the processor it leaves to its own
+# waiting for a key. While the program waits in the BIOS (int 16h: 00h/10h read, 01h/11h
+# poll), this hook spins a fixed loop of CHUNK iterations with interrupts enabled per turn and
+# counts the turns; whatever the program does elsewhere (its interrupt handlers, its main
+# loop) takes turns away. The same count a second for a program that does nothing but wait
+# is 100 % idle.
+#   CPUMETER PROGRAM.EXE ARGUMENTS
+# Prints "turns N ticks T status S" (T: BIOS timer ticks of the run) and exits with S.
+        .code16
+        .set CHUNK, 1000
+        .text
+        .globl _start
+_start:
+        mov     $stack_top, %sp
+        mov     $0x1000, %bx            # keep 64 KiB, give the rest to the program
+        mov     $0x4A, %ah
+        int     $0x21
+
+        # The command tail: the program's file name, then its own tail.
+        mov     $0x81, %si
+        mov     $progname, %di
+1:      lodsb
+        cmp     $' ', %al
+        je      1b
+2:      cmp     $0x0D, %al
+        je      3f
+        cmp     $' ', %al
+        je      3f
+        stosb
+        lodsb
+        jmp     2b
+3:      movb    $0, (%di)
+        dec     %si
+        mov     $childtail+1, %di
+        xor     %cx, %cx
+4:      lodsb
+        cmp     $0x0D, %al
+        je      5f
+        stosb
+        inc     %cx
+        jmp     4b
+5:      movb    $0x0D, (%di)
+        mov     %cl, childtail
+
+        mov     $0x3516, %ax            # the BIOS keyboard vector, then ours
+        int     $0x21
+        mov     %bx, old16
+        mov     %es, old16+2
+        mov     $0x2516, %ax
+        mov     $hook, %dx
+        int     $0x21
+
+        call    ticks
+        mov     %ax, start_ticks
+        mov     %dx, start_ticks+2
+
+        mov     %cs, %ax
+        mov     %ax, param+4
+        mov     %ax, param+8
+        mov     %ax, param+12
+        mov     %ax, %es
+        mov     $param, %bx
+        mov     $progname, %dx
+        mov     %sp, saved_sp
+        mov     $0x4B00, %ax
+        int     $0x21
+        cli
+        mov     %cs, %bx
+        mov     %bx, %ss
+        mov     %cs:saved_sp, %sp
+        sti
+        mov     %bx, %ds
+        mov     %bx, %es
+        jc      fail
+
+        call    ticks
+        sub     start_ticks, %ax
+        sbb     start_ticks+2, %dx
+        mov     %ax, run_ticks
+        mov     %dx, run_ticks+2
+
+        push    %ds
+        lds     old16, %dx
+        mov     $0x2516, %ax
+        int     $0x21
+        pop     %ds
+
+        mov     $0x4D, %ah              # the program's exit status
+        int     $0x21
+        xor     %ah, %ah
+        mov     %ax, status
+
+        mov     $msg_turns, %dx
+        call    print
+        mov     turns, %ax
+        mov     turns+2, %dx
+        call    print_number
+        mov     $msg_ticks, %dx
+        call    print
+        mov     run_ticks, %ax
+        mov     run_ticks+2, %dx
+        call    print_number
+        mov     $msg_status, %dx
+        call    print
+        mov     status, %ax
+        xor     %dx, %dx
+        call    print_number
+        mov     $msg_end, %dx
+        call    print
+        mov     status, %al
+        mov     $0x4C, %ah
+        int     $0x21
+
+fail:   mov     $0x3516, %ax
+        push    %ds
+        lds     %cs:old16, %dx
+        mov     $0x2516, %ax
+        int     $0x21
+        pop     %ds
+        mov     $msg_fail, %dx
+        call    print
+        mov     $0x4CFF, %ax
+        int     $0x21
+
+# DX:AX = the BIOS tick count.
+ticks:  push    %es
+        mov     $0x40, %ax
+        mov     %ax, %es
+        cli
+        mov     %es:0x6C, %ax
+        mov     %es:0x6E, %dx
+        sti
+        pop     %es
+        ret
+
+# Writes the zero-terminated text at DS:DX to standard output.
+print:  push    %ax
+        push    %bx
+        push    %cx
+        push    %si
+        mov     %dx, %si
+        xor     %cx, %cx
+1:      cmpb    $0, (%si)
+        je      2f
+        inc     %si
+        inc     %cx
+        jmp     1b
+2:      mov     $1, %bx
+        mov     $0x40, %ah
+        int     $0x21
+        pop     %si
+        pop     %cx
+        pop     %bx
+        pop     %ax
+        ret
+
+# Writes DX:AX in decimal.
+print_number:
+        mov     $numbuf_end, %di
+        movb    $0, (%di)
+        mov     %ax, %si                # DX:SI = the number
+        mov     $10, %cx
+1:      mov     %dx, %ax                # high word / 10
+        xor     %dx, %dx
+        div     %cx
+        mov     %ax, %bx
+        mov     %si, %ax                # (remainder:low word) / 10
+        div     %cx
+        mov     %ax, %si
+        add     $'0', %dl
+        dec     %di
+        mov     %dl, (%di)
+        mov     %bx, %dx
+        or      %si, %bx
+        jnz     1b
+        mov     %di, %dx
+        call    print
+        ret
+
+hook:   cmp     $0x00, %ah
+        je      wait
+        cmp     $0x10, %ah
+        je      wait
+        cmp     $0x01, %ah
+        je      poll
+        cmp     $0x11, %ah
+        je      poll
+        ljmp    *%cs:old16
+
+poll:   call    turn
+        ljmp    *%cs:old16
+
+# A read: turns until a key waits, then the BIOS's own read.
+wait:   push    %ax
+1:      mov     $0x01, %ah
+        pushf
+        lcall   *%cs:old16
+        jnz     2f
+        call    turn
+        jmp     1b
+2:      pop     %ax
+        ljmp    *%cs:old16
+
+turn:   sti
+        push    %cx
+        mov     $CHUNK, %cx
+1:      loop    1b
+        pop     %cx
+        addw    $1, %cs:turns
+        adcw    $0, %cs:turns+2
+        ret
+
+        # data
+msg_turns:  .asciz "turns "
+msg_ticks:  .asciz " ticks "
+msg_status: .asciz " status "
+msg_end:    .asciz "\r\n"
+msg_fail:   .asciz "cpumeter: the program could not be started\r\n"
+old16:      .word 0, 0
+turns:      .word 0, 0
+start_ticks: .word 0, 0
+run_ticks:  .word 0, 0
+status:     .word 0
+saved_sp:   .word 0
+param:      .word 0                     # the environment: ours
+            .word childtail, 0
+            .word fcb, 0
+            .word fcb, 0
+fcb:        .byte 0
+            .fill 15, 1, 0
+childtail:  .byte 0
+            .fill 127, 1, 0
+progname:   .fill 128, 1, 0
+numbuf:     .fill 12, 1, 0
+numbuf_end: .byte 0
+            .fill 512, 1, 0
+stack_top:
