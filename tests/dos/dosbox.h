@@ -19,9 +19,13 @@ struct DosRun {
   std::string audio;                     // a WAV capture from the start to the end
   std::string video;                     // an AVI capture from the start to the end
   std::string out;                       // the program's standard output
+  std::string sound = "both";            // DOSBox's cards: both, gus, sb, none
   int cycles = 24000;
   double timeout = 60;
 };
+
+// The lines of a program's output, without their line ends (CR LF or LF).
+std::vector<std::string> Lines(const std::string& text);
 
 // The runner's result: status is the program's exit status (124: time limit, 125: DOSBox or a
 // capture failed; err says why).

@@ -23,4 +23,16 @@ int MatchingPicture(const std::vector<progtest::PngImage>& ours, const progtest:
 // Distinct colours in a picture (a check that it shows something at all).
 int ColourCount(const progtest::PngImage& picture);
 
+// Bands of rows that hold anything but the colour of pixel (0, 0) — the lines of text on a
+// plain background — each with the box around what it holds, widened by one pixel.
+struct TextBand {
+  int top, bottom, left, right;  // inclusive
+};
+using TextBands = std::vector<TextBand>;
+TextBands FindTextBands(const progtest::PngImage& picture);
+
+// Empty when `theirs` differs from `ours` only inside `bands`; otherwise where it does not.
+std::string DifferencesOutside(const progtest::PngImage& ours, const progtest::PngImage& theirs,
+                               const TextBands& bands);
+
 }  // namespace dostest
