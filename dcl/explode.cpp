@@ -100,8 +100,9 @@ class Exploder {
         const unsigned codeLen = de >> 8;
         const unsigned lowBits = length == 2 ? kShortCopyLowBits : dictBits;
         const std::uint32_t lowMask = length == 2 ? 3u : dictMask;
-        const std::size_t distance =
-            ((std::size_t{de & 0xFF} << lowBits) | ((bits >> codeLen) & lowMask)) + 1;
+        const std::size_t distance = ((std::size_t{de & 0xFF} << lowBits) |
+                                      static_cast<std::size_t>((bits >> codeLen) & lowMask)) +
+                                     1;
         in_.consume(codeLen + lowBits);
         if (in_.overrun()) break;
         if (distance > pos - base) {

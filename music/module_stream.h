@@ -20,21 +20,35 @@ class ParseTask {
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
-    void unhandled_exception() { throw; }
+    // A halt in the parser ends the program; where it is an exception (the emulated
+    // backend), it goes on to the runtime's entry point.
+    void unhandled_exception() {
+#if defined(__cpp_exceptions)
+      throw;
+#endif
+    }
     static void* operator new(std::size_t size);
     static void operator delete(void* frame, std::size_t size);
   };
 
   ParseTask() = default;
   explicit ParseTask(std::coroutine_handle<promise_type> h) : handle_(h) {}
-  ParseTask(ParseTask&& other) noexcept : handle_(other.handle_) { other.handle_ = {}; }
+  ParseTask(ParseTask&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = {};
+  }
   ParseTask& operator=(ParseTask&& other) noexcept;
   ParseTask(const ParseTask&) = delete;
   ParseTask& operator=(const ParseTask&) = delete;
-  ~ParseTask() { reset(); }
+  ~ParseTask() {
+    reset();
+  }
 
-  bool started() const { return bool(handle_); }
-  bool done() const { return handle_ && handle_.done(); }
+  bool started() const {
+    return bool(handle_);
+  }
+  bool done() const {
+    return handle_ && handle_.done();
+  }
   // Drops the parser, suspended or finished.
   void reset();
 

@@ -1,8 +1,7 @@
 #include "runtime/console.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "runtime/cpu.h"
@@ -48,7 +47,12 @@ void WriteLn(std::string_view text) {
 }
 
 std::string IntToStr(std::int64_t value, int width) {
-  return fmt::format("{:>{}}", value, std::max(width, 0));
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  auto n = static_cast<std::size_t>(end - digits);
+  std::string text(std::max<std::size_t>(n, static_cast<std::size_t>(std::max(width, 0))) - n, ' ');
+  text.append(digits, n);
+  return text;
 }
 
 void WriteInt(std::int64_t value, int width) {

@@ -81,5 +81,8 @@ SegOff SegOfs(const void* p) {
 std::uint32_t LinearOf(const void* p) {
   return Machine().memory().linearOf(p);
 }
+bool DosReachable(const void* p) {
+  return Machine().memory().contains(p);
+}
 
 }  // namespace rt

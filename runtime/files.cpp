@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pc/machine.h"
 #include "runtime/cpu.h"
 #include "runtime/session.h"
 #include "runtime/system.h"
@@ -37,12 +36,11 @@ std::uint8_t* Bounce() {
 bool DosRead(std::uint16_t handle, std::uint8_t* dest, std::uint32_t bytes, std::uint32_t& got,
              int& error) {
   got = 0;
-  auto& mem = Machine().memory();
   while (got < bytes) {
-    bool direct = mem.contains(dest);
+    bool direct = DosReachable(dest);
     std::uint32_t chunk = std::min<std::uint32_t>(bytes - got, direct ? 0xFFF0u : kBounceSize);
     std::uint8_t* target = direct ? dest + got : Bounce();
-    SegOff so = pc::Memory::Normalized(mem.linearOf(target));
+    SegOff so = SegOfs(target);
     Registers r;
     r.setAh(0x3F);
     r.bx = handle;

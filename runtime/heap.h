@@ -3,11 +3,14 @@
 // A request that cannot be met ends the program with run-time error 203; freeing a block that
 // was not allocated (or with another size) ends it with 204.
 #include <cstdint>
+#if !defined(TOOLKIT_DOS)
 #include <map>
+#endif
 #include <source_location>
 
 namespace rt {
 
+#if !defined(TOOLKIT_DOS)  // DOS keeps its free list in the heap itself (runtime/dos/heap.cpp)
 class Heap {
  public:
   Heap(std::uint8_t* memoryBase, std::uint32_t start, std::uint32_t end);
@@ -27,6 +30,7 @@ class Heap {
   std::map<std::uint32_t, std::uint32_t> free_;  // address -> size
   std::map<std::uint32_t, std::uint32_t> used_;
 };
+#endif
 
 // The runtime's calls on the current session's heap.
 std::uint8_t* GetMem(std::uint32_t size,

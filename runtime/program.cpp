@@ -1,7 +1,5 @@
 #include "runtime/program.h"
 
-#include <fmt/format.h>
-
 #include "pc/machine.h"
 #include "runtime/console.h"
 #include "runtime/cpu.h"
@@ -51,12 +49,7 @@ int Execute(pc::Machine& machine, const ProgramInfo& program, SessionOptions opt
     if (!Run(p, c)) ExitCode = c;
   }
   if (ErrorPending()) {
-    Run(
-        [&] {
-          WriteLn(
-              fmt::format("Runtime error {} at {}.", PendingErrorCode(), PendingErrorAddress()));
-        },
-        code);
+    Run([&] { WriteLn(PendingErrorMessage()); }, code);
     ClearPendingError();
   }
   return ExitCode;

@@ -18,6 +18,11 @@ struct ProgramInfo {
   void (*body)() = nullptr;
 };
 
+#if !defined(TOOLKIT_DOS)
 int Execute(pc::Machine& machine, const ProgramInfo& program, SessionOptions options);
+#else
+// Runs the program on the PC it was started on (runtime/dos/program.cpp).
+int Execute(const ProgramInfo& program);
+#endif
 
 }  // namespace rt

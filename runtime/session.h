@@ -1,6 +1,10 @@
 #pragma once
 // Binds the language runtime to one emulated machine for one program run. The toolkit reaches
-// the machine only through the runtime's calls, which act on the current session.
+// the machine only through the runtime's calls, which act on the current session. (On DOS the
+// program's run is the only session: runtime/dos/session.h.)
+#if defined(TOOLKIT_DOS)
+#include "runtime/dos/session.h"
+#else
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -65,3 +69,4 @@ inline pc::Machine& Machine() {
 }
 
 }  // namespace rt
+#endif

@@ -7,7 +7,9 @@
 
 namespace rt {
 
-// Unwinds the program to the runtime's entry point.
+// What the emulated backend's Halt throws to unwind the program to the runtime's entry point.
+// (The DOS backend is built without exceptions; its Halt jumps back there and leaves the
+// program's frames as they are.)
 struct HaltRequest {
   int code;
 };
@@ -26,6 +28,8 @@ extern int ExitCode;
 bool ErrorPending();
 int PendingErrorCode();
 std::string PendingErrorAddress();
+// "Runtime error N at SSSS:OOOO."
+std::string PendingErrorMessage();
 void ClearPendingError();
 
 // Waits `ms` milliseconds of virtual time; interrupts keep running.

@@ -4,7 +4,9 @@
 #   scripts/setup.sh --bench  also the peer programs the benchmarks compare against
 #   scripts/setup.sh --web    also the WebAssembly compiler, the resampler's source package,
 #                             Chromium and the browser tests' npm packages
-#   (both may be given)
+#   scripts/setup.sh --dos    also the 16-bit cross build's compiler libraries and DOSBox, the
+#                             independent DOS PC the DOS executables are tried in
+#   (any of them may be given)
 set -euo pipefail
 
 packages=(
@@ -20,6 +22,8 @@ packages=(
 bench_packages=(xmp openmpt123 python3 linux-perf)
 # The web build and its tests in a headless browser. npm only when no Node.js brings it.
 web_packages=(emscripten dpkg-dev chromium python3)
+# The DOS build: g++ -m16 with the 32-bit C++ library headers; DOSBox to run the results.
+dos_packages=(g++-multilib dosbox xvfb xdotool)
 web=0
 for option in "$@"; do
   case "$option" in
@@ -29,7 +33,8 @@ for option in "$@"; do
       packages+=("${web_packages[@]}")
       command -v npm >/dev/null || packages+=(npm)
       ;;
-    *) echo "setup: unknown option $option (--bench, --web)" >&2; exit 2 ;;
+    --dos) packages+=("${dos_packages[@]}") ;;
+    *) echo "setup: unknown option $option (--bench, --web, --dos)" >&2; exit 2 ;;
   esac
 done
 
