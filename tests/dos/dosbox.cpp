@@ -32,10 +32,6 @@ std::string DosExecutable(const std::string& name) {
   return std::string(DOS_BIN_DIR) + "/" + name;
 }
 
-std::string DosAsset(const std::string& name) {
-  return std::string(DOS_ASSETS_DIR) + "/" + name;
-}
-
 void CheckDosTestsCanRun() {
   const char* flag = std::getenv("TOOLKIT_DOS_TESTS");
   if (flag != nullptr && std::string_view(flag) == "0") {
@@ -80,6 +76,7 @@ testsupport::RunResult RunInDosBox(const DosRun& run) {
   if (!run.audio.empty()) args.insert(args.end(), {"--audio", run.audio});
   if (!run.video.empty()) args.insert(args.end(), {"--video", run.video});
   if (!run.out.empty()) args.insert(args.end(), {"--out", run.out});
+  args.insert(args.end(), {"--sound", run.sound});
   args.insert(args.end(),
               {"--cycles", std::to_string(run.cycles), "--timeout", std::to_string(run.timeout)});
   return testsupport::RunProgram("python3", args);

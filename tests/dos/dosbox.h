@@ -52,8 +52,8 @@ class DosTestWithParam : public ::testing::TestWithParam<Param> {
   void SetUp() override { CheckDosTestsCanRun(); }
 };
 
-// The DOS build's executable NAME (8.3, e.g. "BLITTO.COM") and the data its programs read.
+// The DOS build's executable NAME (8.3, e.g. "BLITTO.COM"). Its programs read the same data
+// files as the emulated PC's (ASSETS_DIR).
 std::string DosExecutable(const std::string& name);
-std::string DosAsset(const std::string& name);
 
 }  // namespace dostest

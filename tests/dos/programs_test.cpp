@@ -19,8 +19,8 @@ using progtest::PngImage;
 using progtest::ReadPng;
 
 // The DOS build's names for the programs.
-constexpr const char* kScroll640 = "SCROLL64.COM";
-constexpr const char* kBlockScroll = "BLOCKSCR.COM";
+constexpr const char* kScroll640 = "SCROL640.COM";
+constexpr const char* kBlockScroll = "BLKSCROL.COM";
 constexpr const char* kShapes = "SHAPES.COM";
 constexpr const char* kMouseDemo = "MOUSEDMO.COM";
 constexpr const char* kPalFade = "PALFADE.COM";
@@ -151,7 +151,7 @@ TEST_F(DosPrograms, MouseDemoDrawsTheSameTrianglesAndCursorAndEndsWithAKey) {
 TEST_F(DosPrograms, BlittoMovesThePictureThroughTheSameFramesAndEndsAfterSixRuns) {
   const std::string keys = "2:space,4:space,6:space,9:space,11:space,13:space";
   DosRun run = Run(kBlitto);
-  run.files.push_back(DosAsset("BLITTO.DAT"));
+  run.files.push_back(std::string(ASSETS_DIR) + "/BLITTO.DAT");
   run.keys = keys;
   const double at[] = {1.2, 3.2, 5.2, 10.2, 12.2};
   for (int i = 0; i < 5; ++i)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 
 namespace dostest {
 
@@ -74,6 +76,132 @@ double ZeroCrossingHz(const std::vector<float>& samples, int rate, double from, 
     }
   if (count < 2) return 0;
   return (count - 1) * static_cast<double>(rate) / static_cast<double>(last - first);
+}
+
+namespace {
+
+// In place, radix 2; the size is a power of two.
+void Fft(std::vector<std::complex<double>>& x) {
+  const std::size_t n = x.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    double angle = -2 * std::numbers::pi / static_cast<double>(len);
+    std::complex<double> w(std::cos(angle), std::sin(angle));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> u(1);
+      for (std::size_t k = 0; k < len / 2; ++k) {
+        auto a = x[i + k], b = x[i + k + len / 2] * u;
+        x[i + k] = a + b;
+        x[i + k + len / 2] = a - b;
+        u *= w;
+      }
+    }
+  }
+}
+
+// Magnitudes of the Hann-windowed frame of `size` samples (both channels' mean) at `start`.
+std::vector<double> Magnitudes(const Sound& s, std::size_t start, std::size_t size) {
+  std::vector<std::complex<double>> x(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
+                                    static_cast<double>(size));
+    std::size_t k = start + i;
+    double v = k < s.left.size() ? (double{s.left[k]} + s.right[k]) / 2 : 0;
+    x[i] = v * w;
+  }
+  Fft(x);
+  std::vector<double> m(size / 2);
+  for (std::size_t i = 0; i < m.size(); ++i) m[i] = std::abs(x[i]);
+  return m;
+}
+
+}  // namespace
+
+std::vector<double> OnsetStrength(const Sound& s, double hop) {
+  constexpr std::size_t kFrame = 1024;
+  auto step = static_cast<std::size_t>(hop * s.rate);
+  std::vector<double> flux;
+  std::vector<double> previous;
+  for (std::size_t start = 0; start + kFrame <= s.left.size(); start += step) {
+    auto m = Magnitudes(s, start, kFrame);
+    for (double& v : m) v = std::log1p(1000 * v);
+    double rise = 0;
+    if (!previous.empty())
+      for (std::size_t i = 0; i < m.size(); ++i) rise += std::max(0.0, m[i] - previous[i]);
+    flux.push_back(rise);
+    previous = std::move(m);
+  }
+  return flux;
+}
+
+std::vector<int> PickPeaks(const std::vector<double>& strength, double level, int spread) {
+  std::vector<int> peaks;
+  const int n = static_cast<int>(strength.size());
+  for (int i = 0; i < n; ++i) {
+    if (strength[static_cast<std::size_t>(i)] <= level) continue;
+    bool largest = true;
+    for (int j = std::max(0, i - spread); j <= std::min(n - 1, i + spread) && largest; ++j)
+      largest = strength[static_cast<std::size_t>(j)] < strength[static_cast<std::size_t>(i)] ||
+                (strength[static_cast<std::size_t>(j)] == strength[static_cast<std::size_t>(i)] &&
+                 j >= i);
+    if (largest) peaks.push_back(i);
+  }
+  return peaks;
+}
+
+int BestLag(const std::vector<double>& a, const std::vector<double>& b, int maxLag) {
+  int best = 0;
+  double bestScore = -1;
+  for (int d = -maxLag; d <= maxLag; ++d) {
+    double score = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      auto j = static_cast<long>(i) + d;
+      if (j >= 0 && j < static_cast<long>(b.size())) score += a[i] * b[static_cast<std::size_t>(j)];
+    }
+    if (score > bestScore) bestScore = score, best = d;
+  }
+  return best;
+}
+
+std::vector<double> BandSpectrum(const Sound& s, double from, double to) {
+  constexpr std::size_t kFrame = 4096;
+  std::vector<double> bands;
+  for (double f = 60; f < 12000; f *= std::pow(2.0, 1.0 / 6)) bands.push_back(0);
+  auto first = static_cast<std::size_t>(std::max(0.0, from * s.rate));
+  auto last = static_cast<std::size_t>(std::max(0.0, to * s.rate));
+  for (std::size_t start = first; start + kFrame <= last; start += kFrame / 2) {
+    auto m = Magnitudes(s, start, kFrame);
+    for (std::size_t i = 1; i < m.size(); ++i) {
+      double hz = static_cast<double>(i) * s.rate / kFrame;
+      if (hz < 60 || hz >= 12000) continue;
+      auto band = static_cast<std::size_t>(std::log2(hz / 60) * 6);
+      if (band < bands.size()) bands[band] += m[i] * m[i];
+    }
+  }
+  for (double& b : bands) b = std::sqrt(b);
+  return bands;
+}
+
+double Similarity(const std::vector<double>& a, const std::vector<double>& b) {
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    ab += a[i] * b[i];
+    aa += a[i] * a[i];
+    bb += b[i] * b[i];
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+double Quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  auto k = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1));
+  std::nth_element(values.begin(), values.begin() + static_cast<long>(k), values.end());
+  return values[k];
 }
 
 }  // namespace dostest

@@ -26,4 +26,25 @@ int LastAbove(const std::vector<double>& values, double level);
 // Frequency of a steady tone between two times, from its rising zero crossings.
 double ZeroCrossingHz(const std::vector<float>& samples, int rate, double from, double to);
 
+// Where sound starts anew: the spectral flux (the rise of the log-magnitude spectrum from one
+// frame of 1024 samples to the next, summed over the bins), one value every `hop` seconds.
+std::vector<double> OnsetStrength(const Sound& s, double hop);
+
+// The peaks of `strength` above `level` that are the largest within `spread` steps either
+// side, as step indices.
+std::vector<int> PickPeaks(const std::vector<double>& strength, double level, int spread);
+
+// The shift d (in steps, |d| <= maxLag) for which a[i] best matches b[i + d].
+int BestLag(const std::vector<double>& a, const std::vector<double>& b, int maxLag);
+
+// The magnitude spectrum between two times, averaged over frames of 4096 samples and summed
+// into bands of a sixth of an octave from 60 Hz to 12 kHz.
+std::vector<double> BandSpectrum(const Sound& s, double from, double to);
+
+// The cosine of the angle between two spectra (1: the same shape, whatever the loudness).
+double Similarity(const std::vector<double>& a, const std::vector<double>& b);
+
+// The value at quantile q (0 to 1) of `values`.
+double Quantile(std::vector<double> values, double q);
+
 }  // namespace dostest
