@@ -250,6 +250,18 @@ class Display:
         ids = out.split()
         return ids[-1] if ids else None
 
+    def hotkey(self, window, modifiers, key):
+        # Modifiers held on their own first: DOSBox's mapper must see them down before the
+        # key, or the key goes to the program.
+        self.xdotool("windowfocus", window, check=False)
+        for m in modifiers:
+            self.xdotool("keydown", m, check=False)
+        time.sleep(0.03)
+        self.xdotool("key", key, check=False)
+        time.sleep(0.03)
+        for m in reversed(modifiers):
+            self.xdotool("keyup", m, check=False)
+
     def title(self, window):
         return self.xdotool("getwindowname", window, check=False)
 
@@ -347,11 +359,11 @@ def run_once(opts, work, procs, env, keys, shots):
             display.xdotool("key", "--clearmodifiers", arg, check=False)
         elif kind == "shot":
             pending_shots.append(arg)
-            display.xdotool("key", "ctrl+F5", check=False)
+            display.hotkey(window, ["ctrl"], "F5")
         elif kind == "audio":
-            display.xdotool("key", "ctrl+F6", check=False)
+            display.hotkey(window, ["ctrl"], "F6")
         elif kind == "video":
-            display.xdotool("key", "ctrl+alt+F5", check=False)
+            display.hotkey(window, ["ctrl", "alt"], "F5")
         collect()
 
     while box.poll() is None:

@@ -171,7 +171,7 @@ int BestLag(const std::vector<double>& a, const std::vector<double>& b, int maxL
 std::vector<double> BandSpectrum(const Sound& s, double from, double to) {
   constexpr std::size_t kFrame = 4096;
   std::vector<double> bands;
-  for (double f = 60; f < 12000; f *= std::pow(2.0, 1.0 / 6)) bands.push_back(0);
+  for (double f = 60; f < 12000; f *= std::pow(2.0, 1.0 / 12)) bands.push_back(0);
   auto first = static_cast<std::size_t>(std::max(0.0, from * s.rate));
   auto last = static_cast<std::size_t>(std::max(0.0, to * s.rate));
   for (std::size_t start = first; start + kFrame <= last; start += kFrame / 2) {
@@ -179,7 +179,7 @@ std::vector<double> BandSpectrum(const Sound& s, double from, double to) {
     for (std::size_t i = 1; i < m.size(); ++i) {
       double hz = static_cast<double>(i) * s.rate / kFrame;
       if (hz < 60 || hz >= 12000) continue;
-      auto band = static_cast<std::size_t>(std::log2(hz / 60) * 6);
+      auto band = static_cast<std::size_t>(std::log2(hz / 60) * 12);
       if (band < bands.size()) bands[band] += m[i] * m[i];
     }
   }

@@ -38,7 +38,7 @@ std::vector<int> PickPeaks(const std::vector<double>& strength, double level, in
 int BestLag(const std::vector<double>& a, const std::vector<double>& b, int maxLag);
 
 // The magnitude spectrum between two times, averaged over frames of 4096 samples and summed
-// into bands of a sixth of an octave from 60 Hz to 12 kHz.
+// into bands of a semitone (a twelfth of an octave) from 60 Hz to 12 kHz.
 std::vector<double> BandSpectrum(const Sound& s, double from, double to);
 
 // The cosine of the angle between two spectra (1: the same shape, whatever the loudness).

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   std::printf("onsets %d matched %d worst %.3f\n", total, matched, worst);
   for (double t = from; t + 0.5 <= to; t += 0.5) {
     auto x = BandSpectrum(a, t, t + 0.5), y = BandSpectrum(b, t + lag * hop, t + lag * hop + 0.5);
-    std::printf("spectrum %.1f %.4f\n", t, Similarity(x, y));
+    auto z = BandSpectrum(b, t + lag * hop + 0.25, t + lag * hop + 0.75);
+    std::printf("spectrum %.1f %.4f shifted %.4f\n", t, Similarity(x, y), Similarity(x, z));
   }
 }
