@@ -1,17 +1,31 @@
-# cmake -DELF=first-pass.elf -DNM=nm -DREADELF=readelf -DINPUTS="objects libraries" -DOUT=dir
-#       [-DRESET=1] -P DosFarSections.cmake
-# Between the two passes of a DOS link: when the first pass found the near part of the image
-# (code, directly addressed data, stacks) past 64 KiB, names the largest arrays to move above
-# it until the rest fits, in the files the linker script includes (dos_far_*.ld). An array that
-# some code addresses directly (a 16-bit relocation in one of the INPUTS) stays. RESET=1 writes
-# the files empty, for the first pass.
+# cmake -DELF=program.elf -DNM=nm -DREADELF=readelf -DOUT=dir -P DosFarSections.cmake -- LINK...
+# The first pass of a DOS link: runs the link command LINK... with nothing placed far (its
+# errors do not count, the output is only measured), and when the near part of the image (code,
+# directly addressed data, stacks) passes 64 KiB, names the largest arrays to move above it
+# until the rest fits, in the files the linker script includes (dos_far_*.ld). An array that
+# some code addresses directly (a 16-bit relocation in an object or library of LINK...) stays.
 cmake_minimum_required(VERSION 3.25)
 file(MAKE_DIRECTORY ${OUT})
 set(kinds rodata data bss)
 foreach(kind IN LISTS kinds)
   set(list_${kind} "")
+  file(WRITE ${OUT}/dos_far_${kind}.ld "")
 endforeach()
-if(NOT RESET)
+set(link "")
+set(after_dashes FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  set(arg "${CMAKE_ARGV${i}}")
+  if(after_dashes)
+    list(APPEND link "${arg}")
+  elseif(arg STREQUAL "--")
+    set(after_dashes TRUE)
+  endif()
+endforeach()
+file(REMOVE ${ELF})
+execute_process(COMMAND ${link} -Wl,--noinhibit-exec OUTPUT_QUIET ERROR_QUIET)
+# No output (undefined symbols, say): nothing is placed far, and the second pass reports why.
+if(EXISTS ${ELF})
   execute_process(COMMAND ${NM} -S ${ELF} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${NM} failed on ${ELF}")
@@ -33,9 +47,8 @@ if(NOT RESET)
   math(EXPR excess "${stack_top} - 0xFFF0 + 0x200")
   set(direct "")
   if(excess GREATER 0)
-    string(REPLACE " " ";" inputs "${INPUTS}")
     set(files "")
-    foreach(input IN LISTS inputs)
+    foreach(input IN LISTS link)
       if(input MATCHES "\\.(a|o|obj)$" AND EXISTS ${input})
         list(APPEND files ${input})
       endif()
@@ -77,12 +90,5 @@ if(NOT RESET)
   endif()
 endif()
 foreach(kind IN LISTS kinds)
-  set(file ${OUT}/dos_far_${kind}.ld)
-  set(old "-")
-  if(EXISTS ${file})
-    file(READ ${file} old)
-  endif()
-  if(NOT old STREQUAL "${list_${kind}}")
-    file(WRITE ${file} "${list_${kind}}")
-  endif()
+  file(WRITE ${OUT}/dos_far_${kind}.ld "${list_${kind}}")
 endforeach()

@@ -15,5 +15,10 @@ if [ "$preset" = web ]; then
   cmake --preset default >/dev/null
   cmake --build --preset default --target demo_module blitto_dat
 fi
+if [ "$preset" = dos ]; then
+  # The DOS programs' data files are made by the native tools too.
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target demo_module blitto_dat
+fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

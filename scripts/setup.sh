@@ -23,7 +23,7 @@ bench_packages=(xmp openmpt123 python3 linux-perf)
 # The web build and its tests in a headless browser. npm only when no Node.js brings it.
 web_packages=(emscripten dpkg-dev chromium python3)
 # The DOS build: g++ -m16 with the 32-bit C++ library headers; DOSBox to run the results.
-dos_packages=(g++-multilib dosbox xvfb xdotool)
+dos_packages=(g++-multilib dosbox xvfb xdotool python3)
 web=0
 for option in "$@"; do
   case "$option" in

@@ -28,6 +28,9 @@ struct Slot {
 Slot g_slots[dos::kInterruptSlots];
 void (*g_farProcedures[dos::kFarSlots])(Registers&) = {};
 
+// Interrupt handlers under way (nested), for a halt from inside one.
+int g_handlerDepth = 0;
+
 // The vectors this program changed, with their values from before the first change.
 std::uint32_t g_firstValue[256];
 bool g_changed[256];
@@ -154,6 +157,9 @@ void VideoMove(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
 
 void Intr(std::uint8_t vector, Registers& regs) {
   dos::dos_call_real(VectorEntry(vector), &regs);
+  // A BIOS service may have passed through protected mode (int 15h's block move, an XMS
+  // driver's A20 switch) and left 64 KiB limits behind: set them again, a few hundred cycles.
+  dos::dos_enter_unreal();
 }
 
 InterruptHandler GetIntVec(std::uint8_t vector) {
@@ -212,8 +218,41 @@ SegOff ProcAddress(void (*procedure)(Registers&)) {
 
 namespace dos {
 
+void LeaveHandlers() {
+  // Each abandoned hardware interrupt still counts as in service at the interrupt controller
+  // unless its handler said otherwise: one end-of-interrupt for each (OCW3 0Bh reads the
+  // in-service register).
+  for (; g_handlerDepth > 0; --g_handlerDepth) {
+    OutPort(0xA0, 0x0B);
+    OutPort(0x20, 0x0B);
+    bool slave = InPort(0xA0) != 0;
+    bool master = InPort(0x20) != 0;
+    if (slave) OutPort(0xA0, 0x20);
+    if (slave || master) OutPort(0x20, 0x20);
+  }
+}
+
+void GuardDosBreaks() {
+  // Ctrl+C and Ctrl+Break are ignored, and a critical error (a drive not ready) fails the call
+  // that met it: DOS's own answers end the program without its exit chain, with vectors still
+  // leading into it.
+  SetIntVec(0x23, [](Registers&) {});
+  SetIntVec(0x24, [](Registers& r) { r.setAl(3); });
+}
+
 void RestoreVectors() {
   Cli();
+  // A driver must not call a far procedure of a program that has ended: the mouse driver's
+  // event handler is switched off (function 0Ch, no events), if a driver is there.
+  bool handedOut = false;
+  for (auto* p : g_farProcedures) handedOut = handedOut || p != nullptr;
+  if (handedOut && VectorEntry(0x33) != 0) {
+    Registers r;
+    r.ax = 0x000C;
+    Sti();
+    Intr(0x33, r);
+    Cli();
+  }
   for (int v = 0; v < 256; ++v) {
     auto vector = static_cast<std::uint8_t>(v);
     if (g_changed[v] && SlotOf(VectorEntry(vector)) >= 0) VectorEntry(vector) = g_firstValue[v];
@@ -228,7 +267,9 @@ void RestoreVectors() {
 extern "C" void DosDispatchInterrupt(rt::dos::StubFrame* frame) {
   rt::Registers regs = rt::FromFrame(*frame, true);
   auto& handler = rt::g_slots[frame->slot & (rt::dos::kInterruptSlots - 1)].handler;
+  ++rt::g_handlerDepth;
   if (handler) handler(regs);
+  --rt::g_handlerDepth;
   rt::ToFrame(regs, *frame, true);
 }
 

@@ -5,7 +5,8 @@
 // interrupt came in on someone else's stack (DOS's, a driver's), moves to a stack of its own,
 // because the C++ code takes SS to be DS. Then it calls the dispatcher with a pointer to the
 // saved registers and the stub's number, and returns the way it was entered (IRET or RETF).
-// The stubs' stack lies below the program's own (the linker script's .stack).
+// The stubs' stack lies below the program's own (the linker script's .stack); while a call out
+// to DOS or the BIOS is under way, an interrupt on the callee's stack gets one below its frames.
 #include "runtime/dos/entry_stubs.h"
 
 #include <cstddef>
@@ -36,7 +37,7 @@ asm(R"(
   cmpw %ax, %bx
   je 1f
   movw %ax, %ss
-  movl $__stub_stack_top, %esp
+  movl dos_stub_top, %esp
   jmp 2f
 1:
   movl %edx, %esp
@@ -87,13 +88,18 @@ dos_far_stubs:
   .endr
 
 # void dos_call_real(uint32_t target, Registers* regs)
+# While the callee runs, perhaps on a stack of its own, an interrupt that comes in there gets a
+# stack below this call's frames (and what the callee may still push on ours before it moves).
   .globl dos_call_real
 dos_call_real:
   pushl %ebp
   pushl %ebx
   pushl %esi
   pushl %edi
-  movl 24(%esp), %ebp
+  pushl dos_stub_top
+  leal -512(%esp), %eax
+  movl %eax, dos_stub_top
+  movl 28(%esp), %ebp
   pushl %ebp
   movw 16(%ebp), %es
   movw 2(%ebp), %bx
@@ -107,7 +113,7 @@ dos_call_real:
   popw %ds
   pushfw
   cli
-  lcallw *26(%esp)
+  lcallw *30(%esp)
   pushfw
   pushw %ds
   pushw %bp
@@ -134,6 +140,7 @@ dos_call_real:
   popl %ebp
   movw %ds, %ax
   movw %ax, %es
+  popl dos_stub_top
   popl %edi
   popl %esi
   popl %ebx
@@ -170,6 +177,14 @@ dos_longjmp:
   movl 16(%edx), %esp
   jmpl *20(%edx)
 
+  .popsection
+
+# Where a stub moves to when it came in on someone else's stack: the stubs' own stack, or below
+# the frames of a call out to real-mode code under way.
+  .pushsection .data.dos_stub_top, "aw", @progbits
+  .balign 4
+dos_stub_top:
+  .long __stub_stack_top
   .popsection
   .code16gcc
 )");

@@ -39,6 +39,7 @@ __attribute__((noinline)) bool Guarded(Step step, int& code) {
 }  // namespace
 
 void Halt(int code) {
+  dos::LeaveHandlers();
   // Before the program's run (a static constructor) there is nothing to go back to.
   if (!g_running) DosExit(code);
   g_haltCode = code;
@@ -66,7 +67,17 @@ int Execute(const ProgramInfo& program) {
     if (!Guarded(p, c)) ExitCode = c;
   }
   if (ErrorPending()) {
-    Guarded([] { WriteLn(PendingErrorMessage()); }, code);
+    // In pieces that need no heap: the error may be that the heap is full. (The emulated
+    // runtime builds the line in the host's memory, PendingErrorMessage.)
+    Guarded(
+        [] {
+          Write("Runtime error ");
+          Write(IntToStr(PendingErrorCode()));
+          Write(" at ");
+          Write(PendingErrorAddress());
+          WriteLn(".");
+        },
+        code);
     ClearPendingError();
   }
   return ExitCode;

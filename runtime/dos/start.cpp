@@ -82,11 +82,13 @@ _start:
 # void dos_enter_unreal(): the 4 GiB descriptor into DS, ES, FS and GS.
   .globl dos_enter_unreal
 dos_enter_unreal:
+  pushl %ebx
   movw $0x08, %bx
   jmp 1f
 # void dos_leave_unreal(): back to 64 KiB limits, as real mode has them.
   .globl dos_leave_unreal
 dos_leave_unreal:
+  pushl %ebx
   movw $0x10, %bx
 1:
   pushfl
@@ -117,6 +119,7 @@ dos_leave_unreal:
   movw %ax, %fs
   movw %ax, %gs
   popfl
+  popl %ebx
   retl
 
 # void dos_terminate(int status): int 21h, function 4Ch.
@@ -150,7 +153,6 @@ dos_gdtr:
 )");
 
 extern "C" {
-void dos_enter_unreal();
 void dos_leave_unreal();
 [[noreturn]] void dos_terminate(int status);
 char** DosInit();
@@ -210,6 +212,7 @@ char** DosInit() {
   rt::dos::EnableA20();
   rt::dos::InitMemory(__memory_end);
   for (InitFunction* f = __init_array_start; f != __init_array_end; ++f) (*f)();
+  rt::dos::GuardDosBreaks();
   rt::dos::g_argv[0] = rt::dos::ProgramPath();
   return rt::dos::g_argv;
 }
