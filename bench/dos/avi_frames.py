@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Counts the frames of a DOSBox video capture (ZMBV in AVI) that differ from the one before.
 
-  avi_frames.py CAPTURE.avi      prints: frames N changed M rate R
+  avi_frames.py CAPTURE.avi [FROM]     prints: frames N changed M rate R
+  (FROM: seconds into the capture where counting starts, default 0)
 
 DOSBox writes one video chunk per emulated display frame, at the display's refresh rate
 (the AVI's stream rate). A ZMBV delta frame is a zlib stream of block motion vectors and XOR
@@ -60,18 +61,18 @@ def signed7(b):
     return (b - 256 if b >= 128 else b) >> 1
 
 
-def changed_frames(chunk_list, width, height):
+def changed_frames(chunk_list, width, height, first=0):
     """Decodes the 8-bit ZMBV frames and counts those whose pixels or palette differ from the
     frame before (the first frame counts as changed)."""
     changed = 0
     inflater = None
     bw = bh = 0
     pixels = palette = None
-    for chunk in chunk_list:
+    for index, chunk in enumerate(chunk_list):
         if not chunk:
             continue  # a repeated frame
         flags = chunk[0]
-        before = (pixels, palette)
+        before = (bytes(pixels) if pixels is not None else None, palette)
         if flags & 1:
             if chunk[4] != 4:
                 raise ValueError(f"ZMBV format {chunk[4]}: only 8-bit frames are read")
@@ -118,21 +119,22 @@ def changed_frames(chunk_list, width, height):
                             b = int.from_bytes(body[pos:pos + w], "little")
                             pixels[row:row + w] = (a ^ b).to_bytes(w, "little")
                             pos += w
-        if before[0] is None or pixels != before[0] or palette != before[1]:
+        if index >= first and (before[0] is None or pixels != before[0] or palette != before[1]):
             changed += 1
     return changed
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
     _, rate, width, height, chunk_list = frames(sys.argv[1])
     if rate is None or width is None:
         print(f"{sys.argv[1]}: no video stream", file=sys.stderr)
         return 1
-    print(f"frames {len(chunk_list)} changed {changed_frames(chunk_list, width, height)} "
-          f"rate {rate:.3f}")
+    first = round(float(sys.argv[2]) * rate) if len(sys.argv) == 3 else 0
+    changed = changed_frames(chunk_list, width, height, first)
+    print(f"frames {len(chunk_list) - first} changed {changed} rate {rate:.3f}")
     return 0
 
 

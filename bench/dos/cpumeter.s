@@ -5,7 +5,8 @@
 # loop) takes turns away. The same count a second for a program that does nothing but wait
 # is 100 % idle.
 #   CPUMETER PROGRAM.EXE ARGUMENTS
-# Prints "turns N ticks T status S" (T: BIOS timer ticks of the run) and exits with S.
+# Prints "turns N ticks T status S" (T: BIOS timer ticks from the first turn to the end, so
+# that the program's start-up is left out) and exits with S.
         .code16
         .set CHUNK, 1000
         .text
@@ -49,10 +50,6 @@ _start:
         mov     $0x2516, %ax
         mov     $hook, %dx
         int     $0x21
-
-        call    ticks
-        mov     %ax, start_ticks
-        mov     %dx, start_ticks+2
 
         mov     %cs, %ax
         mov     %ax, param+4
@@ -203,8 +200,19 @@ wait:   push    %ax
 
 turn:   sti
         push    %cx
+        mov     %cs:turns, %cx          # the first turn starts the measured stretch
+        or      %cs:turns+2, %cx
+        jnz     1f
+        push    %ax
+        push    %dx
+        call    ticks
+        mov     %ax, %cs:start_ticks
+        mov     %dx, %cs:start_ticks+2
+        pop     %dx
+        pop     %ax
+1:
         mov     $CHUNK, %cx
-1:      loop    1b
+2:      loop    2b
         pop     %cx
         addw    $1, %cs:turns
         adcw    $0, %cs:turns+2

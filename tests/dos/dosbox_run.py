@@ -383,6 +383,9 @@ def run_once(opts, work, procs, env, keys, shots):
         got = sorted(n for n in os.listdir(capture) if n.lower().endswith(ext))
         if not got:
             raise RunError(f"DOSBox wrote no {ext} capture")
+        # DOSBox starts a new video file at each change of video mode: the largest holds
+        # the program's own mode.
+        got.sort(key=lambda n: -os.path.getsize(os.path.join(capture, n)))
         shutil.copyfile(os.path.join(capture, got[0]), want)
 
     status_file = os.path.join(drive, "STATUS.TXT")
@@ -413,7 +416,7 @@ def main():
     ap.add_argument("--audio", metavar="FILE.wav", help="DOSBox's sound capture (Ctrl+F6) "
                     "from the start to the end")
     ap.add_argument("--video", metavar="FILE.avi", help="DOSBox's video capture (Ctrl+Alt+F5) "
-                    "from the start to the end")
+                    "from the start to the end (of the video mode that lasted longest)")
     ap.add_argument("--out", metavar="FILE", help="the program's standard output")
     ap.add_argument("--no-redirect", action="store_true",
                     help="leave the program's standard output on the DOS screen")
