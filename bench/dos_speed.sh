@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 figures="${1:-/dev/null}"
+[ "$figures" = /dev/null ] || : >"$figures"
 dos=build-dos/bin
 run="python3 tests/dos/dosbox_run.py"
 for f in SCROL640.COM TUNEPLAY.EXE DEMO.CMO; do
@@ -64,8 +65,8 @@ for setting in "${settings[@]}"; do
   $run --cycles "$cycles" --file "$work/CPUMETER.COM" --file "$work/IDLE.COM" \
     --run "CPUMETER IDLE.COM" --keys "$play_seconds:space" --out "$work/idle.txt" --timeout 90 >/dev/null
   read -r idle_turns idle_ticks _ < <(meter "$work/idle.txt")
-  # 18.2065 ticks a second; 1000 loop iterations a turn.
-  ipms=$(awk -v t="$idle_turns" -v k="$idle_ticks" 'BEGIN { printf "%.0f", t * 1000 / (k / 18.2065 * 1000) }')
+  # 18.2065 ticks a second; 2000 instructions a turn.
+  ipms=$(awk -v t="$idle_turns" -v k="$idle_ticks" 'BEGIN { printf "%.0f", t * 2000 / (k / 18.2065 * 1000) }')
 
   shares=()
   for card in gus sb; do
@@ -88,7 +89,7 @@ How these are measured, from outside the programs:
 
 - **Cycles.** DOSBox's normal core takes one cycle per instruction, so `cycles=fixed N` is N
   instructions a millisecond; the column "instructions a ms" checks that from the idle loop
-  below (1000 iterations of `loop` a turn). A 386DX-33 averages about 5.5 clocks an instruction
+  below (1000 iterations of a decrement of a memory word and a jump, 2000 instructions, a turn). A 386DX-33 averages about 5.5 clocks an instruction
   on integer code (2 for register operations, 4–7 and wait states for memory operands, 7 and
   more for a taken jump): about 6 million a second, so 6000. A 486DX2-66 takes about 2.75
   (1 for most register and cached memory operations, 3 for a taken jump, cache misses on its
@@ -103,7 +104,7 @@ How these are measured, from outside the programs:
   second retrace: 35.04 is what the count must give.
 - **Share of the processor.** TUNEPLAY plays from interrupts and waits for a key in the BIOS.
   `CPUMETER` (`bench/dos/cpumeter.s`) starts it with the BIOS keyboard service hooked: while the
-  program waits there, the hook spins 1000-iteration turns with interrupts enabled and counts
+  program waits there, the hook spins 2000-instruction turns with interrupts enabled and counts
   them, from the first turn (the module loaded and playing) to the key. Whatever the player
   does (its timer and card interrupts) takes turns away. The same count for a program that only
   waits (`IDLE.COM`) is 100 % idle: share = 1 − turns a tick / idle turns a tick, over 20 s of

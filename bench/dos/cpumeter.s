@@ -1,7 +1,7 @@
 # CPUMETER.COM: runs a program and measures how much of the processor it leaves to its own
 # waiting for a key. While the program waits in the BIOS (int 16h: 00h/10h read, 01h/11h
-# poll), this hook spins a fixed loop of CHUNK iterations with interrupts enabled per turn and
-# counts the turns; whatever the program does elsewhere (its interrupt handlers, its main
+# poll), this hook spins a fixed loop of CHUNK iterations (two instructions each) with
+# interrupts enabled per turn and counts the turns; whatever the program does elsewhere (its interrupt handlers, its main
 # loop) takes turns away. The same count a second for a program that does nothing but wait
 # is 100 % idle.
 #   CPUMETER PROGRAM.EXE ARGUMENTS
@@ -211,9 +211,11 @@ turn:   sti
         pop     %dx
         pop     %ax
 1:
-        mov     $CHUNK, %cx
-2:      loop    2b
         pop     %cx
+        # The count in memory: nothing here depends on a register an interrupt might change.
+        movw    $CHUNK, %cs:count
+2:      decw    %cs:count
+        jnz     2b
         addw    $1, %cs:turns
         adcw    $0, %cs:turns+2
         ret
@@ -225,6 +227,7 @@ msg_status: .asciz " status "
 msg_end:    .asciz "\r\n"
 msg_fail:   .asciz "cpumeter: the program could not be started\r\n"
 old16:      .word 0, 0
+count:      .word 0
 turns:      .word 0, 0
 start_ticks: .word 0, 0
 run_ticks:  .word 0, 0
