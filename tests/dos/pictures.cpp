@@ -101,4 +101,61 @@ std::string DifferencesOutside(const PngImage& ours, const PngImage& theirs,
                      firstY);
 }
 
+std::string IsDrawingInProgress(const PngImage& picture, const std::vector<DrawnPixel>& pixels,
+                                const std::uint8_t background[3]) {
+  const int w = picture.width, h = picture.height;
+  if (w == 0) return "no picture";
+  // The drawing's state and, per row, how many of its pixels differ from the picture's.
+  std::vector<std::uint8_t> state(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  for (std::size_t i = 0; i < state.size(); i += 3) std::memcpy(&state[i], background, 3);
+  auto same = [&](int x, int y) {
+    return std::memcmp(&state[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                               static_cast<std::size_t>(x)) *
+                              3],
+                       picture.at(x, y), 3) == 0;
+  };
+  std::vector<int> mismatched(static_cast<std::size_t>(h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) mismatched[static_cast<std::size_t>(y)] += same(x, y) ? 0 : 1;
+  // For each row, the counts of drawn pixels after which it matches: the first at or after
+  // the row above's (rows are shown top to bottom as the drawing goes on).
+  std::vector<std::vector<std::size_t>> matchesAt(static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
+    if (mismatched[static_cast<std::size_t>(y)] == 0)
+      matchesAt[static_cast<std::size_t>(y)].push_back(0);
+  for (std::size_t n = 0; n < pixels.size(); ++n) {
+    const DrawnPixel& p = pixels[n];
+    if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) continue;
+    auto row = static_cast<std::size_t>(p.y);
+    int before = same(p.x, p.y) ? 0 : 1;
+    std::memcpy(&state[(row * static_cast<std::size_t>(w) + static_cast<std::size_t>(p.x)) * 3],
+                p.rgb, 3);
+    int after = same(p.x, p.y) ? 0 : 1;
+    mismatched[row] += after - before;
+    if (mismatched[row] == 0) matchesAt[row].push_back(n + 1);
+  }
+  std::size_t atLeast = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto& m = matchesAt[static_cast<std::size_t>(y)];
+    // A row matches from each listed count until the next change to it; so a count at or
+    // after `atLeast` works if one listed is, or the last listed before it still holds.
+    auto it = std::lower_bound(m.begin(), m.end(), atLeast);
+    bool held = false;
+    if (it != m.begin()) {
+      // Whether the row is unchanged from *(it - 1) through atLeast: replaying is costly, so
+      // take the conservative answer only when nothing touched the row in between.
+      std::size_t from = *(it - 1);
+      held = true;
+      for (std::size_t n = from; n < atLeast && n < pixels.size() && held; ++n)
+        held = pixels[n].y != y;
+    }
+    if (held) continue;
+    if (it == m.end())
+      return fmt::format("row {} is not what the drawing leaves after {} or more pixels", y,
+                         atLeast);
+    atLeast = *it;
+  }
+  return {};
+}
+
 }  // namespace dostest

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures from the two PCs side by side: DOSBox's screenshots (indexed PNGs, read as the
 // colours they index) against the emulated PC's.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,18 @@ TextBands FindTextBands(const progtest::PngImage& picture);
 // Empty when `theirs` differs from `ours` only inside `bands`; otherwise where it does not.
 std::string DifferencesOutside(const progtest::PngImage& ours, const progtest::PngImage& theirs,
                                const TextBands& bands);
+
+// One pixel drawn, in the order a program draws them.
+struct DrawnPixel {
+  int x, y;
+  std::uint8_t rgb[3];
+};
+
+// Whether `picture` (on a background of `background`) is what drawing a prefix of `pixels`
+// leaves, as the beam shows it while the drawing goes on: each row as after some number of
+// the pixels, that number never smaller for a lower row. Empty when it is; else why not.
+std::string IsDrawingInProgress(const progtest::PngImage& picture,
+                                const std::vector<DrawnPixel>& pixels,
+                                const std::uint8_t background[3]);
 
 }  // namespace dostest

@@ -9,6 +9,7 @@
 #include "dos/emulated_pc.h"
 #include "dos/fixtures.h"
 #include "dos/pictures.h"
+#include "pc/video/vga_palettes.h"
 #include "support/run_on_emulated_pc.h"
 #include "support/temp_dir.h"
 
@@ -186,13 +187,48 @@ TEST_F(DosPrograms, BlittoWithoutItsDataSaysSoWithStatus1) {
       << text;
 }
 
-// Shapes seeds its generator from the clock; with both clocks at midnight the kinds follow
-// each other on the same seven keys and the seventh ends the program.
-TEST_F(DosPrograms, ShapesGoesThroughItsSevenKindsAndEndsWithTheSeventhKey) {
+// The random pixels of shapes' first kind, in the order the runtime's generator gives them
+// from the seed that midnight gives (00:00:00.00: 0): x, y, colour for each.
+std::vector<DrawnPixel> ShapesFirstPixels(std::size_t count) {
+  const auto& dac = pc::Default256ColourPalette();
+  std::uint32_t seed = 0;
+  auto random = [&seed](std::uint32_t n) {
+    seed = seed * 134775813u + 1u;
+    return static_cast<int>((std::uint64_t{seed} * n) >> 32);
+  };
+  std::vector<DrawnPixel> pixels(count);
+  for (auto& p : pixels) {
+    p.x = random(320);
+    p.y = random(200);
+    int c = random(256);
+    for (int k = 0; k < 3; ++k) p.rgb[k] = pc::Widen6(dac[static_cast<std::size_t>(c * 3 + k)]);
+  }
+  return pixels;
+}
+
+// Shapes seeds its generator from the clock; with both clocks at midnight both PCs draw the
+// same random pixels first (each picture is that sequence drawn so far, as the beam caught
+// it), the kinds follow each other on the same seven keys and the seventh ends the program.
+TEST_F(DosPrograms, ShapesDrawsTheSameRandomPixelsAndEndsWithTheSeventhKey) {
+  const std::string keys = "1:space,1.6:space,2.2:space,2.8:space,3.4:space,4:space,4.6:space";
   DosRun run = Run(kShapes);
-  run.keys = "0.8:space,1.6:space,2.4:space,3.2:space,4:space,4.8:space,6:space";
+  run.keys = keys;
+  run.screenshots = {Shot(0.6, "dos.png")};
   auto r = RunInDosBox(run);
   EXPECT_EQ(r.status, 0) << r.err;
+  auto ours = testsupport::RunOnEmulatedPc(
+      SHAPES_PATH, {"--headless", "--keys", keys, "--screenshot", Shot(0.6, "ours.png")});
+  EXPECT_EQ(ours.status, 0) << ours.err;
+
+  const auto pixels = ShapesFirstPixels(3'000'000);
+  const std::uint8_t black[3] = {0, 0, 0};
+  for (const char* name : {"ours.png", "dos.png"}) {
+    PngImage p = ReadPng(File(name));
+    ASSERT_EQ(p.width, 320) << name;
+    EXPECT_GT(ColourCount(p), 100) << name << ": hardly any pixels drawn yet";
+    std::string why = IsDrawingInProgress(p, pixels, black);
+    EXPECT_TRUE(why.empty()) << name << ": " << why;
+  }
 }
 
 // The screen state drawn in the BIOS font: the two pictures differ only inside the text.
