@@ -50,15 +50,15 @@ for setting in "${settings[@]}"; do
 
   $run --cycles "$cycles" --file "$dos/SCROL640.COM" --run SCROL640 --keys "$scroll_seconds:esc" \
     --video "$work/scroll.avi" --timeout 60 >/dev/null
-  read -r frames_total rate < <(python3 bench/dos/avi_frames.py "$work/scroll.avi" | awk '{ print $2, $6 }')
+  read -r frames_total rate < <(python3 tests/dos/dosbox_video.py "$work/scroll.avi" | awk '{ print $2, $6 }')
   from=$(awk -v n="$frames_total" -v r="$rate" 'BEGIN { printf "%.3f", n / r - 5 }')
-  read -r frames changed rate < <(python3 bench/dos/avi_frames.py "$work/scroll.avi" "$from" |
+  read -r frames changed rate < <(python3 tests/dos/dosbox_video.py "$work/scroll.avi" "$from" |
     awk '{ print $2, $4, $6 }')
   fps=$(awk -v c="$changed" -v f="$frames" -v r="$rate" 'BEGIN { printf "%.1f", c / (f / r) }')
 
   $run --cycles "$cycles" --file "$work/HALFRATE.COM" --run HALFRATE --keys 6:space \
     --video "$work/half.avi" --timeout 60 >/dev/null
-  read -r hframes hchanged hrate < <(python3 bench/dos/avi_frames.py "$work/half.avi" 1 |
+  read -r hframes hchanged hrate < <(python3 tests/dos/dosbox_video.py "$work/half.avi" 1 |
     awk '{ print $2, $4, $6 }')
   half=$(awk -v c="$hchanged" -v f="$hframes" -v r="$hrate" 'BEGIN { printf "%.2f", c / (f / r) }')
 
@@ -97,7 +97,7 @@ How these are measured, from outside the programs:
   6000 and 23 880–25 000. Port accesses cost DOSBox about a microsecond each whatever the
   cycles (its I/O delay), as on the ISA bus.
 - **Frames a second.** DOSBox's video capture (Ctrl+Alt+F5, ZMBV) holds one frame per display
-  frame at the display's 70.086 Hz. `bench/dos/avi_frames.py` decodes it and counts the frames
+  frame at the display's 70.086 Hz. `tests/dos/dosbox_video.py` decodes it and counts the frames
   whose pixels or palette differ from the frame before, over the last 5 s before Esc (after
   the pattern is drawn): changed frames / seconds is the pictures a second the program showed,
   at most the display's rate. The check column runs a tiny program that changes one pixel every

@@ -37,9 +37,16 @@ class DosPrograms : public DosBuildTest {
  protected:
   // A DOSBox run of `dosName` with the DOS clock at midnight (as the emulated PC starts).
   DosRun Run(const std::string& dosName, const std::string& args = "") {
-    DosRun run;
-    run.files = {DosExecutable(dosName), tmp_.Write("MIDNIGHT.COM", kClockToMidnight)};
+    DosRun run = RunAtDosBoxsTime(dosName, args);
+    run.files.push_back(tmp_.Write("MIDNIGHT.COM", kClockToMidnight));
     run.before = {"MIDNIGHT"};
+    return run;
+  }
+  // The same with the clock left as DOSBox sets it: DOSBox's video capture does not start
+  // once the BIOS tick count has been set back.
+  DosRun RunAtDosBoxsTime(const std::string& dosName, const std::string& args = "") {
+    DosRun run;
+    run.files = {DosExecutable(dosName)};
     run.command = BaseName(dosName) + (args.empty() ? "" : " " + args);
     return run;
   }
@@ -102,6 +109,35 @@ TEST_F(DosPrograms, BlockScrollLetsTheSameStripsRiseAndEndsByItself) {
   PictureDiff d = Compare(a, b);
   EXPECT_TRUE(d.sameSize && d.differing == 0) << d.describe(a, b);
   EXPECT_GT(ColourCount(a), 200);
+}
+
+// After the key the strips scroll up a row a frame and the program goes back to text mode by
+// itself: the last picture DOSBox showed in graphics (the last frame of its video capture) is
+// the emulated PC's last, or one of the frames just before it.
+TEST_F(DosPrograms, BlockScrollEndsOnTheSameScrolledPicture) {
+  DosRun run = RunAtDosBoxsTime(kBlockScroll);
+  run.keys = "3:space";
+  run.video = File("dos.avi");
+  auto r = RunInDosBox(run);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto last = testsupport::RunProgram(
+      "python3", {DOSBOX_VIDEO_SCRIPT, "--last", File("dos.avi"), File("dos_last.png")});
+  ASSERT_EQ(last.status, 0) << last.err;
+
+  testsupport::RunResult ourRun;
+  // 199 frames of scrolling after the key at 3 s end at 5.84 s.
+  OurFrames ours =
+      RunWithFrames(BLOCKSCROLL_PATH,
+                    {"--headless", "--keys", "3:space", "--screenshot", "exit:" + File("end.png")},
+                    Dir(), 5.6, 5.83, &ourRun);
+  ASSERT_EQ(ourRun.status, 0) << ourRun.err;
+  ours.times.push_back(9999);
+  ours.pictures.push_back(ReadPng(File("end.png")));
+  ExpectAmongFrames({ReadPng(File("dos_last.png"))}, ours);
+  PictureDiff d = Compare(ours.pictures.back(), ReadPng(File("dos_last.png")));
+  EXPECT_TRUE(d.sameSize && d.differing == 0)
+      << "DOSBox's last picture against the emulated PC's last: "
+      << d.describe(ours.pictures.back(), ReadPng(File("dos_last.png")));
 }
 
 // 255 lines through fades and morphs: the still moments between them show the band and the

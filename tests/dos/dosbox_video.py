@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Counts the frames of a DOSBox video capture (ZMBV in AVI) that differ from the one before.
 
-  avi_frames.py CAPTURE.avi [FROM]     prints: frames N changed M rate R
+  dosbox_video.py CAPTURE.avi [FROM]     prints: frames N changed M rate R
   (FROM: seconds into the capture where counting starts, default 0)
+  dosbox_video.py --last CAPTURE.avi FILE.png   the capture's last frame as a picture
 
 DOSBox writes one video chunk per emulated display frame, at the display's refresh rate
 (the AVI's stream rate). A ZMBV delta frame is a zlib stream of block motion vectors and XOR
@@ -13,6 +14,7 @@ is a repeated frame. So changed frames per (frames / rate) seconds is how many n
 second the program showed.
 """
 
+import os
 import struct
 import sys
 import zlib
@@ -61,9 +63,10 @@ def signed7(b):
     return (b - 256 if b >= 128 else b) >> 1
 
 
-def changed_frames(chunk_list, width, height, first=0):
+def changed_frames(chunk_list, width, height, first=0, last=None):
     """Decodes the 8-bit ZMBV frames and counts those whose pixels or palette differ from the
-    frame before (the first frame counts as changed)."""
+    frame before (the first frame counts as changed); `last`, a list, receives the last frame's
+    pixels and palette."""
     changed = 0
     inflater = None
     bw = bh = 0
@@ -121,10 +124,39 @@ def changed_frames(chunk_list, width, height, first=0):
                             pos += w
         if index >= first and (before[0] is None or pixels != before[0] or palette != before[1]):
             changed += 1
+    if last is not None:
+        last[:] = [bytes(pixels), palette]
     return changed
 
 
+def write_png(path, width, height, pixels, palette):
+    """An 8-bit RGB PNG of indexed pixels (6-bit palettes are not expected: ZMBV keeps 8 bits)."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for i in pixels[y * width:(y + 1) * width]:
+            rows += palette[3 * i:3 * i + 3]
+
+    def chunk(tag, data):
+        return (struct.pack(">I", len(data)) + tag + data +
+                struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF))
+
+    png = (b"\x89PNG\r\n\x1a\n" +
+           chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+           chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(png)
+    os.replace(tmp, path)
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--last":
+        _, _, width, height, chunk_list = frames(sys.argv[2])
+        last = []
+        changed_frames(chunk_list, width, height, last=last)
+        write_png(sys.argv[3], width, height, last[0], last[1])
+        return 0
     if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
