@@ -9,12 +9,13 @@
 // - Spectra over half-second stretches, in semitone bands: the two emulators' cards
 //   interpolate, ramp and resample differently, which measured at a similarity of 0.994 or
 //   more (wavetable) and 0.999 or more (DMA card); the other card of the same PC, with the
-//   same notes, gives 0.98 or less. So 0.99, and the loudest band the same: a note a semitone
-//   off moves the loudest band.
+//   same notes, gives 0.98 or less. So 0.99, and the loudest band of each within 3 dB of the
+//   other's loudest: a note a semitone off moves its energy a band away.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "dos/dosbox.h"
@@ -46,8 +47,10 @@ std::vector<double> Normalised(std::vector<double> v) {
   return v;
 }
 
-// Strong onsets of `a` (peaks above half its 98th percentile) each with a peak of `b` at
-// least half as strong within the tolerance, `b` shifted by `lag` steps. Empty when all have.
+// Strong onsets of `a` (peaks above half its 98th percentile) each with at least a moderate
+// one of `b` (above a quarter of its own) within the tolerance, `b` shifted by `lag` steps:
+// what lies near the line in one recording may fall on either side in the other, not both.
+// Empty when all have one.
 std::string MissingOnsets(const std::vector<double>& a, const std::vector<double>& b, int lag,
                           const char* aName, const char* bName, int* checked) {
   std::string missing;
@@ -63,7 +66,7 @@ std::string MissingOnsets(const std::vector<double>& a, const std::vector<double
       if (j >= 0 && j < static_cast<long>(b.size()))
         best = std::max(best, b[static_cast<std::size_t>(j)]);
     }
-    if (best < a[static_cast<std::size_t>(p)] / 2) missing += fmt::format(" {:.3f} s", t);
+    if (best < level / 2) missing += fmt::format(" {:.3f} s", t);
   }
   return missing.empty()
              ? missing
@@ -105,9 +108,12 @@ TEST_P(TuneplaySound, SameNotesAtTheSameTimes) {
   for (double t = kFrom; t + 0.5 <= kTo; t += 0.5) {
     auto x = BandSpectrum(a, t, t + 0.5), y = BandSpectrum(b, t + lag * kHop, t + lag * kHop + 0.5);
     EXPECT_GE(Similarity(x, y), 0.99) << "at " << t << " s";
-    EXPECT_EQ(std::max_element(x.begin(), x.end()) - x.begin(),
-              std::max_element(y.begin(), y.end()) - y.begin())
-        << "the loudest semitone band at " << t << " s";
+    // The loudest band of each is within 3 dB of the loudest of the other (two notes of
+    // nearly the same level may come out in either order).
+    auto xi = static_cast<std::size_t>(std::max_element(x.begin(), x.end()) - x.begin());
+    auto yi = static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
+    EXPECT_GE(y[xi], y[yi] / std::sqrt(2.0)) << "our loudest semitone band at " << t << " s";
+    EXPECT_GE(x[yi], x[xi] / std::sqrt(2.0)) << "DOSBox's loudest semitone band at " << t << " s";
   }
 }
 
