@@ -1,7 +1,7 @@
 // The few C library calls that compiled C++ makes by itself (struct copies, the library's
-// headers): memcpy, memmove, memset, memcmp, strlen, abs. The copies and fills use the string
-// instructions with 32-bit addresses (ESI, EDI, ECX), which reach past 64 KiB in unreal mode.
-// Built with -fno-builtin and without loop-to-call rewriting, so that none calls itself.
+// headers): memcpy, memmove, memset, memcmp, memchr, strlen, abs. The copies and fills use the
+// string instructions with 32-bit addresses (ESI, EDI, ECX), which reach past 64 KiB in unreal
+// mode. Built with -fno-builtin and without loop-to-call rewriting, so that none calls itself.
 #include <cstddef>
 #include <cstdint>
 
@@ -58,6 +58,14 @@ int memcmp(const void* a, const void* b, std::size_t n) {
     if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
   }
   return 0;
+}
+
+void* memchr(const void* s, int c, std::size_t n) {
+  const auto* p = static_cast<const std::uint8_t*>(s);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == static_cast<std::uint8_t>(c)) return const_cast<std::uint8_t*>(p + i);
+  }
+  return nullptr;
 }
 
 std::size_t strlen(const char* s) {

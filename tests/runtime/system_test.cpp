@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <source_location>
+#include <string>
 #include <string_view>
 
 #include "pc/machine.h"
 #include "runtime/console.h"
 #include "runtime/cpu.h"
+#include "runtime/error_address.h"
 #include "runtime/keyboard.h"
 #include "runtime/program.h"
 #include "runtime/session.h"
@@ -26,6 +29,22 @@ using Runtime = Fixture;
 TEST(ErrorAddress, SourceNamesAreRelativeToTheSourceRoot) {
   EXPECT_EQ(std::string_view(std::source_location::current().file_name()),
             "tests/runtime/system_test.cpp");
+}
+
+// SSSS:OOOO: four upper-case hex digits each, zero-padded; the offset is the line, the segment
+// the same for every line of one source.
+TEST(ErrorAddress, IsTheSourcesHashAndTheLineInHex) {
+  auto first = std::source_location::current();
+  auto second = std::source_location::current();
+  std::string a = rt::ErrorAddress(first), b = rt::ErrorAddress(second);
+  ASSERT_EQ(a.size(), 9u) << a;
+  EXPECT_EQ(a[4], ':');
+  EXPECT_EQ(a.find_first_not_of("0123456789ABCDEF:"), std::string::npos) << a;
+  char line[8];
+  std::snprintf(line, sizeof line, "%04X", static_cast<unsigned>(first.line()));
+  EXPECT_EQ(a.substr(5), line);
+  EXPECT_EQ(a.substr(0, 4), b.substr(0, 4));
+  EXPECT_NE(a.substr(5), b.substr(5));
 }
 
 TEST_F(Runtime, ReadKeyGivesZeroThenScanCodeForExtendedKey) {
