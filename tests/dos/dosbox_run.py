@@ -473,6 +473,9 @@ def main():
     except RunError as e:
         print(f"dosbox_run: {opts.run}: {e}", file=sys.stderr)
         return FAILED
+    except (OSError, subprocess.SubprocessError) as e:
+        print(f"dosbox_run: {opts.run}: {e}", file=sys.stderr)
+        return FAILED
     finally:
         procs.end_all()
         if opts.keep:
