@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --bench --dos
 cmake --preset release >/dev/null
-cmake --build --preset release --target bench_graphics vga_bench bench_shapes bench_sound bench_dcl \
+cmake --build --preset release --target bench_graphics vga_bench event_queue_bench bench_shapes bench_sound bench_dcl \
   scroll640 blockscroll tuneplay modpack resampler_sweep demo_module
 bin=build-release/bin
 # The raw figures stay beside the build: python3 bench/report.py build-release/bench-out
@@ -21,6 +21,8 @@ step "display core"
 "$bin/bench_graphics" --benchmark_out="$out/graphics.json" --benchmark_out_format=json >&2
 step "VGA"
 "$bin/vga_bench" --benchmark_out="$out/vga.json" --benchmark_out_format=json >&2
+step "event queue"
+"$bin/event_queue_bench" --benchmark_out="$out/event_queue.json" --benchmark_out_format=json >&2
 step "shapes"
 "$bin/bench_shapes" --benchmark_out="$out/shapes.json" --benchmark_out_format=json >&2
 step "sound devices"

@@ -48,6 +48,12 @@ void FindMatches(MatchFinder& finder, std::size_t begin, std::size_t end, unsign
   }
 }
 
+unsigned CheckedDictBits(unsigned dictSize) {
+  const unsigned bits = DictBitsFromSize(dictSize);
+  if (bits == 0) throw std::invalid_argument("dcl: dictionary size must be 1024, 2048 or 4096");
+  return bits;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> in, const ImplodeOptions& options,
@@ -55,10 +61,8 @@ std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> in, const Implod
   std::vector<unsigned> dictBits;
   if (options.dictSize == 0) {
     dictBits = {4, 5, 6};
-  } else if (const unsigned bits = DictBitsFromSize(options.dictSize); bits != 0) {
-    dictBits = {bits};
   } else {
-    throw std::invalid_argument("dcl: dictionary size must be 1024, 2048 or 4096");
+    dictBits = {CheckedDictBits(options.dictSize)};
   }
   std::vector<LiteralCoding> codings;
   if (options.coding) {
@@ -105,6 +109,79 @@ std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> in, const Implod
     info->dictSize = best->costs.window;
   }
   return std::move(best->out);
+}
+
+// The buffer holds up to a window of input already compressed (`history` bytes), then what is
+// still to come. Each block starts the match finder afresh over the window and the block: the
+// frontiers are exact whatever the trees were before, so the stream is Implode's.
+struct ImplodeStream::State {
+  State(const ImplodeOptions& o, LiteralCoding coding, unsigned dictBits)
+      : options(o), candidate(coding, dictBits), finder({}, MatchFinderConfig{o.maxDepth}) {}
+
+  ImplodeOptions options;
+  Candidate candidate;
+  MatchFinder finder;
+  std::vector<std::uint8_t> buffer;
+  std::size_t history = 0;
+  MatchTable table;
+  Parser parser;
+  std::vector<Token> path;
+};
+
+ImplodeStream::ImplodeStream(const ImplodeOptions& options, Sink sink) : sink_(std::move(sink)) {
+  if (!options.coding) throw std::invalid_argument("dcl: a stream needs its literal coding");
+  ImplodeOptions o = options;
+  o.blockSize = std::max<std::size_t>(options.blockSize, 1024);
+  o.niceLength = std::clamp(options.niceLength, 3u, kMaxCopy);
+  o.maxDepth = std::max(1u, options.maxDepth);
+  state_ = std::make_unique<State>(o, *options.coding, CheckedDictBits(options.dictSize));
+  // The block and the window before it, allocated once.
+  state_->buffer.reserve(kMaxWindow + o.blockSize);
+}
+
+ImplodeStream::~ImplodeStream() = default;
+
+void ImplodeStream::write(std::span<const std::uint8_t> data) {
+  State& s = *state_;
+  inBytes_ += data.size();
+  while (!data.empty()) {
+    const std::size_t room = s.history + s.options.blockSize - s.buffer.size();
+    const std::size_t n = std::min(room, data.size());
+    s.buffer.insert(s.buffer.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+    data = data.subspan(n);
+    if (s.buffer.size() == s.history + s.options.blockSize) encodeBlock(s.buffer.size());
+  }
+}
+
+void ImplodeStream::finish() {
+  State& s = *state_;
+  if (s.buffer.size() > s.history) encodeBlock(s.buffer.size());
+  s.candidate.writer.finish();
+  deliver();
+}
+
+void ImplodeStream::encodeBlock(std::size_t end) {
+  State& s = *state_;
+  const std::span<const std::uint8_t> segment(s.buffer.data(), end);
+  s.finder.reset(segment);
+  for (std::size_t pos = 0; pos < s.history; ++pos) s.finder.insert(pos);
+  FindMatches(s.finder, s.history, end, s.options.niceLength, s.candidate.costs.window, s.table);
+  const auto block = segment.subspan(s.history);
+  s.parser.parse(block, s.table, s.candidate.costs, s.path);
+  s.candidate.writer.write(block, s.path);
+  deliver();
+  const std::size_t keep = std::min<std::size_t>(kMaxWindow, end);
+  s.buffer.erase(s.buffer.begin(), s.buffer.begin() + static_cast<std::ptrdiff_t>(end - keep));
+  s.history = keep;
+}
+
+// The bytes made so far go out; the bit writer keeps the bits of a byte not yet whole.
+void ImplodeStream::deliver() {
+  std::vector<std::uint8_t>& out = state_->candidate.out;
+  if (out.empty()) return;
+  outBytes_ += out.size();
+  sink_(out);
+  out.clear();
 }
 
 }  // namespace dcl

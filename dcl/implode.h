@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -38,5 +40,38 @@ struct ImplodeInfo {
 // input of 4 GiB or more.
 std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> in,
                                   const ImplodeOptions& options = {}, ImplodeInfo* info = nullptr);
+
+// Implode for an input of any length that comes in pieces, in bounded memory (one block and the
+// window before it): one literal coding and dictionary size, chosen beforehand. The stream is
+// the one Implode makes with the same options, as long as maxDepth cuts no search short.
+class ImplodeStream {
+ public:
+  // Takes each piece of the stream as it is made; the bytes are valid during the call only.
+  using Sink = std::function<void(std::span<const std::uint8_t> bytes)>;
+
+  // `options` must name the coding and the dictionary size; std::invalid_argument otherwise.
+  ImplodeStream(const ImplodeOptions& options, Sink sink);
+  ~ImplodeStream();
+  ImplodeStream(const ImplodeStream&) = delete;
+  ImplodeStream& operator=(const ImplodeStream&) = delete;
+
+  // Compresses whole blocks as they fill; the rest waits for more input or finish().
+  void write(std::span<const std::uint8_t> data);
+  // The last block, the end marker and the padding.
+  void finish();
+
+  std::uint64_t inBytes() const { return inBytes_; }
+  std::uint64_t outBytes() const { return outBytes_; }
+
+ private:
+  struct State;
+  void encodeBlock(std::size_t end);
+  void deliver();
+
+  std::unique_ptr<State> state_;
+  Sink sink_;
+  std::uint64_t inBytes_ = 0;
+  std::uint64_t outBytes_ = 0;
+};
 
 }  // namespace dcl

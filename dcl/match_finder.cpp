@@ -31,6 +31,13 @@ std::size_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_
 MatchFinder::MatchFinder(std::span<const std::uint8_t> data, MatchFinderConfig config)
     : data_(data), config_(config), head_(std::size_t{1} << 16, kEmpty), son_(2 * kCycle, kEmpty) {}
 
+// Only the roots need clearing: a node's links are written when it is added, before any walk
+// can reach it.
+void MatchFinder::reset(std::span<const std::uint8_t> data) {
+  data_ = data;
+  std::fill(head_.begin(), head_.end(), kEmpty);
+}
+
 void MatchFinder::walk(std::size_t pos, std::size_t end, std::vector<Match>* out) {
   const std::size_t avail = data_.size() - pos;
   if (avail < 2) return;  // no 2-byte prefix: never in a tree, never matched

@@ -34,6 +34,9 @@ class MatchFinder {
   // `data` must be shorter than 4 GiB.
   MatchFinder(std::span<const std::uint8_t> data, MatchFinderConfig config);
 
+  // Starts again over `data`, as a new finder would, keeping the memory.
+  void reset(std::span<const std::uint8_t> data);
+
   // Appends the frontier at `pos` to `out`, with lengths limited to `end` - pos, and adds
   // `pos` to the trees. Positions must be visited in order, each exactly once by Find or Insert.
   void find(std::size_t pos, std::size_t end, std::vector<Match>& out) { walk(pos, end, &out); }

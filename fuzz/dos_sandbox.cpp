@@ -42,7 +42,12 @@ const std::filesystem::path& DosSandbox::Folder() {
   return owner.path;
 }
 
-pc::Machine& DosSandbox::SharedMachine() {
+pc::Machine& DosSandbox::SharedMachine(Cards cards) {
+  if (cards == Cards::kBoth) {
+    static pc::Machine withCards(
+        pc::MachineConfig{.dosDirectory = Folder().string(), .mouse = false});
+    return withCards;
+  }
   static pc::Machine machine(pc::MachineConfig{
       .dosDirectory = Folder().string(),
       .mouse = false,
@@ -50,11 +55,10 @@ pc::Machine& DosSandbox::SharedMachine() {
   return machine;
 }
 
-DosSandbox::DosSandbox() {
-  pc::Machine& machine = SharedMachine();
+DosSandbox::DosSandbox(Cards cards) : machine_(SharedMachine(cards)) {
   // Power-on: memory, DOS files a run-time error left open and vectors are as at the start.
-  machine.reset();
-  session_ = std::make_unique<rt::Session>(machine, rt::SessionOptions{});
+  machine_.reset();
+  session_ = std::make_unique<rt::Session>(machine_, rt::SessionOptions{});
   rt::ResetFileState();
   rt::ClearPendingError();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// An emulated PC for one fuzz input: a machine without sound cards or mouse whose DOS current
-// directory is a private host folder, and a fresh runtime session. Building a machine costs
+// An emulated PC for one fuzz input: a machine without mouse, and without sound cards unless
+// asked for (then both, at their default places), whose DOS current directory is a private
+// host folder, and a fresh runtime session. Building a machine costs
 // more than most inputs, so one is kept per process and reset to its power-on state before
 // each input (memory, open DOS files, vectors), with the runtime's errors and file state
 // cleared, so that no input changes what the next one does.
@@ -17,7 +18,8 @@ namespace fuzz {
 
 class DosSandbox {
  public:
-  DosSandbox();
+  enum class Cards { kNone, kBoth };
+  explicit DosSandbox(Cards cards = Cards::kNone);
   ~DosSandbox();
   DosSandbox(const DosSandbox&) = delete;
   DosSandbox& operator=(const DosSandbox&) = delete;
@@ -25,10 +27,12 @@ class DosSandbox {
   // Writes `bytes` as the DOS file `name` of the sandbox's folder.
   void writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const;
   rt::Session& session() { return *session_; }
+  pc::Machine& machine() { return machine_; }
 
  private:
   static const std::filesystem::path& Folder();
-  static pc::Machine& SharedMachine();
+  static pc::Machine& SharedMachine(Cards cards);
+  pc::Machine& machine_;
   std::unique_ptr<rt::Session> session_;
 };
 

@@ -10,14 +10,15 @@ cd "$(dirname "$0")/.."
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(explode load_module module_parser image_files input_script)
+((${#targets[@]})) || targets=(explode load_module module_parser playback image_files input_script)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j2 --target "${targets[@]/#/fuzz_}"
 
 # Streams may expand a thousandfold: short ones keep explode's pace.
-declare -A max_len=([explode]=2048 [load_module]=8192 [module_parser]=16384 [image_files]=8192
-                    [input_script]=1024)
+# Playback takes the demo module's 18860 bytes.
+declare -A max_len=([explode]=2048 [load_module]=8192 [module_parser]=16384 [playback]=20480
+                    [image_files]=8192 [input_script]=1024)
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -9,6 +9,7 @@
 // unclipped coordinate is unsigned and its address wraps modulo 65536.
 #include <cstdint>
 
+// A bitmap in system memory, as GetBitmap and LoadBitmap make it and the puts draw it.
 struct Bitmap {
   std::uint8_t ByteWidth;  // width in 4-pixel columns
   std::uint8_t Height;     // rows
@@ -21,11 +22,19 @@ struct Bitmap {
 void GetBitmap(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                Bitmap& bitmap);
 
+// Draws the bitmap with its top-left pixel at (x, y) of the active page, unclipped.
 void PutBitmap(std::uint16_t x, std::uint16_t y, const Bitmap& bitmap);
+// PutBitmap leaving out colour 0.
 void PutBitmapTransparent(std::uint16_t x, std::uint16_t y, const Bitmap& bitmap);
+// Clipped left and right to the clip rectangle (x may be negative).
 void PutBitmapClipX(std::int16_t x, std::uint16_t y, const Bitmap& bitmap);
+// PutBitmapClipX leaving out colour 0.
 void PutBitmapClipXTransparent(std::int16_t x, std::uint16_t y, const Bitmap& bitmap);
+// Clipped at the top and bottom to the clip rectangle (y may be negative).
 void PutBitmapClipY(std::uint16_t x, std::int16_t y, const Bitmap& bitmap);
+// PutBitmapClipY leaving out colour 0.
 void PutBitmapClipYTransparent(std::uint16_t x, std::int16_t y, const Bitmap& bitmap);
+// Clipped on all four edges to the clip rectangle.
 void PutBitmapClipXY(std::int16_t x, std::int16_t y, const Bitmap& bitmap);
+// PutBitmapClipXY leaving out colour 0.
 void PutBitmapClipXYTransparent(std::int16_t x, std::int16_t y, const Bitmap& bitmap);

@@ -3,6 +3,7 @@
 // one read and one write move a 4-pixel column, and every pixel keeps its plane (x mod 4).
 #include <cstdint>
 
+// Sets every pixel of the active page to colour 0.
 void ClearActivePage();
 // Nothing unless both pages are at most LastPage and differ.
 void CopyPage(std::uint8_t source, std::uint8_t destination);

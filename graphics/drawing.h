@@ -3,6 +3,7 @@
 // through the address formula modulo 65536.
 #include <cstdint>
 
+// Sets pixel (x, y) of the active page.
 void PutPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour);
 // Leaves Read Map Select at the pixel's plane.
 std::uint8_t GetPixel(std::uint16_t x, std::uint16_t y);

@@ -4,4 +4,6 @@
 // the fill colour. Diagonal neighbours do not connect.
 #include <cstdint>
 
+// Fills from the seed (x, y) with `colour`; nothing when the seed lies outside the clip
+// rectangle.
 void FloodFill(std::int16_t x, std::int16_t y, std::uint8_t colour);

@@ -14,6 +14,7 @@
 
 #include "graphics/bitmaps.h"
 
+// The loaders' results.
 inline constexpr std::uint8_t kLoadOk = 0;
 inline constexpr std::uint8_t kLoadNoMemory = 1;  // nothing allocated
 // Cannot be opened, or the offset lies beyond the end of the file; nothing allocated.
@@ -21,7 +22,7 @@ inline constexpr std::uint8_t kLoadNoFile = 2;
 // The compressed data was rejected, ended early or did not fill the bitmap; nothing allocated.
 inline constexpr std::uint8_t kLoadBadData = 3;
 
-inline constexpr std::uint16_t kPaletteRecordSize = 768;
+inline constexpr std::uint16_t kPaletteRecordSize = 768;  // bytes of a palette record
 
 // On kLoadOk, pal points to a new 768-byte block. The heap is tested before the file is opened.
 std::uint8_t LoadPalette(std::string_view fileName, std::uint32_t offset, std::uint8_t*& pal);

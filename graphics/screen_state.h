@@ -4,6 +4,7 @@
 // SetDisplayStart and font selection change it. All zero at program start.
 #include <cstdint>
 
+// A font for DrawText: where its glyph table lies and how its characters are spaced.
 struct FontDescriptor {
   std::uint8_t FirstChar;  // code of the first glyph
   std::uint8_t Advance;    // pixels from one character to the next; 0 = proportional
@@ -12,35 +13,35 @@ struct FontDescriptor {
   std::uint8_t* Glyphs;    // far pointer to the glyph table
 };
 
-extern std::uint8_t ActualPage;
-extern std::uint8_t VisualPage;
-extern std::uint8_t LastPage;
+extern std::uint8_t ActualPage;  // the page drawing goes to (SetActivePage)
+extern std::uint8_t VisualPage;  // the page on screen (SetDisplayStart)
+extern std::uint8_t LastPage;    // the highest page number: pages - 1
 #ifdef GRAPHICS_LOCK_BUILD
 // Non-zero holds back SetDisplayStart; set and cleared by code outside the library.
 extern std::uint8_t DisplayLock;
 extern std::uint16_t RefreshRate;
 #endif
-extern std::uint16_t ActualPageOffset;
-extern std::uint16_t ScrnLogicalPixelWidth;
-extern std::uint16_t ScrnLogicalByteWidth;
-extern std::uint16_t ScrnLogicalHeight;
-extern std::uint16_t PhysicalStartPixelX;
-extern std::uint16_t PhysicalStartByteX;
-extern std::uint16_t PhysicalStartY;
-extern std::uint16_t MaxScrollX;
-extern std::uint16_t MaxScrollY;
+extern std::uint16_t ActualPageOffset;       // the active page's first byte in each plane
+extern std::uint16_t ScrnLogicalPixelWidth;  // the logical screen's width in pixels
+extern std::uint16_t ScrnLogicalByteWidth;   // its width in 4-pixel columns (bytes a row)
+extern std::uint16_t ScrnLogicalHeight;      // its height in rows
+extern std::uint16_t PhysicalStartPixelX;    // the display start: x in pixels
+extern std::uint16_t PhysicalStartByteX;     // the display start: x in 4-pixel columns
+extern std::uint16_t PhysicalStartY;         // the display start: y in rows
+extern std::uint16_t MaxScrollX;             // the largest display start x (width - 320)
+extern std::uint16_t MaxScrollY;             // the largest display start y (height - 200)
 // The clip rectangle: x in 4-pixel columns, right and bottom edges exclusive.
 extern std::uint16_t RightClip;
 extern std::uint16_t LeftClip;
 extern std::uint16_t TopClip;
 extern std::uint16_t BottomClip;
-extern FontDescriptor Font8x8;
-extern FontDescriptor Font8x14;
-extern FontDescriptor CurrentFont;
+extern FontDescriptor Font8x8;      // the video ROM's 8x8 font (set by SetModeX)
+extern FontDescriptor Font8x14;     // the video ROM's 8x14 font
+extern FontDescriptor CurrentFont;  // the font DrawText uses
 // 1536 bytes on the heap, allocated by GraphicsInit and freed by the exit chain.
 extern std::uint8_t* PaletteWorkArea;
 
-inline constexpr std::uint16_t kPaletteWorkAreaSize = 1536;
+inline constexpr std::uint16_t kPaletteWorkAreaSize = 1536;  // bytes of PaletteWorkArea
 
 // Indexed by x mod 4.
 extern const std::uint8_t PanningTable[4];

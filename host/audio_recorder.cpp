@@ -89,6 +89,75 @@ void ToPcm(const float* in, std::int16_t* out, std::size_t n) {
 
 }  // namespace
 
+// Where libsndfile's FLAC writer puts its bytes: the output's descriptor, written here so that
+// a failed write keeps the system's reason (libsndfile would give its own words, such as a
+// failed initialisation for a full disk). A stream that cannot seek takes no rewrite of bytes
+// already sent (the finished STREAMINFO): what comes after a seek elsewhere is dropped, as the
+// format allows, and its length stays "unknown".
+struct FlacOutput {
+  int fd = -1;
+  bool seekable = false;
+  std::int64_t position = 0;
+  std::int64_t length = 0;
+  bool detached = false;  // after a seek a stream could not make
+  int error = 0;          // the first failed write's errno
+};
+
+#ifndef TOOLKIT_NO_FLAC
+namespace {
+
+FlacOutput& Output(void* user) {
+  return *static_cast<FlacOutput*>(user);
+}
+
+sf_count_t FlacLength(void* user) {
+  return Output(user).length;
+}
+
+sf_count_t FlacSeek(sf_count_t offset, int whence, void* user) {
+  FlacOutput& o = Output(user);
+  const sf_count_t base = whence == SEEK_CUR ? o.position : whence == SEEK_END ? o.length : 0;
+  const sf_count_t target = base + offset;
+  if (o.seekable) {
+    if (::lseek(o.fd, static_cast<off_t>(target), SEEK_SET) < 0) return -1;
+    o.position = target;
+    o.detached = false;
+    return target;
+  }
+  o.detached = target != o.length;
+  if (!o.detached) o.position = target;
+  return o.detached ? -1 : target;
+}
+
+sf_count_t FlacRead(void*, sf_count_t, void*) {
+  return 0;
+}
+
+sf_count_t FlacWrite(const void* data, sf_count_t count, void* user) {
+  FlacOutput& o = Output(user);
+  if (o.detached) return count;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  sf_count_t done = 0;
+  while (done < count && o.error == 0) {
+    const ssize_t n = ::write(o.fd, bytes + done, static_cast<std::size_t>(count - done));
+    if (n > 0) {
+      done += n;
+    } else if (n == 0 || errno != EINTR) {
+      o.error = n == 0 ? EIO : errno;
+    }
+  }
+  o.position += done;
+  o.length = std::max(o.length, o.position);
+  return done;
+}
+
+sf_count_t FlacTell(void* user) {
+  return Output(user).position;
+}
+
+}  // namespace
+#endif
+
 bool AudioRecorder::IsFlacName(const std::string& path) {
   if (path.size() < 5) return false;
   std::string ext = path.substr(path.size() - 5);
@@ -113,9 +182,18 @@ AudioRecorder::AudioRecorder(std::string path, int rate)
     info.samplerate = rate;
     info.channels = pc::AudioMixer::kOutputChannels;
     info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    flac_ = sf_open_fd(out_->fd(), SFM_WRITE, &info, SF_FALSE);
+    flacOutput_ = std::make_unique<FlacOutput>();
+    flacOutput_->fd = out_->fd();
+    flacOutput_->seekable = out_->seekable();
+    if (flacOutput_->seekable) {
+      const off_t at = ::lseek(out_->fd(), 0, SEEK_CUR);
+      flacOutput_->position = flacOutput_->length = at > 0 ? at : 0;
+    }
+    SF_VIRTUAL_IO io{FlacLength, FlacSeek, FlacRead, FlacWrite, FlacTell};
+    flac_ = sf_open_virtual(&io, SFM_WRITE, &info, flacOutput_.get());
     if (!flac_) {
-      std::string why = sf_strerror(nullptr);
+      std::string why = flacWriteError();
+      if (why.empty()) why = sf_strerror(nullptr);
       discard();
       throw RecordError(fmt::format("cannot write '{}': {}", path_, why));
     }
@@ -227,8 +305,10 @@ std::string AudioRecorder::write(std::vector<std::int16_t>& pcm, std::size_t sam
 #ifndef TOOLKIT_NO_FLAC
   if (flac_) {
     sf_count_t frames = static_cast<sf_count_t>(samples / pc::AudioMixer::kOutputChannels);
-    if (sf_writef_short(flac_, pcm.data(), frames) != frames)
-      error = fmt::format("cannot write '{}': {}", path_, sf_strerror(flac_));
+    if (sf_writef_short(flac_, pcm.data(), frames) != frames || !flacWriteError().empty()) {
+      std::string why = flacWriteError();
+      error = fmt::format("cannot write '{}': {}", path_, why.empty() ? sf_strerror(flac_) : why);
+    }
     startWriteBack(samples * sizeof(std::int16_t));
     return error;
   }
@@ -243,6 +323,11 @@ std::string AudioRecorder::write(std::vector<std::int16_t>& pcm, std::size_t sam
   wavDataBytes_ += bytes;
   startWriteBack(bytes);
   return error;
+}
+
+std::string AudioRecorder::flacWriteError() const {
+  if (!flacOutput_ || flacOutput_->error == 0) return {};
+  return std::strerror(flacOutput_->error);
 }
 
 // A recording is long: its pages go to the disk while it is made, not all at its commit.
@@ -260,8 +345,13 @@ void AudioRecorder::commit() {
 #ifndef TOOLKIT_NO_FLAC
   if (error_.empty() && flac_) {
     sf_write_sync(flac_);
-    if (sf_close(flac_) != 0) error_ = fmt::format("cannot complete '{}'", path_);
+    const int closed = sf_close(flac_);
     flac_ = nullptr;
+    if (std::string why = flacWriteError(); !why.empty()) {
+      error_ = fmt::format("cannot write '{}': {}", path_, why);
+    } else if (closed != 0) {
+      error_ = fmt::format("cannot complete '{}'", path_);
+    }
   }
 #endif
   if (error_.empty() && wav) rewriteWavHeader();

@@ -22,6 +22,8 @@ typedef struct sf_private_tag SNDFILE;
 
 namespace host {
 
+struct FlacOutput;
+
 struct RecordError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -58,10 +60,16 @@ class AudioRecorder : public pc::AudioSink {
   static constexpr std::size_t kFlushSamples = 1 << 16;
   static constexpr std::uint64_t kWriteBackBytes = 1 << 20;
 
+  // What a failed write of the FLAC stream came to: the system's reason, or empty.
+  std::string flacWriteError() const;
+
   std::string path_;
   int rate_;
   std::unique_ptr<outfile::OutputFile> out_;
-  SNDFILE* flac_ = nullptr;     // FLAC goes through libsndfile; WAV is written here
+  // FLAC goes through libsndfile, which writes through our own calls so that a failure is told
+  // as the system told it; WAV is written here.
+  std::unique_ptr<FlacOutput> flacOutput_;
+  SNDFILE* flac_ = nullptr;
   long long wavHeaderAt_ = -1;  // where the WAV header can be rewritten, -1: nowhere
   std::uint64_t wavDataBytes_ = 0;
   std::uint64_t pcmBytes_ = 0;  // of samples, however encoded

@@ -6,30 +6,40 @@
 
 namespace host {
 
-std::vector<pc::Registration> ScheduleInput(pc::Machine& machine,
-                                            const std::vector<ScriptEvent>& events) {
-  std::vector<pc::Registration> scheduled;
-  scheduled.reserve(events.size());
-  for (const ScriptEvent& e : events) {
-    scheduled.push_back(machine.schedule(e.time, [&machine, e](pc::Nanos) {
-      if (e.isKey) {
-        machine.keyboard().push(e.key);
-      } else {
-        machine.mouseInput(e.mouse);
-      }
-    }));
+ScriptPlayer::ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events)
+    : machine_(machine),
+      events_(events),
+      firstOrder_(machine.scheduler().reserveOrder(events.size())) {
+  scheduleNext();
+}
+
+void ScriptPlayer::scheduleNext() {
+  if (next_ == events_.size()) return;
+  const std::size_t index = next_++;
+  pending_ = machine_.scheduler().scheduleReserved(events_[index].time, firstOrder_ + index,
+                                                   [this, index](pc::Nanos) {
+                                                     scheduleNext();
+                                                     play(events_[index]);
+                                                   });
+}
+
+void ScriptPlayer::play(const ScriptEvent& e) {
+  if (e.isKey) {
+    machine_.keyboard().push(e.key);
+  } else {
+    machine_.mouseInput(e.mouse);
   }
-  return scheduled;
 }
 
 HeadlessFrontEnd::HeadlessFrontEnd(pc::Machine& machine, const HostOptions& options, bool pace)
-    : machine_(machine), wallStart_(std::chrono::steady_clock::now()) {
-  events_ = ScheduleInput(machine_, options.input);
+    : machine_(machine),
+      wallStart_(std::chrono::steady_clock::now()),
+      script_(machine, options.input) {
   if (options.maxTime) {
-    events_.push_back(machine_.schedule(*options.maxTime, [this](pc::Nanos) {
+    timeLimit_ = machine_.schedule(*options.maxTime, [this](pc::Nanos) {
       timeLimitReached_ = true;
       throw pc::MachineStop{kTimeLimitStatus};
-    }));
+    });
   }
   bool realtime = pace && options.realtime;
   if (pace) {

@@ -11,6 +11,27 @@
 
 namespace host {
 
+// Plays scripted events (in time order) at their times, one in the machine's event queue at a
+// time: a long script costs its list and little more, and ending the run early drops one
+// event. Each keeps the place among events of the same time that it would have had scheduled
+// with all the others at the start, so runs repeat exactly. `events` must outlive the player.
+class ScriptPlayer {
+ public:
+  ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events);
+  ScriptPlayer(const ScriptPlayer&) = delete;
+  ScriptPlayer& operator=(const ScriptPlayer&) = delete;
+
+ private:
+  void scheduleNext();
+  void play(const ScriptEvent& e);
+
+  pc::Machine& machine_;
+  const std::vector<ScriptEvent>& events_;
+  std::size_t next_ = 0;
+  std::uint64_t firstOrder_ = 0;
+  pc::Registration pending_;
+};
+
 class HeadlessFrontEnd {
  public:
   static constexpr int kTimeLimitStatus = host::kTimeLimitStatus;
@@ -26,12 +47,9 @@ class HeadlessFrontEnd {
   pc::Machine& machine_;
   bool timeLimitReached_ = false;
   std::chrono::steady_clock::time_point wallStart_;
-  std::vector<pc::Registration> events_;
+  ScriptPlayer script_;
+  pc::Registration timeLimit_;
   pc::Registration hook_;
 };
-
-// Puts the scripted events into the machine's event queue, until the registrations go.
-[[nodiscard]] std::vector<pc::Registration> ScheduleInput(pc::Machine& machine,
-                                                          const std::vector<ScriptEvent>& events);
 
 }  // namespace host

@@ -1,10 +1,15 @@
 #include "host/input_script.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <sstream>
 
 #include "host/key_names.h"
@@ -72,6 +77,13 @@ void ParseLine(std::string_view line, const std::string& where, std::vector<Scri
     std::string_view text = line.substr(start);
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     if (text.empty()) throw ScriptError(fmt::format("{}: 'type' needs text", where));
+    // At one time the buffer takes this many keys and drops the rest.
+    if (text.size() > pc::BiosKeyboard::kCapacity) {
+      throw ScriptError(fmt::format(
+          "{}: 'type' text of {} characters: the keyboard buffer takes {} keys at a time and "
+          "would drop the rest; split it over several times",
+          where, text.size(), pc::BiosKeyboard::kCapacity));
+    }
     for (char c : text) out.push_back(KeyEvent(t, std::string_view(&c, 1), where));
   } else if (verb == "mouse") {
     if (words.size() < 3)
@@ -145,6 +157,61 @@ std::vector<ScriptEvent> ParseScript(std::istream& in, std::string_view sourceNa
     ParseLine(line, fmt::format("{}:{}", sourceName, number), events);
   }
   return events;
+}
+
+namespace {
+
+// Closes the descriptor on every way out.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::string NotAScript(const std::string& path, mode_t mode) {
+  if (S_ISDIR(mode)) return fmt::format("--script: '{}' is a folder, not a script file", path);
+  if (S_ISCHR(mode) || S_ISBLK(mode))
+    return fmt::format("--script: '{}' is a device, not a script file", path);
+  return "";
+}
+
+std::string TooLarge(const std::string& path) {
+  return fmt::format("--script: '{}' is larger than {} MiB, more than a script can be", path,
+                     kMaxScriptBytes >> 20);
+}
+
+}  // namespace
+
+std::vector<ScriptEvent> ReadScriptFile(const std::string& path) {
+  // What the name is, before opening it: opening a device may itself wait, or do something.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    throw ScriptError(fmt::format("--script: cannot open '{}': {}", path, std::strerror(errno)));
+  if (std::string why = NotAScript(path, st.st_mode); !why.empty()) throw ScriptError(why);
+  if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxScriptBytes)
+    throw ScriptError(TooLarge(path));
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+  if (file.fd < 0)
+    throw ScriptError(fmt::format("--script: cannot open '{}': {}", path, std::strerror(errno)));
+  // The name may have been replaced since it was looked at.
+  if (::fstat(file.fd, &st) != 0)
+    throw ScriptError(fmt::format("--script: cannot read '{}': {}", path, std::strerror(errno)));
+  if (std::string why = NotAScript(path, st.st_mode); !why.empty()) throw ScriptError(why);
+  std::string text;
+  char buffer[65536];
+  while (true) {
+    ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0)
+      throw ScriptError(fmt::format("--script: cannot read '{}': {}", path, std::strerror(errno)));
+    if (got == 0) break;
+    if (text.size() + static_cast<std::size_t>(got) > kMaxScriptBytes)
+      throw ScriptError(TooLarge(path));
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  std::istringstream in(std::move(text));
+  return ParseScript(in, path);
 }
 
 }  // namespace host

@@ -28,6 +28,14 @@ struct ScriptError : std::runtime_error {
 std::vector<ScriptEvent> ParseKeyList(std::string_view list);
 // One event per line: `T key KEY`, `T KEY`, `T type TEXT`, `T mouse move X Y`,
 // `T mouse mickeys DX DY`, `T mouse press|release left|right|middle`; `#` starts a comment.
+// A `type` text is at most as long as the keyboard buffer: its keys all arrive at one time.
 std::vector<ScriptEvent> ParseScript(std::istream& in, std::string_view sourceName);
+
+// The most a script file may hold: what it costs to read and schedule stays bounded.
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
+// `--script FILE`: read whole before the run, or refused (a folder, a device, a file larger
+// than kMaxScriptBytes, one that cannot be read) with ScriptError saying why. A pipe or FIFO
+// (`--script <(make_script)`) is read to its end, as far as the bound.
+std::vector<ScriptEvent> ReadScriptFile(const std::string& path);
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "host/interactive_front_end.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 
 #include "host/stop_signals.h"
@@ -17,8 +19,8 @@ InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions
     if (audio_) {
       audioSink_ = machine_.audio().addSink(audio_.get());
     } else {
-      std::fprintf(stderr, "%s: no sound device (%s); running without sound\n", title_.c_str(),
-                   error.c_str());
+      noAudioDevice_ = error.empty() ? "no reason given" : error;
+      if (!options_.recordAudio.empty()) sayNoSoundDevice();
     }
   }
   pacer_.start(machine_.now());
@@ -58,9 +60,33 @@ void InteractiveFrontEnd::openWindow() {
                                                [this] { return window_->shownFrame(); });
 }
 
+namespace {
+
+// Whether the program has switched a sound card's output on: the DMA card's speaker or a
+// transfer, a voice of the wavetable card. A card that is only looked for makes no sound.
+bool SoundCardStarted(pc::Machine& machine) {
+  if (const pc::SbDsp* sb = machine.dmaCard(); sb && (sb->speakerOn() || sb->playing()))
+    return true;
+  if (const pc::GusCard* gus = machine.wavetableCard()) {
+    for (int v = 0; v < pc::GusCard::kVoices; ++v)
+      if (gus->voice(v).running()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void InteractiveFrontEnd::sayNoSoundDevice() {
+  if (noAudioDevice_.empty()) return;
+  say(fmt::format("no sound device ({}); running without sound", noAudioDevice_));
+  noAudioDevice_.clear();
+}
+
 void InteractiveFrontEnd::say(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
-  if (window_) window_->setStatus(message);
+  if (window_)
+    window_->say(message);
+  else
+    std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
 }
 
 void InteractiveFrontEnd::act(const std::vector<Hotkey>& hotkeys, pc::Nanos now) {
@@ -71,6 +97,7 @@ void InteractiveFrontEnd::act(const std::vector<Hotkey>& hotkeys, pc::Nanos now)
         break;
       case Hotkey::kRecordSound:
         say(captures_->toggleSoundRecording(now));
+        sayNoSoundDevice();
         break;
       case Hotkey::kRecordVideo:
         say(captures_->toggleVideoRecording());
@@ -123,6 +150,7 @@ void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
 
 void InteractiveFrontEnd::tick(pc::Nanos now) {
   StopIfSignalled();
+  if (!noAudioDevice_.empty() && SoundCardStarted(machine_)) sayNoSoundDevice();
   if (terminal_) terminal_->poll(machine_);
   if (!window_ && !windowFailed_ && !machine_.vga().textMode()) openWindow();
   if (window_) {

@@ -51,6 +51,9 @@ class InteractiveFrontEnd {
   void followFastForward(pc::Nanos now);
   // One line on standard error and in the window's title.
   void say(const std::string& message);
+  // That there is no sound device, once, when it matters: a card makes sound, or a recording
+  // of it is asked for.
+  void sayNoSoundDevice();
   // Someone is watching, typing or listening, unless --fast or fast forward says otherwise.
   bool realtime() const {
     return !options_.fast && !fastForward_ && (options_.realtime || terminal_ || window_ || audio_);
@@ -64,6 +67,7 @@ class InteractiveFrontEnd {
   std::unique_ptr<WindowFrontEnd> window_;
   bool windowFailed_ = false;
   std::unique_ptr<AudioDevice> audio_;
+  std::string noAudioDevice_;  // why there is none, until said
   std::unique_ptr<HotkeyCaptures> captures_;
   bool paused_ = false;
   bool fastForward_ = false;

@@ -10,12 +10,16 @@
 #include <system_error>
 
 #include "pc/bios/dos.h"
+#include "runtime/files.h"
 
 namespace host {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The runtime's error for a heap that cannot supply a block.
+constexpr int kHeapExhausted = 203;
 
 // The host file a name stands for outside the DOS folder: through ".." or a link out of the
 // folder, else as a host path (absolute, or from the current folder).
@@ -47,19 +51,27 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
-std::string LoadFailureHint(const std::string& prefix, const LoadFailure& failure,
+std::string LoadFailureHint(const std::string& prefix, const LoadFailure& failure, int status,
                             const pc::Dos& dos, const std::string& dosDirectory,
                             const std::string& name) {
+  const bool runtimeError = status == rt::io_error::kReadPastEnd || status == kHeapExhausted;
+  if (status != failure.status && !runtimeError) return "";
   std::uint16_t error = 0;
   if (std::optional<fs::path> inside = dos.resolve(name, &error)) {
-    if (!failure.contents) return "";
     std::error_code ec;
     fs::path root = fs::canonical(dos.directory(), ec);
     if (ec) return "";
     fs::path path = (fs::path(dosDirectory) / inside->lexically_relative(root)).lexically_normal();
-    std::string said = failure.contents(*inside, path.string(), name);
+    std::string said;
+    if (status == failure.status && failure.contents) {
+      said = failure.contents(*inside, path.string(), name);
+    } else if (status != failure.status && failure.runtimeError) {
+      said = failure.runtimeError(status, *inside, path.string(), name);
+    }
     return said.empty() ? "" : fmt::format("{}: {}", prefix, said);
   }
+  // A run-time error comes after the file was opened: only a file inside the folder gets one.
+  if (status != failure.status) return "";
   const std::string where =
       fmt::format("DOS names resolve inside --dir FOLDER (here {})", ShellWord(dosDirectory));
   if (std::optional<fs::path> outside = HostFileOutside(dosDirectory, name)) {

@@ -11,9 +11,10 @@ class Dos;
 
 namespace host {
 
-// The hint line for standard error, starting with `prefix` and ": ", or "" when the host sees
+// The hint line for standard error after the program ended with `status` (its load-failure
+// status or a run-time error), starting with `prefix` and ": ", or "" when the host sees
 // nothing to add. `dosDirectory` is --dir as given, `name` the program's argument.
-std::string LoadFailureHint(const std::string& prefix, const LoadFailure& failure,
+std::string LoadFailureHint(const std::string& prefix, const LoadFailure& failure, int status,
                             const pc::Dos& dos, const std::string& dosDirectory,
                             const std::string& name);
 

@@ -10,6 +10,7 @@
 
 #include "host/audio_recorder.h"
 #include "host/console_output.h"
+#include "host/crash_report.h"
 #include "host/exit_status.h"
 #include "host/frame_sinks.h"
 #include "host/front_end_choice.h"
@@ -18,6 +19,7 @@
 #include "host/options.h"
 #include "host/program_run.h"
 #include "host/screenshots.h"
+#include "host/silent_music.h"
 #include "host/stop_signals.h"
 #include "host/video_recorder.h"
 #include "pc/machine.h"
@@ -26,6 +28,7 @@ namespace host {
 
 int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
          const ProgramGuide& guide) {
+  ReportCrashes(program.name);
   HostOptions options;
   ParseOutcome parsed = ParseHostOptions(argc, argv, program, guide, options);
   if (!parsed.run) return parsed.status;
@@ -37,6 +40,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
 
   pc::Machine machine(MachineConfigFor(options));
   SayUnimplementedAsTheyHappen(machine, program, options);
+  SilentMusicWarning silentMusic(machine, program.name);
   machine.audio().setOutputRate(options.audioRate);
   // A recording on standard output keeps it to itself; the program's text goes to stderr.
   ConnectConsole(machine, WritesStandardOutput(options) ? stderr : stdout);
@@ -66,6 +70,8 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
     interactive = std::make_unique<InteractiveFrontEnd>(machine, options, program.name,
                                                         choice.terminalKeys, frames);
   }
+  // The terminal's handlers give it back on a crash; the report comes first, then they run.
+  ReportCrashes(program.name);
   if (interactive && interactive->audio() && !machine.audio().started())
     machine.audio().start(machine.now());
   if (choice.headless && options.input.empty() && !options.maxTime) {

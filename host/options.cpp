@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "host/output_formats.h"
@@ -42,6 +41,19 @@ int StandardOutputWriters(const HostOptions& options) {
   return static_cast<int>(isDash(options.recordAudio)) + isDash(options.recordVideo) +
          static_cast<int>(std::count_if(options.screenshots.begin(), options.screenshots.end(),
                                         [&](const auto& r) { return isDash(r.path); }));
+}
+
+// The first of `words` that names a host option (alone or as --name=value).
+std::optional<std::string> HostOptionAmong(const CLI::App& app,
+                                           const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word.rfind("--", 0) != 0 || word == "--") continue;
+    std::string name = word.substr(0, word.find('='));
+    for (const CLI::Option* option : app.get_options()) {
+      if (option->check_lname(name.substr(2))) return name;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -156,6 +168,17 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
     return fail(
         fmt::format("unknown option '{}' (use -- before the program's own options)", rest.front()));
   }
+  // The first word that is not a host option ends them: all that follows is the program's.
+  if (program.usage.empty() && !rest.empty()) {
+    return fail(fmt::format("unexpected '{}': {} takes no arguments of its own (see --help)",
+                            rest.front(), CommandName(program)));
+  }
+  if (std::optional<std::string> option = HostOptionAmong(app, rest)) {
+    std::fprintf(stderr,
+                 "%s: note: '%s' after the program's arguments is passed to the program; host "
+                 "options go before them\n",
+                 program.name.c_str(), option->c_str());
+  }
   out.programArgs = std::move(rest);
 
   if (app.count("--max-time")) {
@@ -227,9 +250,7 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       out.input.insert(out.input.end(), ev.begin(), ev.end());
     }
     if (!script.empty()) {
-      std::ifstream in(script);
-      if (!in) return fail(fmt::format("--script: cannot open '{}'", script));
-      auto ev = ParseScript(in, script);
+      auto ev = ReadScriptFile(script);
       out.input.insert(out.input.end(), ev.begin(), ev.end());
     }
   } catch (const ScriptError& e) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/broken_pipe.h"
 #include "outfile/output_file.h"
 
 namespace host {
@@ -56,6 +57,7 @@ void WritePng(const pc::Frame& frame, const std::string& path) {
     rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(frame.pixel(0, y));
   }
   try {
+    BrokenPipeAsError pipeWrites;
     outfile::OutputFile out(path);
     std::string error;
     if (!Encode(out.stream(), frame, rows.data(), &error))

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "host/hotkeys.h"
+#include "host/load_failure_hint.h"
 
 namespace host {
 
@@ -16,9 +18,22 @@ std::string CommandName(const rt::ProgramInfo& program) {
   return name;
 }
 
+std::string FolderBesideProgram(const std::string& relative) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "";
+  const std::filesystem::path folder =
+      std::filesystem::weakly_canonical(self.parent_path() / relative, error);
+  if (error || !std::filesystem::is_directory(folder, error)) return "";
+  return ShellWord(folder.string());
+}
+
 std::string HelpExamples(const rt::ProgramInfo& program, const ProgramGuide& guide) {
   const std::string command = CommandName(program);
-  const std::string dir = guide.dir.empty() ? "" : " --dir " + guide.dir;
+  // Without the data folder (a program moved away from the build) the files are looked for in
+  // the current folder, the default.
+  const std::string folder = guide.dir.empty() ? "" : FolderBesideProgram(guide.dir);
+  const std::string dir = folder.empty() ? "" : " --dir " + folder;
   const std::string args = guide.arguments.empty() ? "" : " " + guide.arguments;
   const std::string ending = guide.keys.empty() ? " --max-time 10" : " --keys " + guide.keys;
   const std::string endingSaid =
@@ -49,8 +64,12 @@ std::string HelpExamples(const rt::ProgramInfo& program, const ProgramGuide& gui
             "the sound of that run (48 kHz stereo; WAV unless the name ends in .flac)");
     example(" --headless" + dir + ending + " --audio-rate 44100 --record-audio out.wav",
             "the same at 44.1 kHz");
-    example(" --sound sb=220:5" + dir,
-            "only a DMA card, at port 220h on interrupt line 5 (default: gus=240,sb=220:7)");
+    if (guide.dmaCard)
+      example(" --sound sb=220:5" + dir,
+              "only a DMA card, at port 220h on interrupt line 5 (default: gus=240,sb=220:7)");
+    else
+      example(" --sound gus=260" + dir,
+              "only a wavetable card, at port 260h (default: gus=240,sb=220:7)");
   }
   text +=
       "\nScript lines (TIME in seconds of virtual time; # starts a comment):\n"

@@ -19,15 +19,25 @@ struct LoadFailure {
   std::function<std::string(const std::filesystem::path& file, const std::string& path,
                             const std::string& dosName)>
       contents{};
+  // A hint after a run-time error that loading the file can end the program with (100: the
+  // file ends early, 203: the heap is exhausted), from the error's number and the file, or ""
+  // for none. Only for a program whose load is what reads files and takes the heap.
+  std::function<std::string(int error, const std::filesystem::path& file, const std::string& path,
+                            const std::string& dosName)>
+      runtimeError{};
 };
 
 struct ProgramGuide {
-  std::string dir{};        // --dir FOLDER for the examples, when the program reads files
+  // --dir FOLDER for the examples, when the program reads files: the folder of the build's data
+  // relative to the program's own folder ("../assets"), shown as its real path so that the
+  // examples run from anywhere.
+  std::string dir{};
   std::string arguments{};  // the program's own arguments in the examples
   std::string keys{};       // --keys that take a headless run to its end; "": --max-time ends it
   std::string keysSaid{};   // what those keys do, e.g. "Esc at 3 s ends it"
   std::string pictureAt{};  // a time worth a screenshot in that run; "": no picture examples
   bool sound = false;       // the program plays sound: recording and --sound examples
+  bool dmaCard = true;      // it plays through the DMA card too, not only the wavetable one
   std::optional<LoadFailure> loadFailure{};
 };
 
@@ -36,5 +46,9 @@ std::string CommandName(const rt::ProgramInfo& program);
 
 // The examples and notes that end --help.
 std::string HelpExamples(const rt::ProgramInfo& program, const ProgramGuide& guide);
+
+// `relative` (a folder relative to the running program's own) as the real path of a folder, for
+// a command line: quoted where a shell would split or expand it. "" when there is none.
+std::string FolderBesideProgram(const std::string& relative);
 
 }  // namespace host

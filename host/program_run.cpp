@@ -102,9 +102,9 @@ void SayUnimplementedCounts(const pc::Machine& machine, const rt::ProgramInfo& p
 
 void ReportRunEnd(pc::Machine& machine, const rt::ProgramInfo& program, const ProgramGuide& guide,
                   const HostOptions& options, const RunEnd& end) {
-  if (guide.loadFailure && end.signal == 0 && !end.timeLimit &&
-      end.program == guide.loadFailure->status && !options.programArgs.empty()) {
-    std::string hint = LoadFailureHint(program.name, *guide.loadFailure, machine.dos(),
+  if (guide.loadFailure && end.signal == 0 && !end.timeLimit && end.program != 0 &&
+      !options.programArgs.empty()) {
+    std::string hint = LoadFailureHint(program.name, *guide.loadFailure, end.program, machine.dos(),
                                        options.dosDirectory, options.programArgs.front());
     if (!hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());
   }

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "host/broken_pipe.h"
+
 namespace host {
 
 namespace {
@@ -22,19 +24,25 @@ std::uint8_t ChromaRed(int r, int g, int b) {
 }  // namespace
 
 VideoRecorder::VideoRecorder(std::string path) : path_(std::move(path)) {
+  BrokenPipeAsError pipeWrites;
   try {
     out_ = std::make_unique<outfile::OutputFile>(path_);
     // The VGA's frame rate exactly: 25.175 MHz dot clock, 800 × 449 dots a frame.
     out_->write(
         fmt::format("YUV4MPEG2 W{} H{} F25175000:359200 Ip A5:6 C420jpeg\n", kWidth, kHeight));
   } catch (const outfile::Error& e) {
+    out_.reset();
     throw std::runtime_error(
         fmt::format("--record-video: cannot create '{}': {}", path_, e.reason()));
   }
   planes_.resize(kWidth * kHeight * 3 / 2);
 }
 
-VideoRecorder::~VideoRecorder() = default;
+VideoRecorder::~VideoRecorder() {
+  // Closing flushes what is still buffered.
+  BrokenPipeAsError pipeWrites;
+  out_.reset();
+}
 
 void VideoRecorder::fail(const std::string& what) {
   if (error_.empty()) error_ = what;
@@ -66,6 +74,7 @@ void VideoRecorder::addFrame(const pc::Frame& frame) {
     }
   }
   try {
+    BrokenPipeAsError pipeWrites;
     out_->write("FRAME\n");
     out_->write(planes_);
   } catch (const outfile::Error& e) {
@@ -77,6 +86,7 @@ void VideoRecorder::addFrame(const pc::Frame& frame) {
 
 void VideoRecorder::finish() {
   if (!out_) return;
+  BrokenPipeAsError pipeWrites;
   if (error_.empty()) {
     try {
       out_->commit();

@@ -17,6 +17,7 @@
 #include "host/options.h"
 #include "host/program_run.h"
 #include "host/screenshots.h"
+#include "host/silent_music.h"
 #include "host/web_front_end.h"
 #include "pc/machine.h"
 
@@ -35,6 +36,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
   auto machineOnHeap = std::make_unique<pc::Machine>(MachineConfigFor(options));
   pc::Machine& machine = *machineOnHeap;
   SayUnimplementedAsTheyHappen(machine, program, options);
+  SilentMusicWarning silentMusic(machine, program.name);
   machine.audio().setOutputRate(options.audioRate);
   ConnectConsole(machine, stdout);
 

@@ -318,16 +318,48 @@ void WindowFrontEnd::moveToPointer(int x, int y) {
   double py = static_cast<double>(y) * outH / windowH - picture_.y;
   int vx = std::clamp(static_cast<int>(px * shown_.width / picture_.w), 0, shown_.width - 1);
   int vy = std::clamp(static_cast<int>(py * shown_.height / picture_.h), 0, shown_.height - 1);
-  machine_.mouseInput({pc::MouseInput::Kind::MoveTo, vx, vy, 0});
+  toMachine(pc::MouseInput{pc::MouseInput::Kind::MoveTo, vx, vy, 0});
 }
 
-void WindowFrontEnd::setCaptured(bool captured) {
+namespace {
+
+constexpr const char* kCapturedStatus = "mouse captured, Ctrl+F10 releases it";
+
+bool IsButton(const pc::MouseInput& input) {
+  return input.kind == pc::MouseInput::Kind::Press || input.kind == pc::MouseInput::Kind::Release;
+}
+
+}  // namespace
+
+void WindowFrontEnd::deliver() {
+  while (!pending_.empty()) {
+    const MachineInput& next = pending_.front();
+    if (next.key) {
+      machine_.keyboard().push(*next.key);
+    } else {
+      if (IsButton(next.mouse)) {
+        if (buttonHandedAt_ == machine_.now()) {
+          mayHoldEvents_ = true;  // the next look hands it on
+          return;
+        }
+        buttonHandedAt_ = machine_.now();
+      }
+      machine_.mouseInput(next.mouse);
+    }
+    pending_.pop_front();
+  }
+}
+
+void WindowFrontEnd::setCaptured(bool captured, const char* why) {
   if (captured == captured_) return;
   mayHoldEvents_ = true;  // a grab asks the display server and waits for its answer
-  if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) != 0 && captured) return;
+  if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) != 0 && captured) {
+    say(fmt::format("the mouse could not be captured: {}", SDL_GetError()));
+    return;
+  }
   captured_ = captured;
   mickeyX_ = mickeyY_ = 0;
-  updateTitle();
+  say(captured ? std::string(kCapturedStatus) : fmt::format("mouse released{}", why ? why : ""));
 }
 
 void WindowFrontEnd::setStatus(std::string status) {
@@ -335,10 +367,16 @@ void WindowFrontEnd::setStatus(std::string status) {
   updateTitle();
 }
 
+void WindowFrontEnd::say(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", settings_.title.c_str(), message.c_str());
+  setStatus(message);
+}
+
 void WindowFrontEnd::updateTitle() {
   std::string title = settings_.title;
   if (!status_.empty()) title += " - " + status_;
-  if (captured_) title += " - mouse captured, Ctrl+F10 releases it";
+  // While captured, the way out stays in the title whatever else it says.
+  if (captured_ && status_ != kCapturedStatus) title += std::string(" - ") + kCapturedStatus;
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
@@ -350,12 +388,19 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
       case Hotkey::kEndRun:
         throw pc::MachineStop{kUserStopStatus};
       case Hotkey::kReleaseMouse:
-        setCaptured(false);
+        if (key.repeat) break;
+        if (captured_)
+          setCaptured(false);
+        else
+          say("the mouse is not captured");
         break;
       case Hotkey::kFullScreen: {
         if (key.repeat) break;
         bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+          say(fmt::format("full screen {} failed: {}", full ? "off" : "on", SDL_GetError()));
+        else
+          say(full ? "full screen off" : "full screen (Alt+Enter leaves it)");
         break;
       }
       case Hotkey::kFastForward:
@@ -367,7 +412,7 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
     }
     return;
   }
-  if (auto stroke = BiosKeyFor(code, mod)) machine_.keyboard().push(*stroke);
+  if (auto stroke = BiosKeyFor(code, mod)) toMachine(*stroke);
 }
 
 void WindowFrontEnd::handle(const SDL_Event& e) {
@@ -419,7 +464,7 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       pc::MouseInput in;
       in.kind = press ? pc::MouseInput::Kind::Press : pc::MouseInput::Kind::Release;
       in.button = button;
-      machine_.mouseInput(in);
+      toMachine(in);
       break;
     }
     case SDL_MOUSEMOTION: {
@@ -431,7 +476,7 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       if (dx == 0 && dy == 0) break;
       mickeyX_ -= dx;
       mickeyY_ -= dy;
-      machine_.mouseInput({pc::MouseInput::Kind::MoveBy, dx, dy, 0});
+      toMachine(pc::MouseInput{pc::MouseInput::Kind::MoveBy, dx, dy, 0});
       break;
     }
     default:
@@ -440,13 +485,17 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
 }
 
 bool WindowFrontEnd::eventsMayWait() const {
-  return mayHoldEvents_ || connection_->readable() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  return mayHoldEvents_ || !pending_.empty() || connection_->readable() ||
+         SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 std::vector<Hotkey> WindowFrontEnd::poll(int waitMs) {
   mayHoldEvents_ = false;
+  // What waited for a later moment first, in its order.
+  deliver();
   // A program that stopped listening to the mouse gives it back.
-  if (captured_ && !machine_.mouse().handlerInstalled()) setCaptured(false);
+  if (captured_ && !machine_.mouse().handlerInstalled())
+    setCaptured(false, ": the program no longer uses it");
   SDL_Event e;
   bool any = waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs);
   if (any) handle(e);
@@ -454,6 +503,7 @@ std::vector<Hotkey> WindowFrontEnd::poll(int waitMs) {
     handle(e);
     any = true;
   }
+  deliver();
   // What handling them did (a grab, a new size) may have brought more.
   if (any) mayHoldEvents_ = true;
   if (minimised_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) minimised_ = false;

@@ -6,12 +6,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/display_connection.h"
 #include "host/hotkeys.h"
+#include "pc/bios/mouse_input.h"
 #include "pc/machine.h"
 #include "pc/video/frame.h"
 
@@ -53,6 +56,8 @@ class WindowFrontEnd {
   bool mouseCaptured() const { return captured_; }
   // Shown in the title after the program's name, until the next one.
   void setStatus(std::string status);
+  // What the window did, in one line on standard error and in the title.
+  void say(const std::string& message);
   std::uint64_t framesShown() const { return framesShown_; }
   // The picture on screen; none before the first frame.
   const pc::Frame* shownFrame() const { return framesShown_ > 0 ? &shown_ : nullptr; }
@@ -63,7 +68,14 @@ class WindowFrontEnd {
   bool create(std::string& error);
   void handle(const SDL_Event& event);
   void handleKey(const SDL_KeyboardEvent& key);
-  void setCaptured(bool captured);
+  // Input for the machine goes through a queue of its own: see deliver().
+  void toMachine(const pc::KeyStroke& key) { pending_.push_back({key, {}}); }
+  void toMachine(const pc::MouseInput& mouse) { pending_.push_back({std::nullopt, mouse}); }
+  // Hands the queued input to the machine in order, a button's press or release at most once
+  // per virtual moment: a program that polls the buttons sees a click only if it runs between
+  // the two, and the host may take both from the display in one look.
+  void deliver();
+  void setCaptured(bool captured, const char* why = nullptr);
   void updateTitle();
   // Puts the program's mouse on the VGA pixel under window point (x, y).
   void moveToPointer(int x, int y);
@@ -97,6 +109,12 @@ class WindowFrontEnd {
   std::uint64_t framesShown_ = 0;
   double mickeyX_ = 0, mickeyY_ = 0;  // host motion not yet sent as whole mickeys
   unsigned hostButtons_ = 0;          // buttons whose press took the mouse: releases kept too
+  struct MachineInput {
+    std::optional<pc::KeyStroke> key;  // a key, or else the mouse
+    pc::MouseInput mouse;
+  };
+  std::deque<MachineInput> pending_;
+  std::optional<pc::Nanos> buttonHandedAt_;  // the virtual time of the last button handed on
 };
 
 }  // namespace host

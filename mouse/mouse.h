@@ -11,31 +11,31 @@
 
 #include "runtime/cpu.h"
 
-extern std::uint8_t MousePresent;
-extern std::uint8_t MouseButtonCount;  // low byte of the count the reset reported
-extern std::uint16_t MouseDriverVersion;
-extern std::uint8_t MouseDriverType;
-extern std::uint8_t MouseIrq;
-extern std::uint16_t MouseX;  // 0..320, screen pixels
-extern std::uint16_t MouseY;  // 0..200
+extern std::uint8_t MousePresent;         // 1 after a MouseInit that found a driver
+extern std::uint8_t MouseButtonCount;     // low byte of the count the reset reported
+extern std::uint16_t MouseDriverVersion;  // the driver's version (BX of int 33h function 24h)
+extern std::uint8_t MouseDriverType;      // the driver's mouse type (CH of function 24h)
+extern std::uint8_t MouseIrq;             // the mouse's interrupt line (CL of function 24h)
+extern std::uint16_t MouseX;              // 0..320, screen pixels
+extern std::uint16_t MouseY;              // 0..200
 // The buttons of the last event: left alone, right alone, any other non-empty combination.
 extern std::uint8_t LeftButton;
 extern std::uint8_t RightButton;
 extern std::uint8_t OtherButtons;
-extern std::uint8_t CursorColour;
+extern std::uint8_t CursorColour;  // the cursor image's colour (SetCursorShape)
 extern std::uint8_t CursorHidden;  // 1 while the image is not on the screen
 // Set by the program: the handler still tracks position and buttons but leaves the image.
 extern std::uint8_t CursorFrozen;
-inline constexpr std::size_t kCursorMasksSize = 1344;
+inline constexpr std::size_t kCursorMasksSize = 1344;  // bytes of CursorMasks
 // For each right-edge cut 0..7, alignment (x mod 4) 0..3 and row 0..13: the plane masks of three
 // consecutive 4-pixel byte columns.
 extern std::uint8_t CursorMasks[kCursorMasksSize];
 // The background under the cursor: 3 byte columns x 14 rows at A000:FFD5h-FFFEh of every plane.
 // The pages must stay below it.
 extern rt::SegOff SaveArea;
-extern std::uint16_t SavedPageOffset;
-extern std::uint16_t SavedX;
-extern std::uint16_t SavedY;
+extern std::uint16_t SavedPageOffset;  // the page the saved background belongs to
+extern std::uint16_t SavedX;           // where the saved background came from: x
+extern std::uint16_t SavedY;           // and y
 // The lock between the event handler and SetMousePos: 0 free, 1 taken.
 extern std::uint8_t MouseBusy;
 
@@ -52,6 +52,7 @@ void MouseDone();
 void SetCursorShape(const std::uint8_t* shape, std::uint8_t colour);
 // Not counted: repeated calls act as one.
 void ShowCursor();
+// Takes the image off the screen, putting back what was under it.
 void HideCursor();
 // The area the driver keeps the position in, in screen pixels.
 void SetMouseWindow(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2);

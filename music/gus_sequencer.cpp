@@ -246,7 +246,7 @@ void RowStep() {
     GusChannel& c = GusChannels[ch];
     c.previousVolume = c.volume;
     int s = (cell[0] & 0xF0) + (cell[2] >> 4);
-    if (s != 0) TakeSample(c, s);
+    if (s != 0 && s <= 31) TakeSample(c, s);  // above 31 names no sample of the record
     int period = ((cell[0] & 0x0F) << 8) + cell[1];
     int effect = cell[2] & 0x0F;
     int parameter = cell[3];

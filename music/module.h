@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr std::uint16_t MixRate = 22050;
-inline constexpr std::uint16_t BaseRate = 8448;
-inline constexpr std::uint8_t DefaultSpeed = 6;
-inline constexpr std::uint8_t DefaultTempo = 125;
+inline constexpr std::uint16_t MixRate = 22050;    // the DMA card's output rate, bytes a second
+inline constexpr std::uint16_t BaseRate = 8448;    // sample rate of a note of period 428 (C-2)
+inline constexpr std::uint8_t DefaultSpeed = 6;    // ticks a row at the song's start
+inline constexpr std::uint8_t DefaultTempo = 125;  // tempo at the song's start
 
+// A loaded module: the song and where its patterns and samples lie in emulated memory.
 struct ModuleRecord {
-  std::uint8_t Channels;    // 4, 6 or 8
-  std::uint8_t SongLength;  // order positions in use
-  std::uint8_t RestartPos;  // 127 when the file's value is not below SongLength
-  std::array<std::uint8_t, 128> Orders;
+  std::uint8_t Channels;                   // 4, 6 or 8
+  std::uint8_t SongLength;                 // order positions in use
+  std::uint8_t RestartPos;                 // 127 when the file's value is not below SongLength
+  std::array<std::uint8_t, 128> Orders;    // the pattern of each order position
   std::array<std::uint8_t*, 64> Patterns;  // 64 rows of Channels cells of 4 bytes; nil: absent
   // Samples 1-31 at index 0-30.
   std::array<std::uint32_t, 31> GusAddr;  // filled in the playing copy by GusStart

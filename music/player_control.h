@@ -6,9 +6,9 @@
 #include "music/module.h"
 #include "music/player_state.h"
 
-inline constexpr std::uint8_t kNoCard = 0;
-inline constexpr std::uint8_t kSoundBlaster = 1;
-inline constexpr std::uint8_t kGus = 2;
+inline constexpr std::uint8_t kNoCard = 0;        // CardType without a card
+inline constexpr std::uint8_t kSoundBlaster = 1;  // CardType of the DMA card
+inline constexpr std::uint8_t kGus = 2;           // CardType of the wavetable card
 
 extern std::uint8_t CardType;   // 0 no card, 1 the DMA card, 2 the wavetable card
 extern std::uint16_t CardPort;  // base port of the card found

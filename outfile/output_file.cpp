@@ -70,9 +70,9 @@ OutputFile::OutputFile(std::string name) : name_(std::move(name)) {
         if (!real) fail(ErrnoText(errno));
         std::string target = real;
         std::free(real);
-        openTemporary(target);
+        openTemporary(target, &st);
       } else {
-        openTemporary(name_);
+        openTemporary(name_, &st);
       }
       return;
     }
@@ -80,7 +80,7 @@ OutputFile::OutputFile(std::string name) : name_(std::move(name)) {
     struct stat link {};
     if (::lstat(name_.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
       fail("a symbolic link to nothing; not followed");
-    openTemporary(name_);
+    openTemporary(name_, nullptr);
   } catch (...) {
     discard();
     throw;
@@ -95,7 +95,29 @@ void OutputFile::fail(const std::string& reason) {
   throw Error(name_, reason);
 }
 
-void OutputFile::openTemporary(const std::string& target) {
+namespace {
+
+// A file replaced keeps its permissions, and its owner and group where this process may give
+// them, as editors do; set from the start, so that the new data is never more open than the old.
+// Where the group cannot be kept, the group gets what others get (the old group's access is not
+// handed to another), and set-ID bits go with an owner or group that is not kept.
+void KeepAccessOf(int fd, const struct stat& old) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return;
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fstat(fd, &now) != 0) return;
+  }
+  mode_t mode = old.st_mode & 07777;
+  if (now.st_uid != old.st_uid) mode &= ~mode_t{S_ISUID};
+  if (now.st_gid != old.st_gid) mode = (mode & ~mode_t{S_ISGID | 070}) | ((mode & 07) << 3);
+  (void)::fchmod(fd, mode);
+}
+
+}  // namespace
+
+void OutputFile::openTemporary(const std::string& target, const struct stat* replaced) {
   std::size_t slash = target.find_last_of('/');
   std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -103,8 +125,10 @@ void OutputFile::openTemporary(const std::string& target) {
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     std::string temp = folder + "." + base.substr(0, kLongestBase) + "." + RandomSuffix();
-    // 0666: the umask decides, as for any new file.
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // A new file: the umask decides. A replacement: no more than the old file allowed, until
+    // KeepAccessOf gives exactly that.
+    const mode_t mode = replaced ? replaced->st_mode & 0600 : 0666;
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0) {
       temp_ = temp;
       pendingSlot_ = RegisterPendingFile(temp_);
@@ -113,6 +137,7 @@ void OutputFile::openTemporary(const std::string& target) {
     }
   }
   target_ = target;
+  if (replaced) KeepAccessOf(fd, *replaced);
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
     int error = errno;

@@ -2,8 +2,9 @@
 // One output file, written so that nothing is clobbered half-way. Where the bytes go depends on
 // what the name is:
 //   - a regular file, or a name not yet taken: a temporary file with a unique name in the same
-//     folder (created exclusively, permissions from the umask), its data synced and renamed
-//     over the name by commit(); removed on every failure, when destroyed uncommitted, and when
+//     folder (created exclusively; a new file's permissions from the umask, a replaced file's
+//     kept, with its owner and group where they may be), its data synced and renamed over the
+//     name by commit(); removed on every failure, when destroyed uncommitted, and when
 //     SIGINT, SIGTERM or SIGHUP ends the program (pending_files.h);
 //   - a symbolic link to a regular file: the same for the link's target; the link stays;
 //   - "-": standard output; a device, a FIFO: opened and written in place, as a stream
@@ -69,7 +70,8 @@ class OutputFile {
   void discard() noexcept;
 
  private:
-  void openTemporary(const std::string& target);
+  // `replaced`: the file now at `target`, whose permissions the new one keeps.
+  void openTemporary(const std::string& target, const struct stat* replaced);
   void openInPlace();
   [[noreturn]] void fail(const std::string& reason);
 

@@ -178,11 +178,11 @@ const rt::ProgramInfo kProgram{
 };
 
 const host::ProgramGuide kGuide{
-    .dir = "build/assets",
+    .dir = "../assets",
     .keys = "1:space,2:space,3:space,6:space,8:space,10:space",
     .keysSaid =
-        "BLITTO.DAT from build/assets; a key ends each of the six runs (the fourth "
-        "starts after the curtain closes)",
+        "BLITTO.DAT from the DOS current directory; a key ends each of the six runs (the "
+        "fourth starts after the curtain closes)",
     .pictureAt = "5",
 };
 

@@ -16,6 +16,7 @@ packages=(
   libstorm-dev libdynamite-dev
   tecnoballz-data freedroid-data
   xvfb x11-apps imagemagick xdotool
+  doxygen
 )
 
 # Independent module players, only for bench/run.sh's comparisons.
@@ -53,18 +54,22 @@ fi
 
 if ((web)); then
   # The resampler is built for WebAssembly from Debian's source package: apt needs the source
-  # index of the same archive the binaries come from.
+  # index of the same archive the binaries come from, as this machine reaches it.
   src_list=/etc/apt/sources.list.d/toolkit-web-src.sources
-  if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
+  if ! apt-cache showsrc libsoxr 2>/dev/null | grep -q '^Package: libsoxr$'; then
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    {
-      echo "Types: deb-src"
-      echo "URIs: http://deb.debian.org/debian"
-      echo "Suites: $(. /etc/os-release && echo "$VERSION_CODENAME")"
-      echo "Components: main"
-      echo "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
-    } | $SUDO tee "$src_list" >/dev/null
+    entries="$("$(dirname "$0")/source_entries.sh" libsoxr-dev)"
+    if [ -z "$entries" ]; then
+      # The binary indexes may not have been fetched yet.
+      $SUDO apt-get update -qq
+      entries="$("$(dirname "$0")/source_entries.sh" libsoxr-dev)"
+    fi
+    if [ -z "$entries" ]; then
+      echo "setup: no configured package source carries libsoxr-dev; its source package cannot be found" >&2
+      exit 1
+    fi
+    $SUDO tee "$src_list" <<<"$entries" >/dev/null
     $SUDO apt-get update -qq
   fi
   # The browser tests' driver, pinned by the committed lock file.

@@ -23,8 +23,8 @@ void RestoreClock();
 
 // The driver's tables, for tests and diagnostics.
 namespace clock_driver {
-inline constexpr int kSlots = 5;
-inline constexpr std::uint32_t kTimerInputHz = 1193180;
-std::uint16_t Reload(int slot);
-std::uint16_t Countdown(int slot);
+inline constexpr int kSlots = 5;                         // slot 0 (the BIOS) and 1-4
+inline constexpr std::uint32_t kTimerInputHz = 1193180;  // the timer chip's input clock
+std::uint16_t Reload(int slot);     // interrupts between two calls of the slot's routine
+std::uint16_t Countdown(int slot);  // interrupts left until its next call
 }  // namespace clock_driver

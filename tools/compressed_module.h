@@ -1,12 +1,22 @@
 #pragma once
 // Compressed module files: a 32-bit little-endian length L, then one DCL stream of L bytes
 // holding a MOD file.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <vector>
 
+#include "dcl/format.h"
+#include "tools/mod_file.h"
+
 namespace cmod {
+
+// The longest a compressed module file can be: the length field, then a stream of the longest
+// module with every byte a literal of the longest code (no token costs more bits per byte), the
+// end marker and the padding.
+inline constexpr std::size_t kLargestFileBytes =
+    4 + 2 + (modfile::kLargestModuleBytes * (1 + dcl::kMaxLiteralCodeBits) + 16 + 7) / 8;
 
 struct FormatError : std::runtime_error {
   using std::runtime_error::runtime_error;

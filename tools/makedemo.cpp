@@ -5,6 +5,7 @@
 #include <string>
 
 #include "outfile/output_file.h"
+#include "outfile/same_file.h"
 #include "tools/command_line.h"
 #include "tools/compressed_module.h"
 #include "tools/demo_song.h"
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
   app.add_option("output", output, "the compressed module file to write")->required();
   app.add_option("--mod", modOutput, "also write the plain MOD file here");
   if (auto status = toolcli::Parse(app, "makedemo", argc, argv)) return *status;
+  // One output written over the other would lose the first without a word.
+  if (!modOutput.empty() && outfile::SamePlace(output, modOutput)) {
+    std::fprintf(stderr, "makedemo: %s: the same file as --mod %s; nothing written\n",
+                 output.c_str(), modOutput.c_str());
+    return 1;
+  }
   try {
     std::vector<std::uint8_t> mod = modfile::Serialize(demo::Song());
     outfile::WriteWhole(output, cmod::Pack(mod));

@@ -1,7 +1,9 @@
 #pragma once
 // MOD files on the host side: a module held as plain data, written out as a MOD file or read
 // back from one with the music library loader's own check of the header (module_format.h).
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -43,6 +45,17 @@ struct Module {
   void setCell(int pattern, int row, int channel, const Cell& cell);
   Cell cell(int pattern, int row, int channel) const;
 };
+
+// The longest a module can be: the header, 64 patterns of the most channels a tag gives, 31
+// samples of the largest length.
+inline constexpr std::size_t kLargestModuleBytes = [] {
+  std::size_t channels = 0;
+  for (const auto& tag : modformat::kTags)
+    channels = std::max(channels, static_cast<std::size_t>(tag.channels));
+  return modformat::kHeaderBytes +
+         modformat::kMaxPatterns * channels * modformat::kPatternBytesPerChannel +
+         modformat::kSampleCount * modformat::kLargestSampleBytes;
+}();
 
 struct ParseError : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "outfile/output_file.h"
+#include "outfile/same_file.h"
 #include "tools/command_line.h"
 #include "tools/compressed_module.h"
 #include "tools/file_kind.h"
@@ -62,6 +63,35 @@ modfile::Parsed ParseMod(std::span<const std::uint8_t> bytes, bool expanded) {
   return modfile::Parse(bytes);
 }
 
+// What each command reads at most: no module is longer, and a file that is (a device without
+// end, a file of gigabytes) is refused without being read whole.
+std::size_t CompressedLimit(const Options& o) {
+  return o.offset > SIZE_MAX - cmod::kLargestFileBytes ? SIZE_MAX
+                                                       : o.offset + cmod::kLargestFileBytes;
+}
+std::size_t ReadLimit(const Options& o) {
+  if (o.unpack || o.offset > 0) return CompressedLimit(o);
+  if (o.info) return std::max(modfile::kLargestModuleBytes, cmod::kLargestFileBytes);
+  return modfile::kLargestModuleBytes;
+}
+std::string LimitText(const Options& o) {
+  const std::string from = o.offset > 0 ? fmt::format(" from byte {}", o.offset) : "";
+  if (o.unpack || o.offset > 0)
+    return fmt::format("a compressed module has at most {} bytes{}", cmod::kLargestFileBytes, from);
+  const std::string mod =
+      fmt::format("a MOD file has at most {} bytes", modfile::kLargestModuleBytes);
+  return o.info ? fmt::format("{}, a compressed module {}", mod, cmod::kLargestFileBytes) : mod;
+}
+
+std::vector<std::uint8_t> ReadInput(const Options& o) {
+  try {
+    return hostfiles::ReadAll(o.input, ReadLimit(o));
+  } catch (const hostfiles::TooLarge& e) {
+    throw WrongKind(fmt::format("{}more than a module can be ({})",
+                                e.size ? fmt::format("{} bytes, ", *e.size) : "", LimitText(o)));
+  }
+}
+
 // A .mod file, or the module inside a compressed module file.
 std::vector<std::uint8_t> ModuleBytes(const std::vector<std::uint8_t>& file, std::size_t offset,
                                       bool* wasCompressed) {
@@ -93,16 +123,19 @@ std::string OutputName(const Options& o, const char* extension) {
 // Before the work: the output may not be the input (by any name), nor an existing file unless
 // forced, nor a terminal unless forced.
 void CheckOutput(const Options& o, const std::string& output) {
-  if (output == outfile::OutputFile::kStandardOutput) {
+  const bool toStdout = output == outfile::OutputFile::kStandardOutput;
+  struct stat in {};
+  if (::stat(o.input.c_str(), &in) == 0 && outfile::WritesInto(output, in)) {
+    throw Refusal(fmt::format("{}: the output is the input file itself; nothing written",
+                              toStdout ? "standard output" : output));
+  }
+  if (toStdout) {
     if (!o.force && ::isatty(STDOUT_FILENO))
       throw Refusal("standard output is a terminal: module data not written (use -f to force)");
     return;
   }
-  struct stat in {
-  }, out{};
+  struct stat out {};
   if (::stat(output.c_str(), &out) != 0) return;
-  if (::stat(o.input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-    throw Refusal(fmt::format("{}: the output is the input file itself; nothing written", output));
   if (S_ISREG(out.st_mode) && !o.force)
     throw Refusal(fmt::format("{} already exists; not overwritten (use -f)", output));
 }
@@ -118,7 +151,7 @@ void Deliver(const Options& o, const std::string& output, std::span<const std::u
 }
 
 int Pack(const Options& o) {
-  std::vector<std::uint8_t> file = hostfiles::ReadAll(o.input);
+  std::vector<std::uint8_t> file = ReadInput(o);
   if (modfile::Identify(file) == modfile::FileKind::kCompressedModule)
     throw WrongKind("a compressed module already, not a MOD (modpack -u unpacks it)");
   modfile::Parsed parsed = ParseMod(file, false);
@@ -143,7 +176,7 @@ int Pack(const Options& o) {
 }
 
 int Unpack(const Options& o) {
-  std::vector<std::uint8_t> file = hostfiles::ReadAll(o.input);
+  std::vector<std::uint8_t> file = ReadInput(o);
   if (o.offset == 0) {
     modfile::FileKind kind = modfile::Identify(file);
     if (kind == modfile::FileKind::kMod)
@@ -166,7 +199,7 @@ int Unpack(const Options& o) {
 }
 
 int Info(const Options& o) {
-  std::vector<std::uint8_t> file = hostfiles::ReadAll(o.input);
+  std::vector<std::uint8_t> file = ReadInput(o);
   bool compressed = false;
   std::vector<std::uint8_t> bytes = ModuleBytes(file, o.offset, &compressed);
   modfile::Parsed parsed = ParseMod(bytes, compressed);

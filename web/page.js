@@ -4,7 +4,8 @@
 // which the browser tests use as well.
 "use strict";
 
-const PROGRAMS = [
+// A page of one's own (modex_add_web_page) names its programs and their files in programs.js.
+const PROGRAMS = window.TOOLKIT_PAGE?.programs ?? [
   { name: "scroll640", module: "modex", args: [],
     what: "An x-xor-y pattern over a 640×400 screen, scrolling diagonally and bouncing off the edges.",
     keys: "+ and -: speed; Esc ends" },
@@ -35,7 +36,8 @@ const PROGRAMS = [
 ];
 
 // The files the programs read, in their DOS folder.
-const ASSETS = { "DEMO.CMOD": "assets/demo.cmod", "BLITTO.DAT": "assets/BLITTO.DAT" };
+const ASSETS = window.TOOLKIT_PAGE?.assets ??
+  { "DEMO.CMOD": "assets/demo.cmod", "BLITTO.DAT": "assets/BLITTO.DAT" };
 const DOS_FOLDER = "/dos";
 
 // USB HID usages (the window's SDL scancodes are the same numbers) by KeyboardEvent.code.
@@ -347,7 +349,8 @@ const toolkit = {
       fs.writeFile(DOS_FOLDER + "/" + file, bytes);
     fs.chdir(DOS_FOLDER);
     try {
-      instance.callMain([name, ...args]);
+      // A module of several programs picks one by its first argument; one alone takes its own.
+      instance.callMain(program?.alone ? args : [name, ...args]);
     } catch (e) {
       // A run that ends at once ends through exit(), which reaches onExit first.
       if (!(e && e.name === "ExitStatus")) finish("failed: " + e);
@@ -494,17 +497,49 @@ function wireDrop() {
     e.preventDefault();
     hint.hidden = true;
     const file = e.dataTransfer.files[0];
-    if (file) await playDropped(file.name, new Uint8Array(await file.arrayBuffer()));
+    if (!file) return;
+    // Refused before it is read: a file of gigabytes cannot be read whole, nor held.
+    const problem = droppedProblem(file.name, file.size);
+    if (problem) {
+      setStatus(problem);
+      return;
+    }
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (err) {
+      setStatus(file.name + ": could not be read (" + err.message + ")");
+      return;
+    }
+    await playDropped(file.name, bytes);
   });
+}
+
+// The largest files a module can be: a MOD of 8 channels with 64 patterns and 31 samples of
+// 65534 bytes after its 1084-byte header; a compressed module of that MOD with every byte a
+// coded literal (14 bits), after the stream's 2 header bytes and its 4-byte length, with the
+// 16-bit end code.
+const LARGEST_MOD = 1084 + 64 * 8 * 256 + 31 * 65534;
+const LARGEST_CMOD = 4 + 2 + Math.ceil((LARGEST_MOD * 14 + 16) / 8);
+
+// Why a dropped file cannot play, from its name and size, or "" when it may.
+function droppedProblem(name, size) {
+  const compressed = /\.cmod$/i.test(name);
+  if (!compressed && !/\.mod$/i.test(name)) return name + ": not a module (a .mod or .cmod file plays)";
+  const largest = compressed ? LARGEST_CMOD : LARGEST_MOD;
+  if (size <= largest) return "";
+  return name + ": " + size + " bytes, larger than a " + (compressed ? "compressed module" : "MOD") +
+    " can be (" + largest + " bytes)";
 }
 
 // A dropped module: a compressed one plays as it is, a plain MOD is packed by modpack first.
 async function playDropped(name, bytes) {
-  if (/\.cmod$/i.test(name)) return toolkit.run("tuneplay", ["SONG.CMOD"], { "SONG.CMOD": bytes });
-  if (!/\.mod$/i.test(name)) {
-    setStatus(name + ": not a module (a .mod or .cmod file plays)");
+  const problem = droppedProblem(name, bytes.length);
+  if (problem) {
+    setStatus(problem);
     return null;
   }
+  if (/\.cmod$/i.test(name)) return toolkit.run("tuneplay", ["SONG.CMOD"], { "SONG.CMOD": bytes });
   setStatus("packing " + name);
   const packed = await toolkit.run("modpack", ["--keep", "SONG.MOD", "SONG.CMOD"], { "SONG.MOD": bytes });
   if (packed.status !== 0) {

@@ -14,14 +14,18 @@
 #include "dcl/tool/streams.h"
 #include "dcl/tool/tool_error.h"
 #include "outfile/output_file.h"
+#include "outfile/same_file.h"
 
 namespace dcl::tool {
 namespace {
 
 using outfile::OutputFile;
 
+// Standard input stays open for the files after this one.
 struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+  void operator()(std::FILE* f) const {
+    if (f != stdin) std::fclose(f);
+  }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
@@ -37,35 +41,53 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Opens a regular file for reading (or stdin), filling `st` for a file.
+// Opens a regular file for reading (or stdin), filling `st` with what was opened.
 FilePtr OpenInput(const std::string& path, struct stat& st) {
-  if (IsStdin(path)) return FilePtr(stdin);
+  if (IsStdin(path)) {
+    if (::fstat(STDIN_FILENO, &st) != 0) st = {};
+    return FilePtr(stdin);
+  }
   if (::stat(path.c_str(), &st) != 0)
     throw ToolError(fmt::format("{}: {}", path, std::strerror(errno)));
   if (!S_ISREG(st.st_mode)) throw ToolError(fmt::format("{}: not a regular file -- ignored", path));
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  FilePtr f(std::fopen(path.c_str(), "rb"));
   if (f == nullptr) throw ToolError(fmt::format("{}: {}", path, std::strerror(errno)));
-  return FilePtr(f);
+  if (::fstat(::fileno(f.get()), &st) != 0)
+    throw ToolError(fmt::format("{}: {}", path, std::strerror(errno)));
+  return f;
 }
 
-// Releases stdin without closing it.
-void ReleaseInput(FilePtr& f) {
-  if (f.get() == stdin) (void)f.release();
-}
-
-std::vector<std::uint8_t> ReadAll(std::FILE* f, const std::string& name) {
+// Up to `limit` bytes of `f`; `*ended` tells whether the input ended there.
+std::vector<std::uint8_t> ReadUpTo(std::FILE* f, std::size_t limit, const std::string& name,
+                                   bool* ended) {
   std::vector<std::uint8_t> data;
   std::uint8_t buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+  std::size_t n = 1;
+  while (data.size() < limit && n > 0) {
+    n = std::fread(buf, 1, std::min(sizeof buf, limit - data.size()), f);
+    data.insert(data.end(), buf, buf + n);
+  }
   if (std::ferror(f))
     throw ToolError(fmt::format("{}: read error: {}", name, std::strerror(errno)));
+  const int next = data.size() < limit ? EOF : std::fgetc(f);
+  if (next != EOF) std::ungetc(next, f);
+  if (std::ferror(f))
+    throw ToolError(fmt::format("{}: read error: {}", name, std::strerror(errno)));
+  *ended = next == EOF;
   return data;
 }
 
-void CheckOutputPath(const std::string& outPath, const Settings& settings) {
+// Before anything is written: the output may not be the input (by any name or link, also on
+// standard output: `dcl -c x >> x` would read its own output), nor an existing file unless
+// forced. `outPath` "-" is standard output.
+void CheckOutput(const std::string& outPath, const struct stat& input, const Settings& settings) {
+  if (outfile::WritesInto(outPath, input)) {
+    throw ToolError(fmt::format("{}: the output is the input file itself; nothing written",
+                                outPath == OutputFile::kStandardOutput ? "stdout" : outPath));
+  }
   struct stat st {};
-  if (::lstat(outPath.c_str(), &st) == 0 && !settings.force) {
+  if (outPath != OutputFile::kStandardOutput && ::lstat(outPath.c_str(), &st) == 0 &&
+      !settings.force) {
     throw ToolError(fmt::format("{} already exists; not overwritten (use -f)", outPath));
   }
 }
@@ -99,31 +121,58 @@ void CompressFile(const std::string& path, const Settings& settings) {
   }
   struct stat st {};
   FilePtr in = OpenInput(path, st);
-  const std::vector<std::uint8_t> data = ReadAll(in.get(), DisplayName(path));
-  ReleaseInput(in);
+  const std::string name = DisplayName(path);
+  const std::string outPath = toStdout ? std::string(OutputFile::kStandardOutput) : path + kSuffix;
+  CheckOutput(outPath, st, settings);
+
+  // An input that ends within the first part is compressed whole, every setting tried; a longer
+  // one (a stream has no end that can be waited for) as it comes, with the setting that makes
+  // the smallest stream of its first part.
+  bool ended = false;
+  std::vector<std::uint8_t> first = ReadUpTo(in.get(), kWholeInputBytes, name, &ended);
+  ImplodeOptions options = settings.implode;
+  ImplodeInfo info{options.coding.value_or(LiteralCoding::kBinary), options.dictSize};
+  std::vector<std::uint8_t> packed;
+  if (ended || !options.coding || options.dictSize == 0) packed = Implode(first, options, &info);
+
+  std::unique_ptr<OutputFile> outFile;
+  if (!toStdout) outFile = std::make_unique<OutputFile>(outPath);
+  std::FILE* out = outFile ? outFile->stream() : stdout;
+  const std::string outName = outFile ? outPath : "stdout";
+  std::uint64_t inTotal = first.size(), outTotal = packed.size();
+  if (ended) {
+    WriteOrThrow(out, packed.data(), packed.size(), outName);
+  } else {
+    packed = {};
+    options.coding = info.coding;
+    options.dictSize = info.dictSize;
+    ImplodeStream stream(options, [&](std::span<const std::uint8_t> bytes) {
+      WriteOrThrow(out, bytes.data(), bytes.size(), outName);
+    });
+    stream.write(first);
+    first = {};
+    std::vector<std::uint8_t> buf(1 << 16);
+    while (const std::size_t n = std::fread(buf.data(), 1, buf.size(), in.get()))
+      stream.write(std::span(buf).first(n));
+    if (std::ferror(in.get()))
+      throw ToolError(fmt::format("{}: read error: {}", name, std::strerror(errno)));
+    stream.finish();
+    inTotal = stream.inBytes();
+    outTotal = stream.outBytes();
+  }
   in.reset();
 
-  const std::string outPath = path + kSuffix;
-  if (!toStdout) CheckOutputPath(outPath, settings);
-  ImplodeInfo info;
-  const std::vector<std::uint8_t> packed = Implode(data, settings.implode, &info);
-
-  if (toStdout) {
-    WriteOrThrow(stdout, packed.data(), packed.size(), "stdout");
-    if (std::fflush(stdout) != 0)
-      throw ToolError(fmt::format("stdout: write error: {}", std::strerror(errno)));
-  } else {
-    OutputFile out(outPath);
-    WriteOrThrow(out.stream(), packed.data(), packed.size(), outPath);
-    out.commit(&st);
+  if (outFile) {
+    outFile->commit(&st);
     if (!settings.keep) RemoveInput(path);
+  } else if (std::fflush(stdout) != 0) {
+    throw ToolError(fmt::format("stdout: write error: {}", std::strerror(errno)));
   }
   if (settings.verbose) {
-    const double saved =
-        data.empty() ? 0.0 : 100.0 * (1.0 - double(packed.size()) / double(data.size()));
+    const double saved = inTotal == 0 ? 0.0 : 100.0 * (1.0 - double(outTotal) / double(inTotal));
     fmt::print(
-        stderr, "{}: {} -> {} bytes, {:.1f}% saved ({}, dictionary {}){}\n", DisplayName(path),
-        data.size(), packed.size(), saved, CodingName(info.coding), info.dictSize,
+        stderr, "{}: {} -> {} bytes, {:.1f}% saved ({}, dictionary {}){}\n", name, inTotal,
+        outTotal, saved, CodingName(info.coding), info.dictSize,
         toStdout ? ""
                  : fmt::format(" -- {} {}", settings.keep ? "created" : "replaced with", outPath));
   }
@@ -136,7 +185,9 @@ bool DecompressFile(const std::string& path, const Settings& settings) {
     throw ToolError("compressed data not read from a terminal (use -f to force)");
   }
   std::string outPath;
-  if (!toStdout && !settings.test) {
+  if (toStdout && !settings.test) {
+    outPath = OutputFile::kStandardOutput;
+  } else if (!settings.test) {
     if (!EndsWith(path, kSuffix) || path.size() == std::strlen(kSuffix)) {
       throw ToolError(fmt::format("{}: unknown suffix -- ignored", path));
     }
@@ -145,7 +196,7 @@ bool DecompressFile(const std::string& path, const Settings& settings) {
   struct stat st {};
   FilePtr in = OpenInput(path, st);
   const std::string name = DisplayName(path);
-  if (!outPath.empty()) CheckOutputPath(outPath, settings);
+  if (!outPath.empty()) CheckOutput(outPath, st, settings);
 
   std::unique_ptr<OutputFile> outFile;
   std::FILE* out = nullptr;
@@ -169,7 +220,6 @@ bool DecompressFile(const std::string& path, const Settings& settings) {
         if (std::fwrite(buf, 1, count, out) != count) writeErrno = errno ? errno : EIO;
       });
   const std::uint64_t inTotal = result.inBytes;
-  ReleaseInput(in);
   in.reset();
 
   if (result.readFailed) throw ToolError(fmt::format("{}: read error", name));

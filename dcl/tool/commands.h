@@ -1,6 +1,7 @@
 // What the dcl tool does with one file (or standard input/output).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ struct Settings {
 };
 
 inline constexpr const char* kSuffix = ".pk";
+// Inputs up to this long are compressed whole, every setting tried; longer ones as they come,
+// with the setting that makes the smallest stream of this much of their beginning.
+inline constexpr std::size_t kWholeInputBytes = std::size_t{4} << 20;
 
 // Each throws ToolError with a message naming the file. "-" means standard input.
 void CompressFile(const std::string& path, const Settings& settings);

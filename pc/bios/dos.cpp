@@ -1,5 +1,9 @@
 #include "pc/bios/dos.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -112,7 +116,9 @@ std::optional<std::filesystem::path> Dos::resolve(const std::string& dosName,
     if (found) real = std::filesystem::canonical(*found, ec);
     bool inside = found && !ec && Inside(real, root);
     bool isDir = inside && std::filesystem::is_directory(real, ec);
-    if (!inside || (last == isDir)) {
+    // A file is a regular file: a FIFO, a device or a socket would block a read, or never end.
+    bool isFile = inside && !isDir && std::filesystem::is_regular_file(real, ec);
+    if (!inside || (last ? !isFile : !isDir)) {
       *error = last ? dos_error::kFileNotFound : dos_error::kPathNotFound;
       return std::nullopt;
     }
@@ -197,8 +203,20 @@ void Dos::open(Registers& regs) {
   auto path = resolve(readAsciiz(regs.ds, regs.dx), &error);
   if (!path) return fail(regs, error);
   if (files_.size() >= kMaxOpenFiles) return fail(regs, dos_error::kTooManyFiles);
-  std::FILE* f = std::fopen(path->c_str(), "rb");
-  if (!f) return fail(regs, dos_error::kAccessDenied);
+  // Without waiting: a name replaced by a FIFO since it was resolved must not hold the machine
+  // (and its stop signals) in open().
+  int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(regs, dos_error::kAccessDenied);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(regs, dos_error::kAccessDenied);
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    return fail(regs, dos_error::kAccessDenied);
+  }
   std::uint16_t handle = kFirstFileHandle;
   while (files_.count(handle)) ++handle;
   files_[handle] = f;

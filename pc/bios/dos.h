@@ -2,7 +2,8 @@
 // The DOS services a program of this toolkit uses through int 21h: reading files, console
 // output, time and date. The DOS current directory is a host folder; DOS paths resolve inside
 // it, case-insensitively (an exact spelling first; several others are no match), and can never
-// leave it, not through "..", nor through a symbolic link.
+// leave it, not through "..", nor through a symbolic link. A name stands for a regular file only:
+// a FIFO, a device or a socket in the folder is not found.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

@@ -118,6 +118,7 @@ std::uint8_t DmaController::readPort(std::uint16_t port) {
   catchUp();
   if (port < 0x08) {
     const Channel& c = channels_[port >> 1];
+    ++positionReads_[port >> 1];
     std::uint16_t reg = (port & 1) ? c.count : c.address;
     bool high = flipFlopHigh_;
     flipFlopHigh_ = !flipFlopHigh_;

@@ -53,6 +53,9 @@ class DmaController {
   std::size_t transfer(int channel, std::span<std::uint8_t> data);
 
   const Channel& channel(int n) const { return channels_[n & 3]; }
+  // Reads of channel `n`'s address or count so far: how a program that refills the
+  // channel's buffer finds where the device is in it.
+  std::uint64_t positionReads(int n) const { return positionReads_[n & 3]; }
   // Physical address of the channel's next transfer.
   std::uint32_t physicalAddress(int n) const;
   // Channel `n` as the device on it sees it.
@@ -69,6 +72,7 @@ class DmaController {
   std::vector<PortHandle> ports_;
   std::array<Channel, 4> channels_{};
   std::array<std::function<void()>, 4> catchUp_{};
+  std::array<std::uint64_t, 4> positionReads_{};
   bool catchingUp_ = false;
   bool flipFlopHigh_ = false;
   std::uint8_t command_ = 0;

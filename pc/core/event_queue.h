@@ -13,40 +13,55 @@ namespace pc {
 class EventQueue {
  public:
   using Callback = std::function<void(Nanos due)>;
-  using Id = std::uint64_t;
 
   // The event is cancelled when the registration is released or destroyed before it runs.
   [[nodiscard]] Registration schedule(Nanos when, Callback callback);
 
-  Nanos nextTime() const {
-    if (cancelled_ != 0) dropCancelledFirst();
-    return heap_.empty() ? kNever : heap_.front().when;
-  }
-  bool empty() const { return nextTime() == kNever; }
+  // Places in the order of equal times, taken now for `count` events to be scheduled later
+  // (a script played one event at a time): scheduled with scheduleReserved(when, first + k, …),
+  // event k runs among equal times where it would have, scheduled now.
+  std::uint64_t reserveOrder(std::uint64_t count);
+  [[nodiscard]] Registration scheduleReserved(Nanos when, std::uint64_t order, Callback callback);
+
+  Nanos nextTime() const { return heap_.empty() ? kNever : heap_.front().when; }
+  bool empty() const { return heap_.empty(); }
+  // Events scheduled and neither run nor cancelled.
+  std::size_t size() const { return heap_.size(); }
 
   // Removes the earliest event if it is due at or before `limit`; returns false if none is.
   bool popDue(Nanos limit, Nanos& due, Callback& callback);
 
  private:
-  // The callback lives in the heap itself: the few events pending at a time (a device has one
-  // or two) make finding one to cancel a short scan, and scheduling and running one needs no
-  // lookup or allocation of its own.
+  // The callback lives in the heap itself, so scheduling and running an event needs no lookup
+  // or allocation of its own. Each pending event holds a slot that knows where in the heap it
+  // is: cancelling one takes it out at once, whatever else is pending (a script's many keys).
   struct Entry {
     Nanos when;
-    Id id;
-    Callback callback;  // empty once cancelled
-    bool operator>(const Entry& o) const { return when != o.when ? when > o.when : id > o.id; }
+    std::uint64_t order;  // scheduling order, for ties
+    std::uint32_t slot;
+    Callback callback;
   };
-  // Cancelling an event that already ran or was cancelled is harmless.
-  void cancel(Id id);
-  void dropCancelledFirst() const;
-  void compact();
+  struct Slot {
+    std::uint32_t position;
+    // The order of the event holding the slot; a registration that names another is stale.
+    std::uint64_t holder;
+  };
+  // A registration carries its slot in the low bits and its event's order above them.
+  static constexpr int kSlotBits = 24;
+  static constexpr std::uint64_t kSlotMask = (std::uint64_t{1} << kSlotBits) - 1;
 
-  // A min-heap under std::greater; cancelled entries stay until they come first or outnumber
-  // the others.
-  mutable std::vector<Entry> heap_;
-  mutable std::size_t cancelled_ = 0;
-  Id nextId_ = 1;
+  // Cancelling an event that already ran or was cancelled is harmless.
+  void cancel(std::uint64_t registration);
+  void removeAt(std::size_t position);
+  void freeSlot(std::uint32_t slot);
+  void siftUp(std::size_t position);
+  void siftDown(std::size_t position);
+  void put(std::size_t position, Entry&& entry);
+
+  std::vector<Entry> heap_;  // a min-heap on (when, order)
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> freeSlots_;
+  std::uint64_t nextOrder_ = 1;
 };
 
 }  // namespace pc

@@ -22,6 +22,15 @@ class Scheduler {
   [[nodiscard]] Registration scheduleUnseen(Nanos when, EventQueue::Callback callback) {
     return add(unseen_, when, std::move(callback));
   }
+  // Events scheduled later that keep the places among equal times that they would have had,
+  // scheduled now (EventQueue::reserveOrder).
+  std::uint64_t reserveOrder(std::uint64_t count) { return events_.reserveOrder(count); }
+  [[nodiscard]] Registration scheduleReserved(Nanos when, std::uint64_t order,
+                                              EventQueue::Callback callback) {
+    Registration event = events_.scheduleReserved(when, order, std::move(callback));
+    nextDue_ = std::min(nextDue_, when);
+    return event;
+  }
   // Makes the next interrupt point come at once (an interrupt line was raised).
   void interruptPointSoon() { nextDue_ = std::min(nextDue_, now_); }
 

@@ -21,8 +21,11 @@ WorkerThread::WorkerThread(const char* name, std::size_t maxQueued)
 #ifndef __EMSCRIPTEN__
   // The stop signals belong to the machine's thread, where they end a run at an interrupt
   // point: the thread is started with them all blocked, and its mask is its own from then on.
+  // Not a fault of its own code, which no mask can hold off: that goes to whoever reports
+  // crashes.
   sigset_t all, previous;
   sigfillset(&all);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&all, fault);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
   thread_ = std::thread([this, name] { run(name); });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -80,6 +80,11 @@ std::uint64_t GusCard::framesDue(Nanos t) const {
   return dt / period * rate + dt % period * rate / period;
 }
 
+bool GusCard::anyVoiceRunning() const {
+  return std::any_of(voices_.begin(), voices_.begin() + activeVoices_,
+                     [](const GusVoice& v) { return v.running(); });
+}
+
 bool GusCard::outputOn() const {
   return (resetRegister_ & 3) == 3 && !(mixControl_ & 2);
 }
@@ -190,6 +195,8 @@ void GusCard::reset() {
   resetRegister_ = 0;
   memoryAddress_ = 0;
   dmaControl_ = timerControl_ = samplingControl_ = 0;
+  outputSwitchedOnAt_.reset();
+  voicesProgrammedAt_.reset();
   setActiveVoices(kPowerOnVoices);
   framesBefore_ = 0;
 }
@@ -336,6 +343,7 @@ void GusCard::writeVoiceRegister(GusVoice& v, std::uint8_t reg, std::uint16_t va
 void GusCard::writeRegister(std::uint8_t reg, std::uint16_t value) {
   auto byte = static_cast<std::uint8_t>(value);
   if (reg < 0x0E) {
+    voicesProgrammedAt_ = scheduler_.now();
     writeVoiceRegister(voices_[voiceSelect_ & 31], reg, value);
     return;
   }
@@ -396,6 +404,11 @@ void GusCard::writePort(std::uint16_t port, std::uint8_t value) {
   switch (port - base_) {
     case 0x000:
       mixControl_ = value;
+      if (value & 2) {
+        outputSwitchedOnAt_.reset();
+      } else {
+        outputSwitchedOnAt_ = scheduler_.now();
+      }
       break;
     case 0x102:
       voiceSelect_ = value & 31;

@@ -10,6 +10,7 @@
 // change takes effect at the right frame; the mixer asks for the rest.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "pc/core/costs.h"
@@ -49,6 +50,15 @@ class GusCard : public AudioSource {
   // Frames made since power-on.
   std::uint64_t framesRendered() const { return framesBefore_ + framesDone_; }
 
+  // Whether a program is feeding the card: when a write to the mix control last switched the
+  // line output on (none when the last write switched it off, or none came since power-on),
+  // when a voice register was last written, and whether any active voice runs (as of the last
+  // render).
+  std::optional<Nanos> lineOutputSwitchedOnAt() const { return outputSwitchedOnAt_; }
+  std::optional<Nanos> voicesProgrammedAt() const { return voicesProgrammedAt_; }
+  bool anyVoiceRunning() const;
+  bool outputOn() const;
+
   // For tests: the state as of the last render.
   const GusVoice& voice(int n) const { return voices_[n & 31]; }
   std::uint8_t* memory() { return memory_.data(); }
@@ -74,7 +84,6 @@ class GusCard : public AudioSource {
   void updateNextFrame();
   // What depends on the frame rate, worked out when it changes.
   void updateRate();
-  bool outputOn() const;
   // Frames [from, to) of left_ and right_ through the output coupling into frames_.
   void coupleSpan(std::size_t from, std::size_t to, double k, float gate);
 
@@ -95,6 +104,8 @@ class GusCard : public AudioSource {
   std::uint8_t resetRegister_ = 0;  // power-on: held in reset
   std::uint32_t memoryAddress_ = 0;
   std::uint8_t dmaControl_ = 0, timerControl_ = 0, samplingControl_ = 0;
+  std::optional<Nanos> outputSwitchedOnAt_;
+  std::optional<Nanos> voicesProgrammedAt_;
 
   // Frames at the current rate are counted from origin_; framesBefore_ were made earlier.
   Nanos origin_ = 0;

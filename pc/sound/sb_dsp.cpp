@@ -158,6 +158,7 @@ void SbDsp::startTransfer(std::uint32_t length) {
   fetched_ = 0;
   anchorIndex_ = 0;
   anchorTime_ = scheduler_.now();
+  transferStartedAt_ = anchorTime_;
   scheduleEnd();
 }
 
@@ -205,6 +206,8 @@ void SbDsp::reset() {
   speaker_ = false;
   irqHigh_ = false;
   interrupts_ = 0;
+  acknowledgedAt_.reset();
+  transferStartedAt_ = 0;
   paused_ = false;
   length_ = 0;
   fetched_ = 0;
@@ -324,6 +327,7 @@ std::uint8_t SbDsp::readPort(std::uint16_t port) {
       bus_.setStableUntil(kNever);
       return 0x7F;
     case 0x0E: {
+      if (irqHigh_) acknowledgedAt_ = now;
       irqHigh_ = false;
       bool ready = !readBuffer_.empty() && readBuffer_.front().readyAt <= now;
       if (!ready && !readBuffer_.empty()) bus_.setStableUntil(readBuffer_.front().readyAt);

@@ -11,6 +11,7 @@
 // holds the last byte fetched, as the card's converter does.
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "pc/core/costs.h"
@@ -55,6 +56,11 @@ class SbDsp : public AudioSource {
   // Bytes fetched by the current (or last) transfer, as of the last render.
   std::uint32_t bytesFetched() const { return fetched_; }
   std::uint64_t interruptsRaised() const { return interrupts_; }
+  // Whether a program is feeding the card: when the current (or last) transfer started and when
+  // the program last acknowledged the card's interrupt (none since power-on: none).
+  int dmaChannel() const { return dma_.number(); }
+  Nanos transferStartedAt() const { return transferStartedAt_; }
+  std::optional<Nanos> interruptAcknowledgedAt() const { return acknowledgedAt_; }
 
   void renderUpTo(Nanos t);
   void renderAudioUpTo(Nanos t) override { renderUpTo(t); }
@@ -109,6 +115,8 @@ class SbDsp : public AudioSource {
   bool speaker_ = false;
   bool irqHigh_ = false;  // raised and not yet acknowledged: no new edge until then
   std::uint64_t interrupts_ = 0;
+  std::optional<Nanos> acknowledgedAt_;
+  Nanos transferStartedAt_ = 0;
 
   // The transfer: byte k at anchorTime_ + (k - anchorIndex_) * period.
   bool active_ = false;

@@ -1,16 +1,24 @@
 // The dcl command-line tool, run as a program in a scratch folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "corpus.h"
 #include "dcl/explode.h"
 #include "dcl/implode.h"
+#include "dcl/tool/commands.h"
 #include "stream_builder.h"
 #include "support/child_process.h"
 #include "support/run_program.h"
@@ -254,6 +262,70 @@ TEST_F(Tool, DecompressingFromATerminalIsRefused) {
         << args[0];
     EXPECT_EQ(testsupport::ReadText(out), "") << args[0];
   }
+}
+
+// Past the part compressed whole, the input is compressed as it comes, with the setting that
+// suits its beginning: the stream still decodes to the input, from a file or standard input.
+TEST_F(Tool, LongInputsAreCompressedAsTheyCome) {
+  auto data = dcl_corpus::Text(dcl::tool::kWholeInputBytes, 6);
+  const auto tail = dcl_corpus::Structured(1 << 20, 7);
+  data.insert(data.end(), tail.begin(), tail.end());
+  Write("long.txt", data);
+  ASSERT_EQ(Run({"-c", "-v"}, "long.txt"), 0) << stderr_;
+  const std::vector<std::uint8_t> packed(stdout_.begin(), stdout_.end());
+  EXPECT_EQ(packed[0], 1) << "text's coding, chosen on the first part";
+  EXPECT_TRUE(dcl::ExplodeBuffer(packed) == data);
+  EXPECT_NE(stderr_.find("stdin: " + std::to_string(data.size()) + " -> " +
+                         std::to_string(packed.size()) + " bytes"),
+            std::string::npos)
+      << stderr_;
+  ASSERT_EQ(Run({"-k", "long.txt"}), 0) << stderr_;
+  EXPECT_TRUE(Read("long.txt.pk") == packed);
+}
+
+// An input without end (a zero device of our own) is compressed in bounded memory: the tool
+// reads far more than it ever holds, and its output flows.
+TEST_F(Tool, AnEndlessInputIsCompressedInBoundedMemory) {
+  const std::string zero = dir_.File("zero");
+  if (::mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+    GTEST_SKIP() << "cannot make a device node (needs CAP_MKNOD)";
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  testsupport::ChildSetup setup{.inFile = zero, .workDir = dir_.path().string()};
+  const pid_t pid = testsupport::StartChild(DCL_TOOL_PATH, {"-c"}, setup, pipe[1], -1);
+  ::close(pipe[1]);
+  // What the process has read, and the most memory it has held, from its own accounts.
+  const auto account = [pid](const std::string& file, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()));
+    return 0ull;
+  };
+  constexpr unsigned long long kHeldLimit = 48ull << 20, kToRead = 64ull << 20;
+  std::string out;
+  unsigned long long read = 0, heldKiB = 0;
+  char buf[65536];
+  for (;;) {
+    // Sampled while waiting for output too: a tool that holds its input shows no output.
+    pollfd ready{pipe[0], POLLIN, 0};
+    if (::poll(&ready, 1, 20) > 0) {
+      const ssize_t n = ::read(pipe[0], buf, sizeof buf);
+      if (n <= 0) break;  // the tool ended
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    read = account("io", "rchar:");
+    heldKiB = account("status", "VmHWM:");
+    if (read >= kToRead || heldKiB * 1024 >= kHeldLimit) break;
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(pipe[0]);
+  EXPECT_GE(read, kToRead);
+  EXPECT_LT(heldKiB * 1024, kHeldLimit);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_LE(out[0], 1) << "a stream's header";
+  EXPECT_TRUE(out[1] >= 4 && out[1] <= 6) << "a stream's header";
 }
 
 TEST_F(Tool, Help) {

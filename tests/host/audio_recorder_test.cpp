@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -149,32 +151,50 @@ TEST(AudioRecorder, SamplesRoundToNearest16BitValues) {
   }
 }
 
-// A write that fails halfway (here the file size limit; the disk full is the same to the
-// recorder) is reported by commit, naming the file, and leaves nothing behind, even though the
-// writes happen on a thread of their own.
-TEST(AudioRecorder, AWriteFailingHalfwayIsReportedAndLeavesNothing) {
-  TempDir dir;
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
-  struct rlimit small = old;
-  small.rlim_cur = 100'000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string what;
-  {
-    host::AudioRecorder rec((dir / "long.wav").string());
-    for (int i = 0; i < 8; ++i) rec.writeAudio(Tone());  // 2 s, some 384 000 bytes
-    try {
-      rec.commit();
-    } catch (const host::RecordError& e) {
-      what = e.what();
+// A write that fails, into a file (here at the file size limit) or into a full device (one of
+// our own, like /dev/full), is reported by commit in the system's words, naming the file, for
+// WAV and FLAC alike, and leaves nothing behind, even though the writes happen on a thread of
+// their own.
+TEST(AudioRecorder, AFailedWriteIsReportedAsTheSystemSaidAndLeavesNothing) {
+  struct Case {
+    const char* name;
+    bool device;  // a full device, else a file that reaches the size limit
+    int error;
+  };
+  const Case cases[] = {
+      {"long.wav", false, EFBIG},
+      {"long.flac", false, EFBIG},
+      {"full.wav", true, ENOSPC},
+      {"full.flac", true, ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.device && ::mknod((dir / c.name).c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+      GTEST_SKIP() << "cannot make a device node (needs CAP_MKNOD)";
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    struct rlimit small = old;
+    small.rlim_cur = 20'000;
+    if (!c.device) {
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     }
+    std::string what;
+    {
+      host::AudioRecorder rec((dir / c.name).string());
+      for (int i = 0; i < 8; ++i) rec.writeAudio(Tone());  // 2 s, some 384 000 bytes as WAV
+      try {
+        rec.commit();
+      } catch (const host::RecordError& e) {
+        what = e.what();
+      }
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(what, "cannot write '" + (dir / c.name).string() + "': " + std::strerror(c.error));
+    EXPECT_EQ(dir.entries(), c.device ? 1u : 0u);
   }
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_NE(what.find("long.wav"), std::string::npos) << what;
-  EXPECT_NE(what.find(std::strerror(EFBIG)), std::string::npos) << what;
-  EXPECT_EQ(dir.entries(), 0u);
 }
 
 TEST(AudioRecorder, UnwritablePlaceIsNamed) {

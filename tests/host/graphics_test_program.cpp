@@ -1,7 +1,8 @@
 // A small graphics program for the front-end tests: mode 13h with four colour bars; 'f' fills
 // the lower half green; 'c' turns the first bar's colour (DAC entry 1) magenta; 'p' prints the
 // mouse driver's position; a left click (seen by its mouse event handler) ends it with status
-// 7, 'q' with status 5, both back in text mode.
+// 7, 'q' with status 5, both back in text mode. After 'b' it polls the buttons instead, as a
+// game loop does: the left button seen down ends it with status 8.
 #include "host/main.h"
 #include "runtime/console.h"
 #include "runtime/cpu.h"
@@ -56,6 +57,7 @@ void Body() {
   const std::uint8_t bars[4] = {1, 2, 4, 14};  // blue, green, red, yellow
   for (int i = 0; i < 4; ++i) Fill(i * 80, 0, i * 80 + 80, 200, bars[i]);
   int code = -1;
+  bool polling = false;
   while (code < 0) {
     // Keys first: one typed just before a click is still answered.
     if (rt::KeyPressed()) {
@@ -67,6 +69,12 @@ void Body() {
       }
       if (c == 'p') PrintMousePosition();
       if (c == 'q') code = 5;
+      if (c == 'b') polling = true;
+    } else if (polling) {
+      rt::Registers regs;
+      regs.ax = 3;
+      rt::Intr(0x33, regs);
+      if (regs.bx & 1) code = 8;
     } else if (gClicked) {
       code = 7;
     }

@@ -81,9 +81,11 @@ TEST(Script, KeysMouseAndComments) {
       "2.5 mouse mickeys -8 4\n"
       "3 mouse press left\n"
       "3.1 mouse release right\n"
-      "4 key #\n");
+      "4 key #\n"
+      "5 type abcdefghijklmno\n");
   auto ev = ParseScript(in, "run.txt");
-  ASSERT_EQ(ev.size(), 9u);
+  ASSERT_EQ(ev.size(), 24u);
+  EXPECT_EQ(ev[23].key.ascii, 'o');
   EXPECT_EQ(ev[1].key.ascii, 0x0D);
   EXPECT_EQ(ev[2].key.ascii, 'h');
   EXPECT_EQ(ev[3].key.ascii, 'i');
@@ -126,6 +128,9 @@ TEST(Script, ErrorsGiveFileAndLine) {
       {"1 mouse wiggle\n", "run.txt:1: unknown mouse action 'wiggle'"},
       {"1 fly away\n", "run.txt:1: cannot read"},
       {"2\n", "run.txt:1: nothing happens at 2"},
+      // All at one time: the keyboard buffer's 15 keys, and not one more.
+      {"1 type abcdefghijklmnop\n",
+       "run.txt:1: 'type' text of 16 characters: the keyboard buffer takes 15 keys at a time"},
   };
   for (const auto& [text, message] : cases) {
     std::istringstream in(text);

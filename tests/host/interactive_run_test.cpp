@@ -20,6 +20,7 @@ using testsupport::ReadText;
 
 const std::string kTextProgram = TESTPROG_PATH;
 const std::string kGraphicsProgram = GFXPROG_PATH;
+const std::string kSoundProgram = SOUNDPROG_PATH;
 
 // No X server, no Wayland socket, no video driver forced; the sound goes to SDL's dummy device.
 const std::vector<std::string> kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
@@ -107,18 +108,36 @@ TEST(InteractiveRun, OnlyARunThatMayShowAWindowOrPlaySoundLoadsSdl) {
   EXPECT_NE(interactive.err.find("libSDL2"), std::string::npos) << interactive.err;
 }
 
-TEST(InteractiveRun, WithoutASoundDeviceOneLineOfOursAndNoneOfTheSoundLibrarys) {
+// Without a sound device, one line of ours and none of the sound library's, but only where sound
+// matters: a program that switches a sound card on, or a recording of the sound.
+TEST(InteractiveRun, WithoutASoundDeviceOneLineOfOursWhenThereIsSoundToMiss) {
   testsupport::TempDir dir("interactive_run");
   // An ALSA configuration that defines no device at all: the library's own complaint and SDL's
   // failure, on any machine.
   std::string config = dir.Write("asound.conf", "");
-  Outcome o = RunChild({kTextProgram, "--keys", "0.5:4"},
-                       {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + config}, dir);
-  EXPECT_EQ(o.status, 4) << o.err;
-  auto lines = Lines(o.err);
-  ASSERT_EQ(lines.size(), 1u) << o.err;
-  EXPECT_EQ(lines[0].rfind("TESTPROG: no sound device (", 0), 0u) << o.err;
-  EXPECT_NE(lines[0].find("); running without sound"), std::string::npos) << o.err;
+  const std::string wav = dir.File("run.wav");
+  struct Case {
+    std::vector<std::string> argv;
+    std::string saidBy;  // the program's name in the line, "" for no line at all
+  };
+  const Case cases[] = {
+      {{kTextProgram, "--keys", "0.5:4"}, ""},
+      {{kTextProgram, "--keys", "0.5:4", "--record-audio", wav}, "TESTPROG"},
+      {{kSoundProgram, "--keys", "0.5:4"}, "SOUNDPROG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    Outcome o = RunChild(c.argv, {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + config}, dir);
+    EXPECT_EQ(o.status, 4) << o.err;
+    auto lines = Lines(o.err);
+    if (c.saidBy.empty()) {
+      EXPECT_EQ(o.err, "");
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << o.err;
+    EXPECT_EQ(lines[0].rfind(c.saidBy + ": no sound device (", 0), 0u) << o.err;
+    EXPECT_NE(lines[0].find("); running without sound"), std::string::npos) << o.err;
+  }
 }
 
 TEST(InteractiveRun, FastInATerminalRunsAsFastAsItCan) {

@@ -1,9 +1,15 @@
 // The test program run end to end through the host, as a user runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -172,6 +178,43 @@ TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
       << "only the script is in the folder";
 }
 
+// The first word that is not a host option ends them. A program that takes no arguments
+// refuses such a word (else the host options after it would be lost without a word); for one
+// that takes arguments, a host option among them gets a note, and the program gets the words.
+TEST(ProgramRun, WordsAfterTheHostOptions) {
+  const std::string noArguments = GFXPROG_PATH;
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::string refused =
+      "GFXPROG: unexpected 'extra': gfxprog takes no arguments of its own (see --help)\n";
+  const std::string noteKeys =
+      "TESTPROG: note: '--keys' after the program's arguments is passed to the program; host "
+      "options go before them\n";
+  const Case cases[] = {
+      {noArguments, {"--max-time", "5", "extra", "--keys", "0.5:q"}, 2, refused},
+      {noArguments, {"--max-time", "5", "--keys", "0.5:q", "--", "extra"}, 2, refused},
+      {noArguments, {"--max-time", "5", "--keys", "0.5:q"}, 5, ""},
+      {kProgram, {"--max-time", "5", "--keys", "0.5:7", "ONE", "--keys", "0.1:1"}, 7, noteKeys},
+      {kProgram, {"--max-time", "5", "--keys", "0.5:7", "--", "ONE", "--keys=0.1:1"}, 7, noteKeys},
+      {kProgram, {"--max-time", "5", "--keys", "0.5:7", "ONE", "--other", "-x", "--"}, 7, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = {"--headless"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = RunProgram(c.program, args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
 // The extension check is for files: a device (and a FIFO, see RecordingPlaces) or standard
 // output takes the data under any name.
 TEST(ProgramRun, DevicesAndStandardOutputTakeAnyName) {
@@ -190,6 +233,55 @@ TEST(ProgramRun, IdenticalRunsGiveIdenticalOutput) {
   EXPECT_EQ(a.out, b.out);
   // The virtual time at the end is part of the verbose line; the wall time is not compared.
   EXPECT_EQ(a.err.substr(0, a.err.find(" in ")), b.err.substr(0, b.err.find(" in ")));
+}
+
+// A script is read whole before the run, or refused: a folder, an endless device, a file larger
+// than the bound (sparse, so the test writes nothing), or a pipe that goes on past it. Each
+// gives one line and status 2, and nothing runs.
+TEST(ProgramRun, ScriptsThatCannotBeReadWholeAreRefused) {
+  const testsupport::TempDir dir("scripts");
+  std::filesystem::create_directory(dir.path() / "folder");
+  const std::string big = dir.Write("big.txt", "0.5 esc\n");
+  std::filesystem::resize_file(big, (16u << 20) + 1);
+  const std::string zero = dir.File("zero");
+  const bool device = ::mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+  // A FIFO fed without end, as `--script <(yes 0.5 esc)` is.
+  const std::string fifo = dir.File("endless");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {dir.File("folder"), "--script: '" + dir.File("folder") + "' is a folder, not a script file"},
+      {big, "--script: '" + big + "' is larger than 16 MiB, more than a script can be"},
+      {fifo, "--script: '" + fifo + "' is larger than 16 MiB"},
+  };
+  if (device) cases.push_back({zero, "--script: '" + zero + "' is a device, not a script file"});
+  for (const Case& c : cases) {
+    std::thread feeder;
+    if (c.script == fifo) {
+      feeder = std::thread([&] {
+        // The refusal closes the FIFO: the write then fails, and the test goes on.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        int fd = ::open(fifo.c_str(), O_WRONLY);
+        const std::string lines(65536, '\n');
+        while (fd >= 0 && ::write(fd, lines.data(), lines.size()) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+      });
+    }
+    // The time limit ends a run that should not have started.
+    auto r = RunProgram(kProgram, {"--headless", "--max-time", "1", "--script", c.script});
+    if (feeder.joinable()) feeder.join();
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Hello"), std::string::npos) << "nothing ran: " << r.out;
+  }
 }
 
 }  // namespace

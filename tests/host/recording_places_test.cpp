@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -210,6 +211,40 @@ TEST(RecordingPlaces, ASecondSignalEndsAtOnceAndLeavesNothing) {
   EXPECT_FALSE(end.exited);
   EXPECT_EQ(end.signal, SIGTERM);
   EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"video.fifo"}));
+}
+
+// Standard output a pipe whose reader has gone (`| head -c 1000` after its bytes): each output
+// fails like any write that cannot be done, in words and with status 3, rather than SIGPIPE
+// ending the run without a word. The time limit ends the run, so 3 is the status to expect.
+TEST(RecordingPlaces, AClosedPipeIsAnOutputThatFailed) {
+  TempDir dir("places");
+  struct Case {
+    std::vector<std::string> output;
+    const char* said;
+  };
+  for (const Case& c : {Case{{"--record-video", "-"}, "--record-video: cannot write '-'"},
+                        Case{{"--record-audio", "-"}, "--record-audio: cannot write '-'"},
+                        Case{{"--screenshot", "0.2:-"}, "--screenshot: cannot write '-'"},
+                        Case{{"--screenshot", "exit:-"}, "--screenshot: cannot write '-'"}}) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);
+    const std::string errFile = dir.File("stderr.txt");
+    int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(err, 0);
+    std::vector<std::string> args = {"--headless", "--max-time", "0.5"};
+    args.insert(args.end(), c.output.begin(), c.output.end());
+    pid_t pid = testsupport::StartChild(GFXPROG_PATH, args, {}, pipeEnds[1], err);
+    ::close(pipeEnds[1]);
+    ::close(err);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string said = ReadText(errFile);
+    ASSERT_TRUE(WIFEXITED(status)) << c.said << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 3) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find("Broken pipe"), std::string::npos) << said;
+  }
 }
 
 }  // namespace

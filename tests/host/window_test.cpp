@@ -328,6 +328,74 @@ TEST_F(WindowTest, HostKeysAndClicksReachTheProgram) {
   EXPECT_GT(y, 50) << printed;
 }
 
+// A click whose press and release the window takes from the display in one look: a program that
+// polls the buttons sees the press only if it runs between the two. Both come in one look when
+// the process was stopped while they came, or while the run is paused.
+TEST_F(WindowTest, AClickTakenInOneLookReachesAProgramThatPollsTheButtons) {
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "stopped");
+    std::string out = Path("out.txt"), err = Path("err.txt");
+    ChildProcess child(kProgram, {"--scale", "2", "--max-time", "30"},
+                       InWindow({.outFile = out, .errFile = err}));
+    ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(80, 300) == kBars[0]; }))
+        << "no window";
+    ASSERT_TRUE(FocusTheWindow());
+    // The first click takes the mouse; then the program polls, which 'p' shows it has begun.
+    ASSERT_EQ(Xdotool({"search", "--onlyvisible", "--name", "GFXPROG", "mousemove", "--window",
+                       "%1", "100", "100", "click", "1"}),
+              0);
+    ASSERT_EQ(Xdotool({"key", "b", "p"}), 0);
+    ASSERT_TRUE(WaitForText(out, "mouse ")) << "the keys did not arrive";
+    if (paused) {
+      ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
+      ASSERT_TRUE(WaitForText(err, "GFXPROG: paused")) << ReadText(err);
+    } else {
+      child.signal(SIGSTOP);
+    }
+    ASSERT_EQ(Xdotool({"mousedown", "1", "mouseup", "1"}), 0);
+    if (paused)
+      ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
+    else
+      child.signal(SIGCONT);
+    EXPECT_EQ(ExitCode(child, 60s), 8) << "the click was lost: " << ReadText(err);
+  }
+}
+
+// The window's own keys, and the click that takes the mouse: each says what it did in one line
+// on standard error and in the title.
+TEST_F(WindowTest, WindowKeysAndTheMouseGrabSayWhatTheyDid) {
+  std::string err = Path("err.txt");
+  ChildProcess child(kProgram, {"--scale", "1", "--max-time", "60"}, InWindow({.errFile = err}));
+  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }))
+      << ReadText(err);
+  ASSERT_TRUE(FocusTheWindow());
+  struct Step {
+    std::vector<std::string> xdotool;
+    std::string message;
+    std::string title;  // as a pattern for xdotool's search
+  };
+  const Step steps[] = {
+      {{"key", "ctrl+F10"}, "the mouse is not captured", "GFXPROG - the mouse is not captured"},
+      {{"search", "--onlyvisible", "--name", "^GFXPROG", "mousemove", "--window", "%1", "50", "50",
+        "click", "1"},
+       "mouse captured, Ctrl+F10 releases it",
+       "GFXPROG - mouse captured, Ctrl\\+F10 releases it"},
+      {{"key", "ctrl+F10"}, "mouse released", "GFXPROG - mouse released"},
+      {{"key", "alt+Return"},
+       "full screen (Alt+Enter leaves it)",
+       "GFXPROG - full screen \\(Alt\\+Enter leaves it\\)"},
+      {{"key", "alt+Return"}, "full screen off", "GFXPROG - full screen off"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.message);
+    ASSERT_EQ(Xdotool(step.xdotool), 0);
+    EXPECT_TRUE(WaitForText(err, "GFXPROG: " + step.message + "\n")) << ReadText(err);
+    EXPECT_TRUE(TitleIs(step.title));
+  }
+  child.signal(SIGTERM);
+  EXPECT_EQ(ExitCode(child, 30s), 128 + SIGTERM);
+}
+
 TEST_F(WindowTest, FastRunsAsFastAsItCanWithTheWindowShowingAndNoSound) {
   std::string err = Path("err.txt");
   // A minute of virtual time: in step with the wall clock it would outlast the wait.

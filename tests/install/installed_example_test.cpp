@@ -141,6 +141,7 @@ TEST_F(InstalledExample, PlaysTheDemoModuleOnEitherCard) {
     ASSERT_EQ(r.status, 0) << c.sound << "\n" << r.err;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.sound << "\n" << r.out;
     EXPECT_GT(Rms(wav, 0.5, 1.9), 0.005) << c.sound;
+    EXPECT_EQ(r.err.find(": warning: "), std::string::npos) << c.sound << "\n" << r.err;
   }
 }
 

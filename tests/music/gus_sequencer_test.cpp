@@ -339,4 +339,37 @@ TEST(GusSequencer, SampleNumberAloneChangesSampleWithoutNote) {
   EXPECT_EQ(c.period, 428);
 }
 
+// A cell can name samples up to 255; the record has 31. A number above 31 names no sample, so
+// the cell plays as if its sample field were 0, with or without a note.
+TEST(GusSequencer, SampleNumbersAbove31AreIgnored) {
+  auto afterSecondRow = [](int period, int sample) {
+    auto song = TinySong();
+    song.setCell(0, 0, 0, C(428, 2, 0xC, 0x20));
+    song.setCell(0, 1, 0, C(static_cast<std::uint16_t>(period), static_cast<std::uint8_t>(sample)));
+    SequencerHarness h(song);
+    h.tick();
+    GusChannels[0].voiceState = kVoiceIdle;
+    h.nextRow();
+    const GusChannel& c = h.channel();
+    return std::vector<int>{c.sampleNumber,
+                            c.previousSampleNumber,
+                            c.volume,
+                            c.voiceState,
+                            c.voiceMode,
+                            c.end,
+                            c.loopStart,
+                            c.loopLength,
+                            static_cast<int>(c.startAddress),
+                            c.finetuneRow,
+                            c.period,
+                            c.frequency};
+  };
+  for (int period : {0, 214}) {
+    const std::vector<int> unnamed = afterSecondRow(period, 0);
+    for (int sample : {32, 33, 0x80, 0xF0, 0xFF}) {
+      EXPECT_EQ(afterSecondRow(period, sample), unnamed) << period << " " << sample;
+    }
+  }
+}
+
 }  // namespace

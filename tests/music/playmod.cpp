@@ -47,8 +47,17 @@ const rt::ProgramInfo kProgram{
     .body = Body,
 };
 
+const host::ProgramGuide kGuide{
+    .dir = "../assets",
+    .arguments = "DEMO.CMOD",
+    .keys = "10:esc",
+    .keysSaid = "a key at 10 s stops it",
+    .sound = true,
+    .dmaCard = false,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return host::Main(argc, argv, kProgram);
+  return host::Main(argc, argv, kProgram, kGuide);
 }

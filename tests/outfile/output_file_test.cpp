@@ -2,6 +2,7 @@
 #include "outfile/output_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -62,10 +63,77 @@ TEST(OutputFile, NewNamesAndRegularFilesGetATemporaryFileRenamedIntoPlace) {
     EXPECT_EQ(FolderEntries(dir.path()).size(), name == fresh ? 2u : 3u);
     out.commit();
     EXPECT_EQ(ReadText(name), "new");
-    EXPECT_EQ(Stat(name).st_mode & 07777, 0640u) << name << ": permissions from the umask";
+    EXPECT_EQ(Stat(name).st_mode & 07777, name == fresh ? 0640u : 0600u)
+        << name << ": a new file's permissions from the umask, a replaced one's kept";
   }
   EXPECT_NE(Stat(old).st_ino, oldInode) << "replaced, not written over";
   EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"fresh.bin", "old.bin"}));
+}
+
+// A file replaced keeps its mode, as editors keep it, whatever the umask says, through a link
+// too; while it is written, the temporary file is no more open than the old file was.
+TEST(OutputFile, AReplacedFileKeepsItsMode) {
+  testsupport::TempDir dir("outfile");
+  Umask mask(027);
+  fs::create_symlink("old.bin", dir.path() / "link.bin");
+  for (mode_t mode : {0600u, 0644u, 0755u, 0444u, 0604u, 0666u, 04750u, 02770u}) {
+    for (const char* name : {"old.bin", "link.bin"}) {
+      SCOPED_TRACE(std::to_string(mode) + " " + name);
+      const std::string old = dir.Write("old.bin", "old");
+      ASSERT_EQ(::chmod(old.c_str(), mode), 0);
+      outfile::OutputFile out(dir.File(name));
+      out.write(std::string("new"));
+      for (const std::string& entry : FolderEntries(dir.path())) {
+        if (entry[0] != '.') continue;
+        EXPECT_EQ(Stat(dir.File(entry)).st_mode & ~mode & 07777, 0u) << "the temporary " << entry;
+      }
+      out.commit();
+      EXPECT_EQ(ReadText(old), "new");
+      EXPECT_EQ(Stat(old).st_mode & 07777, mode);
+      EXPECT_TRUE(fs::is_symlink(dir.path() / "link.bin"));
+      EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"link.bin", "old.bin"}));
+    }
+  }
+}
+
+// The owner and group stay where the writer may keep them (the superuser always may). Where the
+// group cannot be kept, it gets no more than others get, and a set-group-ID bit goes with it.
+TEST(OutputFile, AReplacedFileKeepsItsOwnerAndGroupWherePossible) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give files to other users";
+  testsupport::TempDir dir("outfile");
+  const uid_t user = 4242;
+  const gid_t group = 4343, usersGroup = 4242;
+  ::chmod(dir.path().c_str(), 0777);
+  const std::string kept = dir.Write("kept.bin", "old");
+  ASSERT_EQ(::chown(kept.c_str(), user, group), 0);
+  ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+  Write(kept, "new");
+  EXPECT_EQ(Stat(kept).st_uid, user);
+  EXPECT_EQ(Stat(kept).st_gid, group);
+  EXPECT_EQ(Stat(kept).st_mode & 07777, 0640u);
+
+  // Written by the owner, who is not in the file's group.
+  const std::string shared = dir.Write("shared.bin", "old");
+  ASSERT_EQ(::chown(shared.c_str(), user, group), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02664), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(usersGroup) != 0 || ::setuid(user) != 0)
+      ::_exit(2);
+    try {
+      Write(shared, "new");
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadText(shared), "new");
+  EXPECT_EQ(Stat(shared).st_uid, user);
+  EXPECT_EQ(Stat(shared).st_gid, usersGroup);
+  EXPECT_EQ(Stat(shared).st_mode & 07777, 0644u) << "the group gets what others get";
 }
 
 TEST(OutputFile, ALinkToARegularFileHasItsTargetReplacedAndStaysALink) {

@@ -118,7 +118,7 @@ TEST_F(BlittoTest, RunsSixRunsOnItsDataAndCutsThePictureAtTheClipRectangle) {
 // stream says more than the block holds, cut at its end) runs all six runs.
 TEST_F(BlittoTest, DataFileVariantsGiveTheirDefinedOutcome) {
   using Bytes = std::vector<std::uint8_t>;
-  // Not blitto::BitmapRecord: that refuses the sizes the bad cases need.
+  // Not images::BitmapRecord: that refuses the sizes the bad cases need.
   auto record = [](int byteWidth, int height, const Bytes& pixels) {
     const Bytes packed = dcl::Implode(pixels);
     Bytes r(4 + packed.size());

@@ -27,7 +27,7 @@ struct Program {
 const Program kPrograms[] = {
     {SCROLL640_PATH, false, true}, {BLOCKSCROLL_PATH, false, true}, {SHAPES_PATH, false, true},
     {MOUSEDEMO_PATH, false, true}, {PALFADE_PATH, false, true},     {SCRSTATE_PATH, false, true},
-    {BLITTO_PATH, false, true},    {TUNEPLAY_PATH, true, false},
+    {BLITTO_PATH, false, true},    {TUNEPLAY_PATH, true, false},    {PLAYMOD_PATH, true, false},
 };
 
 std::string Name(const Program& p) {
@@ -83,22 +83,23 @@ TEST(ProgramHelp, NamesTheLowerCaseBinaryAndShowsExamplesThatFit) {
   }
 }
 
-// Run from a folder where build/assets is the build's, as from the top of the tree.
-TEST_F(ProgramTest, HeadlessExamplesRunAsGivenEndTheProgram) {
-  fs::create_directory(Dir() / "build");
-  fs::create_directory_symlink(ASSETS_DIR, Dir() / "build" / "assets");
+// Run from a folder that holds nothing of the build: the examples name the data folder by its
+// real path. An example that ends by --max-time ends with its status; the others by their
+// input, before a limit put in front of them.
+TEST_F(ProgramTest, HeadlessExamplesRunAsGivenFromAnyFolderEndTheProgram) {
   for (const Program& p : kPrograms) {
     const std::string name = Name(p);
     testsupport::RunResult help = testsupport::RunOnEmulatedPc(p.path, {"--help"});
     int run = 0;
     for (const auto& e : Examples(help.out, name)) {
-      if (!Has(e, "--headless") || Has(e, "|") || Has(e, "--max-time")) continue;
+      if (!Has(e, "--headless") || Has(e, "|")) continue;
       SCOPED_TRACE(::testing::PrintToString(e));
-      // A limit the program must not reach: the example's own input ends it.
-      std::vector<std::string> args = {"--max-time", "60"};
+      const bool limited = Has(e, "--max-time");
+      std::vector<std::string> args;
+      if (!limited) args = {"--max-time", "60"};
       args.insert(args.end(), e.begin() + 1, e.end());
       testsupport::RunResult r = testsupport::RunOnEmulatedPc(p.path, args, Dir().string());
-      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.status, limited ? 124 : 0) << r.err;
       for (std::size_t i = 1; i + 1 < e.size(); ++i) {
         std::string file = e[i] == "--screenshot"     ? e[i + 1].substr(e[i + 1].find(':') + 1)
                            : e[i] == "--record-audio" ? e[i + 1]

@@ -116,6 +116,53 @@ TEST(TuneplayRun, LoadFailureHintsFollowTheProgramsOwnLine) {
   }
 }
 
+// A module too large for the heap, or a file too short to hold the length field, ends TUNEPLAY
+// with the runtime's error, its number the status; the host's hint line says why. A file cut
+// short after its length field fails to load and gets a hint too.
+TEST(TuneplayRun, RunTimeErrorsOfTheLoadKeepTheProgramsLineAndGetAHint) {
+  testsupport::TempDir dir("tuneplay_runtime_errors");
+  modfile::Module big = musictest::TinySong();
+  for (int i = 0; i < 12; ++i) big.samples[i].data.assign(60000, 0x20);  // 705 KiB with the pattern
+  dir.Write("big.cmod", musictest::Compress(modfile::Serialize(big)));
+  const std::vector<std::uint8_t> small =
+      musictest::Compress(modfile::Serialize(musictest::TinySong()));
+  dir.Write("cut.cmod", std::vector<std::uint8_t>(small.begin(), small.begin() + 40));
+  dir.Write("empty.cmod", std::vector<std::uint8_t>{});
+  dir.Write("three.cmod", std::vector<std::uint8_t>{1, 2, 3});
+  struct Case {
+    std::string name;
+    int status;
+    std::string line;  // the program's last line, up to the error's address
+    std::string hint;
+  } cases[] = {
+      {"BIG.CMOD", 203, "Runtime error 203 at ",
+       "big.cmod needs more memory than the machine's 640 KiB leave free: its patterns and "
+       "samples take 705 KiB"},
+      {"EMPTY.CMOD", 100, "Runtime error 100 at ",
+       "empty.cmod is cut short: 0 bytes, less than the 4-byte length a compressed module "
+       "starts with"},
+      {"THREE.CMOD", 100, "Runtime error 100 at ",
+       "three.cmod is cut short: 3 bytes, less than the 4-byte length a compressed module "
+       "starts with"},
+      {"CUT.CMOD", 2, "Error loading file.",
+       fmt::format("cut.cmod is cut short: its length field says {} compressed bytes follow, "
+                   "the file has 36",
+                   small.size() - 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::RunResult r = testsupport::RunOnEmulatedPc(
+        TUNEPLAY_PATH, {"--headless", "--max-time", "5", "--dir", ".", "--", c.name},
+        dir.path().string());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::string out = FromBanner(r.out);
+    ASSERT_TRUE(out.starts_with(kBanner)) << out;
+    EXPECT_EQ(out.substr(kBanner.size(), c.line.size()), c.line) << out;
+    EXPECT_EQ(std::count(out.begin() + long(kBanner.size()), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(r.err, "TUNEPLAY: " + c.hint + "\n");
+  }
+}
+
 // Seconds of one pass through the demo's order list on the DMA card's timing.
 double DemoPassSeconds() {
   modfile::Module song = demo::Song();

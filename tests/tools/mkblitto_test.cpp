@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "dcl/explode.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "tools/images/bitmap_record.h"
+#include "tools/images/planar.h"
 #include "tools/mkblitto/data_file.h"
 #include "tools/mkblitto/picture.h"
 
@@ -36,14 +39,14 @@ TEST(BlittoPicture, PlanarBlocksHoldEveryFourthColumn) {
   // 8x2 pixels numbered row by row.
   Bytes pixels(16);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i);
-  EXPECT_EQ(blitto::ToPlanar(pixels, 8, 2),
+  EXPECT_EQ(images::ToPlanar(pixels, 8, 2),
             (Bytes{0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}));
 }
 
 TEST(BlittoData, RecordFitsBeforeThePaletteAndExpandsToThePicture) {
   const blitto::Picture pic = blitto::DrawPicture();
-  const Bytes planar = blitto::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
-  const Bytes record = blitto::BitmapRecord(blitto::kWidth / 4, blitto::kHeight, planar);
+  const Bytes planar = images::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
+  const Bytes record = images::BitmapRecord(blitto::kWidth / 4, blitto::kHeight, planar);
   const Bytes file = blitto::DataFile(record, pic.palette);
   ASSERT_LE(record.size(), 5476u);
   ASSERT_EQ(file.size(), 5476u + 768u);
@@ -61,8 +64,8 @@ TEST(BlittoData, RefusesWhatTheFileCannotHold) {
   const std::array<std::uint8_t, 768> palette{};
   EXPECT_THROW(blitto::DataFile(Bytes(5477, 0), palette), blitto::DataError);
   EXPECT_NO_THROW(blitto::DataFile(Bytes(5476, 0), palette));
-  EXPECT_THROW(blitto::BitmapRecord(0, 10, Bytes{}), blitto::DataError);
-  EXPECT_THROW(blitto::BitmapRecord(2, 2, Bytes(15)), blitto::DataError);
+  EXPECT_THROW(images::BitmapRecord(0, 10, Bytes{}), images::RecordError);
+  EXPECT_THROW(images::BitmapRecord(2, 2, Bytes(15)), images::RecordError);
 }
 
 class MkblittoRun : public ::testing::Test {
@@ -82,8 +85,8 @@ TEST_F(MkblittoRun, WritesTheWholeFileAndNothingElse) {
   ASSERT_EQ(run.status, 0) << run.err;
   const Bytes bytes = testsupport::ReadBytes((dir / "OUT.DAT").string());
   const blitto::Picture pic = blitto::DrawPicture();
-  const Bytes planar = blitto::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
-  EXPECT_EQ(bytes, blitto::DataFile(blitto::BitmapRecord(30, 100, planar), pic.palette));
+  const Bytes planar = images::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
+  EXPECT_EQ(bytes, blitto::DataFile(images::BitmapRecord(30, 100, planar), pic.palette));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
@@ -114,9 +117,9 @@ TEST_F(MkblittoRun, DashWritesTheFileToStandardOutputAlone) {
   auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--output", "-"}, dir.string());
   ASSERT_EQ(run.status, 0) << run.err;
   const blitto::Picture pic = blitto::DrawPicture();
-  const Bytes planar = blitto::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
+  const Bytes planar = images::ToPlanar(pic.pixels, blitto::kWidth, blitto::kHeight);
   EXPECT_EQ(Bytes(run.out.begin(), run.out.end()),
-            blitto::DataFile(blitto::BitmapRecord(30, 100, planar), pic.palette));
+            blitto::DataFile(images::BitmapRecord(30, 100, planar), pic.palette));
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
@@ -124,6 +127,36 @@ TEST(MkblittoHelp, DescribesTheOutputOption) {
   auto run = testsupport::RunProgram(MKBLITTO_PATH, {"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("--output"), std::string::npos);
+}
+
+// The help's examples, run in that order from an empty folder as they are given: each names a
+// program beside mkblitto, and blitto (headless, keys ending its six runs) shows what mkblitto
+// wrote.
+TEST_F(MkblittoRun, HelpExamplesRunFromAnyFolder) {
+  const std::string help = testsupport::RunProgram(MKBLITTO_PATH, {"--help"}).out;
+  const std::size_t from = help.find("\nExamples:\n");
+  ASSERT_NE(from, std::string::npos) << help;
+  std::istringstream lines(help.substr(from + 11));
+  int run = 0;
+  for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;) {
+    // The command, then two spaces or more before what it does.
+    std::string command = line.substr(2, line.find("  ", 2) - 2);
+    if (command.empty() || command[0] == ' ') continue;
+    SCOPED_TRACE(command);
+    std::istringstream words(command);
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) args.push_back(word);
+    const fs::path program = fs::path(MKBLITTO_PATH).parent_path() / args.front();
+    ASSERT_TRUE(fs::is_regular_file(program)) << "no program " << program;
+    args.erase(args.begin());
+    if (program.filename() == "blitto")
+      args.insert(args.begin(), {"--headless", "--keys", "1:a,2:a,3:a,6:a,8:a,10:a"});
+    auto r = testsupport::RunProgram(program.string(), args, dir.string());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    ++run;
+  }
+  EXPECT_EQ(run, 2) << help;
+  EXPECT_TRUE(fs::is_regular_file(dir / "BLITTO.DAT"));
 }
 
 }  // namespace

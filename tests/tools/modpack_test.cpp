@@ -1,7 +1,9 @@
 // modpack run as a user runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,7 +12,9 @@
 #include <string_view>
 
 #include "outfile/output_file.h"
+#include "support/child_process.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 #include "tools/compressed_module.h"
 #include "tools/host_files.h"
 #include "tools/mod_file.h"
@@ -185,6 +189,82 @@ TEST_F(Modpack, RefusesWhatIsNotAModuleWithoutWritingAnything) {
       << "no temporary files left behind";
 }
 
+// No module is longer than 64 patterns of 8 channels and 31 samples of the largest length. The
+// largest is read as any other; a file beyond it, or a device without end (one of our own), is
+// refused by its size, or after one byte too many, without being read whole.
+TEST_F(Modpack, ReadsNoMoreThanAModuleCanBe) {
+  modfile::Module largest;
+  largest.channels = 8;
+  largest.tag = "8CHN";
+  largest.songLength = 64;
+  for (int p = 0; p < 64; ++p) {
+    largest.orders[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(p);
+    largest.addPattern();
+  }
+  std::mt19937 noise(5);
+  for (auto& sample : largest.samples) {
+    sample.data.resize(modformat::kLargestSampleBytes);
+    for (auto& b : sample.data) b = static_cast<std::uint8_t>(noise());
+  }
+  const auto mod = modfile::Serialize(largest);
+  ASSERT_EQ(mod.size(), modfile::kLargestModuleBytes);
+  write("LARGEST.MOD", mod);
+  auto tooLong = mod;
+  tooLong.push_back(0);
+  write("LONGER.MOD", tooLong);
+  {
+    std::ofstream(path("SPARSE.MOD")).put('x');
+    fs::resize_file(path("SPARSE.MOD"), 64u << 20);
+  }
+  auto info = RunProgram(kModpack, {"--info", path("LARGEST.MOD")});
+  EXPECT_EQ(info.status, 0) << info.err;
+  auto packed = RunProgram(kModpack, {"-k", "--quick", path("LARGEST.MOD")});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  auto unpacked = RunProgram(kModpack, {"-u", path("LARGEST.cmod"), path("BACK.MOD")});
+  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+  EXPECT_EQ(hostfiles::ReadAll(path("BACK.MOD")), mod);
+
+  const bool device = ::mknod(path("ZERO").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+  const std::string mods = "a MOD file has at most " + std::to_string(mod.size()) + " bytes";
+  const std::string packs =
+      "a compressed module has at most " + std::to_string(cmod::kLargestFileBytes) + " bytes";
+  const std::string either =
+      mods + ", a compressed module " + std::to_string(cmod::kLargestFileBytes);
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    std::string message;  // after "modpack: FILE: "
+  };
+  const std::string longer = std::to_string(tooLong.size()) + " bytes, ";
+  const Case cases[] = {
+      {{"-k"}, "LONGER.MOD", longer + "more than a module can be (" + mods + ")"},
+      {{"-k"}, "SPARSE.MOD", "67108864 bytes, more than a module can be (" + mods + ")"},
+      {{"-i"}, "SPARSE.MOD", "67108864 bytes, more than a module can be (" + either + ")"},
+      {{"-u"}, "SPARSE.MOD", "67108864 bytes, more than a module can be (" + packs + ")"},
+      {{"-u", "--offset", "1000"},
+       "SPARSE.MOD",
+       "67108864 bytes, more than a module can be (" + packs + " from byte 1000)"},
+      {{"-k"}, "ZERO", "more than a module can be (" + mods + ")"},
+      {{"-i"}, "ZERO", "more than a module can be (" + either + ")"},
+      {{"-u"}, "ZERO", "more than a module can be (" + packs + ")"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.file) == "ZERO" && !device) continue;
+    SCOPED_TRACE(c.args[0] + " " + c.file);
+    std::vector<std::string> args = c.args;
+    args.push_back(path(c.file));
+    if (c.args[0] != "-i") args.push_back(path("OUT"));
+    auto r = RunProgram(kModpack, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "modpack: " + path(c.file) + ": " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(path("OUT")));
+  }
+  auto listed = RunProgram(kModpack, {"--info", path("LONGER.MOD")});
+  EXPECT_EQ(listed.status, 0) << "a MOD with a byte after it, within what --info reads: "
+                              << listed.err;
+  if (!device) GTEST_SKIP() << "cannot make a device node (needs CAP_MKNOD)";
+}
+
 TEST_F(Modpack, ShortLastSampleIsPaddedWithSilence) {
   auto mod = modfile::Serialize(SixChannelSong());
   auto cut = std::vector<std::uint8_t>(mod.begin(), mod.end() - 100);
@@ -309,8 +389,44 @@ TEST_F(Modpack, DashOrDashCWritesStandardOutput) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-// Devices and FIFOs are written in place, links to files have their target replaced, and files
-// get their permissions from the umask.
+// Standard output appended to the input (`modpack -c song.mod >> song.mod`) would write into the
+// file being read: refused before anything is written, in every mode that writes.
+TEST_F(Modpack, StandardOutputIntoTheInputIsRefused) {
+  const auto mod = modfile::Serialize(SixChannelSong());
+  const auto packed = cmod::Pack(mod, false);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> args;  // the input's path follows
+  };
+  for (const Case& c : {Case{"song.mod", mod, {"-c"}}, Case{"song.mod", mod, {"-", "OUTPUT"}},
+                        Case{"song.cmod", packed, {"-u", "-c"}}}) {
+    SCOPED_TRACE(c.args[0]);
+    write(c.name, c.bytes);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+      if (a != "-" && a != "OUTPUT") args.push_back(a);
+    args.push_back(path(c.name));
+    if (c.args[0] == "-") args.push_back("-");
+    const int out = ::open(path(c.name).c_str(), O_WRONLY | O_APPEND);
+    const int err = ::open(path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    ASSERT_GE(err, 0);
+    const pid_t pid = testsupport::StartChild(kModpack, args, {}, out, err);
+    ::close(out);
+    ::close(err);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 1) << wstatus;
+    EXPECT_EQ(testsupport::ReadText(path("err.txt")),
+              "modpack: standard output: the output is the input file itself; nothing written\n");
+    EXPECT_EQ(hostfiles::ReadAll(path(c.name)), c.bytes) << "the input is untouched";
+    fs::remove(path("err.txt"));
+  }
+}
+
+// Devices and FIFOs are written in place, links to files have their target replaced, a replaced
+// file keeps its permissions and a new one gets them from the umask.
 TEST_F(Modpack, OutputsFollowThePlaceTheyName) {
   const auto mod = modfile::Serialize(SixChannelSong());
   write("song.mod", mod);
@@ -324,15 +440,20 @@ TEST_F(Modpack, OutputsFollowThePlaceTheyName) {
   EXPECT_TRUE(fs::exists(path("song.mod"))) << "written to a device: the input stays";
 
   write("target.cmod", {1, 2, 3});
+  ASSERT_EQ(::chmod(path("target.cmod").c_str(), 0664), 0);
   fs::create_symlink("target.cmod", dir_ / "link.cmod");
   mode_t old = ::umask(077);
   r = RunProgram(kModpack, {"-k", "-f", path("song.mod"), path("link.cmod")});
+  auto fresh = RunProgram(kModpack, {"-k", path("song.mod"), path("new.cmod")});
   ::umask(old);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.cmod"));
   EXPECT_EQ(hostfiles::ReadAll(path("target.cmod")), cmod::Pack(mod, false));
   ASSERT_EQ(::stat(path("target.cmod").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "permissions from the umask";
+  EXPECT_EQ(st.st_mode & 0777, 0664u) << "the replaced file's permissions";
+  EXPECT_EQ(fresh.status, 0) << fresh.err;
+  ASSERT_EQ(::stat(path("new.cmod").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new file's from the umask";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The page in headless Chromium, against the native programs: the same frames at the same
-// virtual times, the same sound, keys and mouse reaching a program, a dropped MOD playing.
+// virtual times, the same sound (but for a last bit in rare samples), keys and mouse reaching a
+// program, a dropped MOD playing, a file too large for a module refused.
 //
 //   TOOLKIT_WEB_PAGE   the built page (build-web/page)
 //   TOOLKIT_NATIVE_BIN the native programs (build/bin)
@@ -285,4 +286,46 @@ test("a plain MOD dropped on the page is packed and played by TUNEPLAY", async (
   });
   assert.match(heard.text, /Soundcard at: 240h/, "TUNEPLAY found the card and plays");
   assert.ok(heard.peak > 0.01, `no sound from the dropped module (peak ${heard.peak})`);
+});
+
+// A dropped file larger than a module can be is refused from its size alone, before it is read
+// (a file of gigabytes cannot be read whole): files on disk, sparse, given to the page through a
+// file input and dropped as a user would drop them.
+test("a dropped file larger than a module can be is refused at once", async () => {
+  const largestMod = 1084 + 64 * 8 * 256 + 31 * 65534;
+  const largestCmod = 4 + 2 + Math.ceil((largestMod * 14 + 16) / 8);
+  const cases = [
+    { name: "huge.mod", size: 1.5 * 2 ** 30,
+      status: `huge.mod: ${1.5 * 2 ** 30} bytes, larger than a MOD can be (${largestMod} bytes)` },
+    { name: "big.mod", size: largestMod + 1,
+      status: `big.mod: ${largestMod + 1} bytes, larger than a MOD can be (${largestMod} bytes)` },
+    { name: "big.cmod", size: largestCmod + 1,
+      status: `big.cmod: ${largestCmod + 1} bytes, larger than a compressed module can be (${largestCmod} bytes)` },
+  ];
+  for (const c of cases) {
+    const file = path.join(work, c.name);
+    fs.closeSync(fs.openSync(file, "w"));
+    fs.truncateSync(file, c.size);
+    const input = await page.evaluateHandle(() => {
+      const element = document.createElement("input");
+      element.type = "file";
+      element.hidden = true;
+      document.body.appendChild(element);
+      return element;
+    });
+    await input.uploadFile(file);
+    const seen = await page.evaluate(async (element) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(element.files[0]);
+      element.remove();
+      document.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      await new Promise((r) => setTimeout(r, 200));
+      return { size: transfer.files[0].size, status: document.getElementById("status").textContent,
+               running: window.toolkit.running?.name ?? null };
+    }, input);
+    assert.equal(seen.size, c.size, `${c.name}: the page sees the file's size`);
+    assert.equal(seen.status, c.status, c.name);
+    assert.equal(seen.running, null, `${c.name}: nothing runs`);
+    fs.rmSync(file);
+  }
 });

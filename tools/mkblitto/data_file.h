@@ -1,5 +1,6 @@
 #pragma once
-// BLITTO.DAT: the compressed bitmap record at offset 0 and the palette record at offset 5476.
+// BLITTO.DAT: the compressed bitmap record at offset 0 and the palette record at offset 5476
+// (the records themselves: tools/images/bitmap_record.h).
 #include <array>
 #include <cstdint>
 #include <span>
@@ -16,10 +17,6 @@ struct DataError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Width in 4-pixel columns, height, 16-bit length, then the imploded planar pixels. Throws
-// DataError for a size the record cannot hold.
-std::vector<std::uint8_t> BitmapRecord(int byteWidth, int height,
-                                       std::span<const std::uint8_t> planar);
 // The whole file; throws DataError when the bitmap record does not end before the palette.
 std::vector<std::uint8_t> DataFile(std::span<const std::uint8_t> bitmapRecord,
                                    const std::array<std::uint8_t, kPaletteSize>& palette);

@@ -19,7 +19,4 @@ struct Picture {
 
 Picture DrawPicture();
 
-// Row-by-row pixels to the four plane blocks of a bitmap: block p holds columns p, p + 4, ...
-std::vector<std::uint8_t> ToPlanar(const std::vector<std::uint8_t>& pixels, int width, int height);
-
 }  // namespace blitto

@@ -1,9 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "pc/machine.h"
 #include "support/temp_dir.h"
@@ -120,6 +128,52 @@ TEST(DosNames, SymbolicLinksCannotLeaveTheFolder) {
         Case{"ALIAS\\REAL.DAT", "real"}, Case{"SUB\\ROUND.DAT", "real"}}) {
     EXPECT_EQ(OpenAndRead(m, c.name), c.opens) << c.name;
   }
+}
+
+// What is not a regular file is not a DOS file: a FIFO would hold the machine in open() until a
+// writer came (and a stop signal with it), a device such as /dev/zero never ends, a socket
+// cannot be read. Each is not found, also through a link inside the folder.
+TEST(DosNames, OnlyRegularFilesOpen) {
+  testsupport::TempDir dir("dos_special");
+  fs::path root = dir.path();
+  dir.Write("REAL.DAT", "real");
+  ASSERT_EQ(::mkfifo((root / "SONG.CMOD").c_str(), 0600), 0);
+  fs::create_symlink("SONG.CMOD", root / "LINK.CMOD");
+  bool device = ::mknod((root / "ZERO.DAT").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sockPath = (root / "SOCK.DAT").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  // Should an open wait for a writer, this one comes, so that the case fails instead of hanging.
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    while (!done) {
+      int fd = ::open((root / "SONG.CMOD").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        (void)!::write(fd, "fifo", 4);
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  pc::Machine m({.dosDirectory = root.string()});
+  struct Case {
+    const char* name;
+    const char* opens;
+  };
+  for (const Case& c :
+       {Case{"REAL.DAT", "real"}, Case{"SONG.CMOD", "error 2"}, Case{"LINK.CMOD", "error 2"},
+        Case{"ZERO.DAT", "error 2"}, Case{"SOCK.DAT", "error 2"}}) {
+    if (std::string(c.name) == "ZERO.DAT" && !device) continue;  // mknod needs root
+    EXPECT_EQ(OpenAndRead(m, c.name), c.opens) << c.name;
+  }
+  done = true;
+  writer.join();
+  ::close(sock);
 }
 
 TEST_F(DosFiles, OpenSeekReadClose) {

@@ -3,8 +3,10 @@
 #include "pc/core/worker_thread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
+#include <csignal>
 #include <stdexcept>
 #include <vector>
 
@@ -43,6 +45,19 @@ TEST(WorkerThread, WhatWasPostedRunsBeforeItStops) {
     for (int i = 0; i < 10; ++i) worker.post([&] { ++ran; });
   }
   EXPECT_EQ(ran.load(), 10);
+}
+
+// Stop signals are the machine thread's, so the worker holds them off (and a broken pipe turns
+// into an error it reports); a fault of its own code is not held off, so that it is reported as
+// a crash rather than ending the process unseen.
+TEST(WorkerThread, HoldsOffSignalsButNotItsOwnFaults) {
+  pc::WorkerThread worker("test", 1);
+  sigset_t mask;
+  sigemptyset(&mask);
+  worker.post([&mask] { pthread_sigmask(SIG_BLOCK, nullptr, &mask); });
+  worker.drain();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) EXPECT_EQ(sigismember(&mask, sig), 1) << sig;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) EXPECT_EQ(sigismember(&mask, sig), 0) << sig;
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// A recording or a screenshot written into a pipe whose reader has gone: the write fails with
+// EPIPE ("Broken pipe") and is reported like any other write error (exit status 3), instead of
+// SIGPIPE ending the process without a word. Only for the thread and the time it is held; the
+// program's own text on standard output keeps the usual way of a filter (a closed pipe ends it).
+// The sound recorder's thread blocks every signal anyway.
+#include <csignal>
+
+namespace host {
+
+class BrokenPipeAsError {
+ public:
+  BrokenPipeAsError();
+  // Takes back a SIGPIPE that this thread's writes raised meanwhile, then unblocks it.
+  ~BrokenPipeAsError();
+  BrokenPipeAsError(const BrokenPipeAsError&) = delete;
+  BrokenPipeAsError& operator=(const BrokenPipeAsError&) = delete;
+
+ private:
+  sigset_t previous_{};
+  bool wasPending_ = false;
+};
+
+}  // namespace host

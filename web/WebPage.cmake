@@ -1,0 +1,152 @@
+# Programs for the page, built with Emscripten's toolchain. Used by this tree's page (web/) for
+# the link flags, and installed with the WebAssembly libraries as modex_toolkitWebPage.cmake, where
+# it gives a project of its own:
+#
+#   modex_add_web_page(TARGETS prog [prog2 ...] [OUTPUT folder] [TITLE text] [FILES DATA.DAT ...])
+#     (TARGET prog for one program alone)
+#     Makes each program a WebAssembly module of its own (prog.js, prog.wasm) and writes, in
+#     OUTPUT (default: page/ in the calling folder's build folder), a folder any static web
+#     server can serve: the page, the programs and, in assets/, the files they read in their DOS
+#     folder: FILES (relative names are the build folder's, where configure_file puts them) and
+#     whatever modex_add_images and modex_add_module made for the programs. The page lists the
+#     programs under TITLE (default: the project's name). A program's target properties
+#     MODEX_WEB_WHAT (what it shows), MODEX_WEB_KEYS (the keys it takes) and MODEX_WEB_ARGS (its
+#     arguments when picked, a list) say more of it in the page.
+#
+# MODEX_WEB_PAGE_DIR names the folder with the page's files; MODEX_WEB_LINK_FLAGS and
+# MODEX_WEB_COMPILE_FLAGS are what every program for the page is built with.
+
+# The program yields to the page at its interrupt points (Asyncify); each run is a fresh
+# instance made by the module's factory, create_<module>; the machine stops a run by throwing
+# through the program.
+set(MODEX_WEB_LINK_FLAGS
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE -sINVOKE_RUN=0 -sEXIT_RUNTIME
+    -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576 -sENVIRONMENT=web
+    -sFORCE_FILESYSTEM -sEXPORTED_RUNTIME_METHODS=callMain,FS,ENV
+    -sEXPORTED_FUNCTIONS=_main
+    -fexceptions)
+# The same single-precision arithmetic as the native build (no fused multiply-adds), and
+# exceptions through the program's own frames.
+set(MODEX_WEB_COMPILE_FLAGS -ffp-contract=off -fexceptions)
+set(MODEX_WEB_PAGE_FILES index.html page.js page.css sound_queue.js sound_worklet.js)
+
+function(modex_add_web_page)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;OUTPUT;TITLE" "TARGETS;FILES")
+  list(APPEND arg_TARGETS ${arg_TARGET})
+  if(NOT EMSCRIPTEN)
+    message(FATAL_ERROR "modex_add_web_page: the page's programs are built with Emscripten's "
+                        "toolchain (emcmake cmake ...)")
+  endif()
+  if(NOT arg_TARGETS)
+    message(FATAL_ERROR "modex_add_web_page: TARGETS is required")
+  endif()
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "modex_add_web_page: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_OUTPUT)
+    set(arg_OUTPUT page)
+  endif()
+  if(NOT arg_TITLE)
+    set(arg_TITLE "${PROJECT_NAME}")
+  endif()
+  cmake_path(ABSOLUTE_PATH arg_OUTPUT BASE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+  foreach(target IN LISTS arg_TARGETS)
+    if(NOT TARGET ${target})
+      message(FATAL_ERROR "modex_add_web_page: no target ${target}")
+    endif()
+    # The page loads <module>.js and calls create_<module>: the name must be a script's name.
+    if(NOT target MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+      message(FATAL_ERROR "modex_add_web_page: ${target}: a program for the page needs a name "
+                          "of letters, digits and _")
+    endif()
+    target_compile_options(${target} PRIVATE ${MODEX_WEB_COMPILE_FLAGS})
+    target_link_options(${target} PRIVATE ${MODEX_WEB_LINK_FLAGS} -sEXPORT_NAME=create_${target})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT} SUFFIX .js)
+  endforeach()
+  set(files "")
+  foreach(file IN LISTS arg_FILES)
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    list(APPEND files ${file})
+  endforeach()
+  # The rest when the folder has been read, so that every data file the asset functions make
+  # for the programs is known, wherever they are called.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _modex_web_page_write [[${arg_OUTPUT}]] \
+[[${arg_TITLE}]] [[${arg_TARGETS}]] [[${files}]] [[${MODEX_WEB_PAGE_DIR}]])")
+endfunction()
+
+function(_modex_web_page_write output title targets files page_dir)
+  set(outputs "")
+  foreach(file IN LISTS MODEX_WEB_PAGE_FILES)
+    if(NOT file STREQUAL index.html)
+      add_custom_command(OUTPUT ${output}/${file}
+                         COMMAND ${CMAKE_COMMAND} -E copy ${page_dir}/${file} ${output}/${file}
+                         DEPENDS ${page_dir}/${file})
+      list(APPEND outputs ${output}/${file})
+    endif()
+  endforeach()
+
+  # The page as this tree's, with its own title and programs.js (which names the programs and
+  # the files) before page.js.
+  file(READ ${page_dir}/index.html html)
+  string(REPLACE "<script src=\"page.js\">"
+                 "<script src=\"programs.js\"></script>\n<script src=\"page.js\">" own "${html}")
+  if(own STREQUAL html)
+    message(FATAL_ERROR "modex_add_web_page: ${page_dir}/index.html has no page.js script to "
+                        "put programs.js before")
+  endif()
+  string(REGEX REPLACE "<title>[^<]*</title>" "<title>${title}</title>" own "${own}")
+  string(REGEX REPLACE "<header>.*</header>" "<header>\n  <h1>${title}</h1>\n</header>" own
+                       "${own}")
+  file(GENERATE OUTPUT ${output}/index.html CONTENT "${own}")
+
+  set(programs "")
+  foreach(target IN LISTS targets)
+    foreach(property WHAT KEYS ARGS)
+      get_target_property(value ${target} MODEX_WEB_${property})
+      if(NOT value)
+        set(value "")
+      endif()
+      # As JavaScript string literals; the arguments one each.
+      string(REPLACE "\\" "\\\\" value "${value}")
+      string(REPLACE "\"" "\\\"" value "${value}")
+      string(REPLACE "\n" "\\n" value "${value}")
+      if(property STREQUAL ARGS)
+        list(TRANSFORM value REPLACE "^(.*)$" "\"\\1\"")
+        list(JOIN value ", " value)
+      endif()
+      set(${property} "${value}")
+    endforeach()
+    string(APPEND programs "    { name: \"${target}\", module: \"${target}\", alone: true, "
+                           "args: [${ARGS}], what: \"${WHAT}\", keys: \"${KEYS}\" },\n")
+    get_target_property(made ${target} MODEX_TOOLKIT_DATA_FILES)
+    if(made)
+      list(APPEND files ${made})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  # Each file under its DOS name (its own) in assets/.
+  set(entries "")
+  set(copies "")
+  foreach(file IN LISTS files)
+    cmake_path(GET file FILENAME name)
+    string(APPEND entries "    \"${name}\": \"assets/${name}\",\n")
+    add_custom_command(OUTPUT ${output}/assets/${name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${file} ${output}/assets/${name}
+                       DEPENDS ${file})
+    list(APPEND outputs ${output}/assets/${name})
+  endforeach()
+  file(GENERATE OUTPUT ${output}/programs.js CONTENT
+"// The programs of this page and the files they read (written by modex_add_web_page).
+window.TOOLKIT_PAGE = {
+  programs: [
+${programs}  ],
+  assets: {
+${entries}  },
+};
+")
+  cmake_path(RELATIVE_PATH output BASE_DIRECTORY ${CMAKE_BINARY_DIR} OUTPUT_VARIABLE id)
+  string(MAKE_C_IDENTIFIER "${id}" id)
+  add_custom_target(modex_web_page_${id} ALL DEPENDS ${outputs})
+  add_dependencies(modex_web_page_${id} ${targets})
+endfunction()
