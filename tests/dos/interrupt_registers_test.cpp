@@ -34,7 +34,7 @@ TEST_P(InterruptRegisters, TuneplaysHandlersLeaveTheInterruptedCodesRegistersAlo
   EXPECT_GT(std::stoi(m[1]), 1000) << "the check ran while the module played";
   EXPECT_EQ(m[2].str(), "0")
       << "registers found changed (1 EAX, 2 EBX, 4 ECX, 8 EDX, 16 ESI, 32 EDI, "
-         "64 EBP, 128 DS, 256 ES)";
+         "64 EBP, 128 DS, 256 ES, 512 the flags)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, InterruptRegisters, ::testing::Values("gus", "sb"),
