@@ -1,8 +1,9 @@
 // An interrupt handler must leave the code it interrupts as it found it: every register, all
-// 32 bits. REGCHECK (regcheck.s) runs TUNEPLAY, whose player lives in the timer's and the
-// card's interrupts, and while TUNEPLAY waits for its key in the BIOS it fills the registers
-// with patterns, lets the interrupts come, and looks again, through 15 s of the demo module
-// (registers have come back changed from about 9 s on, and not before).
+// 32 bits, and the flags. REGCHECK (regcheck.s) runs TUNEPLAY, whose player lives in the
+// timer's and the card's interrupts, and while TUNEPLAY waits for its key in the BIOS it fills
+// the registers and flags with patterns, lets the interrupts come, and looks again, through
+// 15 s of the demo module. (The timer's chain to the BIOS once handed the flags the BIOS
+// returned with to the interrupted code.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
