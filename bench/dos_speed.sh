@@ -33,8 +33,8 @@ settings=("386DX-33:6000" "486DX2-66:24000")
 scroll_seconds=12   # Esc after this; frames counted over the last 5 s before it
 play_seconds=20     # the key that ends TUNEPLAY (and the idle calibration)
 
-# "turns N ticks T status S" from CPUMETER's output.
-meter() { tr -d '\r' <"$1" | awk '/^turns/ { print $2, $4, $6 }'; }
+# "turns N ticks T pit P status S" from CPUMETER's output: turns, timer clocks, status.
+meter() { tr -d '\r' <"$1" | awk '/^turns/ { print $2, $6, $8 }'; }
 
 echo "## The DOS executables in DOSBox"
 echo
@@ -64,18 +64,18 @@ for setting in "${settings[@]}"; do
 
   $run --cycles "$cycles" --file "$work/CPUMETER.COM" --file "$work/IDLE.COM" \
     --run "CPUMETER IDLE.COM" --keys "$play_seconds:space" --out "$work/idle.txt" --timeout 90 >/dev/null
-  read -r idle_turns idle_ticks _ < <(meter "$work/idle.txt")
-  # 18.2065 ticks a second; 2000 instructions a turn.
-  ipms=$(awk -v t="$idle_turns" -v k="$idle_ticks" 'BEGIN { printf "%.0f", t * 2000 / (k / 18.2065 * 1000) }')
+  read -r idle_turns idle_clocks _ < <(meter "$work/idle.txt")
+  # 1193.182 timer clocks a millisecond; 2000 instructions a turn.
+  ipms=$(awk -v t="$idle_turns" -v k="$idle_clocks" 'BEGIN { printf "%.0f", t * 2000 / (k / 1193.182) }')
 
   shares=()
   for card in gus sb; do
     $run --cycles "$cycles" --sound "$card" --file "$work/CPUMETER.COM" --file "$dos/TUNEPLAY.EXE" \
       --file "$work/DEMO.CMO" --run "CPUMETER TUNEPLAY.EXE DEMO.CMO" --keys "$play_seconds:space" \
       --out "$work/play.txt" --timeout 90 >/dev/null
-    read -r turns ticks status < <(meter "$work/play.txt")
+    read -r turns clocks status < <(meter "$work/play.txt")
     [ "$status" = 0 ] || { echo "dos_speed: TUNEPLAY ended with status $status" >&2; exit 1; }
-    share=$(awk -v t="$turns" -v k="$ticks" -v t0="$idle_turns" -v k0="$idle_ticks" \
+    share=$(awk -v t="$turns" -v k="$clocks" -v t0="$idle_turns" -v k0="$idle_clocks" \
       'BEGIN { printf "%.1f", 100 * (1 - (t / k) / (t0 / k0)) }')
     shares+=("$share")
     echo "dos_share $card $name $share" >>"$figures"
@@ -107,6 +107,9 @@ How these are measured, from outside the programs:
   program waits there, the hook spins 2000-instruction turns with interrupts enabled and counts
   them, from the first turn (the module loaded and playing) to the key. Whatever the player
   does (its timer and card interrupts) takes turns away. The same count for a program that only
-  waits (`IDLE.COM`) is 100 % idle: share = 1 − turns a tick / idle turns a tick, over 20 s of
-  the demo module.
+  waits (`IDLE.COM`) is 100 % idle: share = 1 − turns a second / idle turns a second, over 20 s
+  of the demo module. Time is read from the interval timer's channel 2 (free-running, speaker
+  off) at each turn, not from the BIOS tick count: with the DMA card TUNEPLAY runs the timer at
+  22 interrupts a second and chains the BIOS handler on each, so the ticks come 21 % fast
+  (counted in ticks, part of its share looked as if it did not get faster with the processor).
 TEXT

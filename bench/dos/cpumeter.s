@@ -5,8 +5,11 @@
 # loop) takes turns away. The same count a second for a program that does nothing but wait
 # is 100 % idle.
 #   CPUMETER PROGRAM.EXE ARGUMENTS
-# Prints "turns N ticks T status S" (T: BIOS timer ticks from the first turn to the end, so
-# that the program's start-up is left out) and exits with S.
+# Prints "turns N ticks T pit P status S" and exits with S. T: BIOS timer ticks from the first
+# turn to the end, so that the program's start-up is left out. P: input clocks of the interval
+# timer's channel 2 (1193182 a second) over the turns: the time base, because a program that
+# reprograms channel 0 changes how fast the BIOS ticks come (TUNEPLAY on the DMA card chains
+# the BIOS handler 22 times a second).
         .code16
         .set CHUNK, 1000
         .text
@@ -51,6 +54,18 @@ _start:
         mov     $hook, %dx
         int     $0x21
 
+        # Channel 2 free-running: gate on, speaker off, mode 2, count 65536.
+        in      $0x61, %al
+        mov     %al, saved61
+        and     $0xFC, %al
+        or      $0x01, %al
+        out     %al, $0x61
+        mov     $0xB4, %al
+        out     %al, $0x43
+        xor     %al, %al
+        out     %al, $0x42
+        out     %al, $0x42
+
         mov     %cs, %ax
         mov     %ax, param+4
         mov     %ax, param+8
@@ -81,6 +96,8 @@ _start:
         mov     $0x2516, %ax
         int     $0x21
         pop     %ds
+        mov     saved61, %al
+        out     %al, $0x61
 
         mov     $0x4D, %ah              # the program's exit status
         int     $0x21
@@ -97,6 +114,11 @@ _start:
         mov     run_ticks, %ax
         mov     run_ticks+2, %dx
         call    print_number
+        mov     $msg_pit, %dx
+        call    print
+        mov     pit_sum, %ax
+        mov     pit_sum+2, %dx
+        call    print_number
         mov     $msg_status, %dx
         call    print
         mov     status, %ax
@@ -108,7 +130,9 @@ _start:
         mov     $0x4C, %ah
         int     $0x21
 
-fail:   mov     $0x3516, %ax
+fail:   mov     saved61, %al
+        out     %al, $0x61
+        mov     $0x3516, %ax
         push    %ds
         lds     %cs:old16, %dx
         mov     $0x2516, %ax
@@ -128,6 +152,18 @@ ticks:  push    %es
         mov     %es:0x6E, %dx
         sti
         pop     %es
+        ret
+
+# AX = channel 2's count (it counts down).
+pit:    pushf
+        cli
+        mov     $0x80, %al
+        out     %al, $0x43
+        in      $0x42, %al
+        mov     %al, %ah
+        in      $0x42, %al
+        xchg    %al, %ah
+        popf
         ret
 
 # Writes the zero-terminated text at DS:DX to standard output.
@@ -199,30 +235,40 @@ wait:   push    %ax
         ljmp    *%cs:old16
 
 turn:   sti
+        push    %ax
         push    %cx
+        push    %dx
         mov     %cs:turns, %cx          # the first turn starts the measured stretch
         or      %cs:turns+2, %cx
         jnz     1f
-        push    %ax
-        push    %dx
         call    ticks
         mov     %ax, %cs:start_ticks
         mov     %dx, %cs:start_ticks+2
-        pop     %dx
-        pop     %ax
+        call    pit
+        mov     %ax, %cs:pit_last
 1:
-        pop     %cx
         # The count in memory: nothing here depends on a register an interrupt might change.
         movw    $CHUNK, %cs:count
 2:      decw    %cs:count
         jnz     2b
+        # Less than 55 ms from one reading to the next: the count's difference is the time.
+        call    pit
+        mov     %cs:pit_last, %cx
+        mov     %ax, %cs:pit_last
+        sub     %ax, %cx
+        add     %cx, %cs:pit_sum
+        adcw    $0, %cs:pit_sum+2
         addw    $1, %cs:turns
         adcw    $0, %cs:turns+2
+        pop     %dx
+        pop     %cx
+        pop     %ax
         ret
 
         # data
 msg_turns:  .asciz "turns "
 msg_ticks:  .asciz " ticks "
+msg_pit:    .asciz " pit "
 msg_status: .asciz " status "
 msg_end:    .asciz "\r\n"
 msg_fail:   .asciz "cpumeter: the program could not be started\r\n"
@@ -231,6 +277,9 @@ count:      .word 0
 turns:      .word 0, 0
 start_ticks: .word 0, 0
 run_ticks:  .word 0, 0
+pit_last:   .word 0
+pit_sum:    .word 0, 0
+saved61:    .byte 0
 status:     .word 0
 saved_sp:   .word 0
 param:      .word 0                     # the environment: ours
