@@ -109,7 +109,7 @@ How these are measured, from outside the programs:
   does (its timer and card interrupts) takes turns away. The same count for a program that only
   waits (`IDLE.COM`) is 100 % idle: share = 1 − turns a second / idle turns a second, over 20 s
   of the demo module. Time is read from the interval timer's channel 2 (free-running, speaker
-  off) at each turn, not from the BIOS tick count: with the DMA card TUNEPLAY runs the timer at
+  off) every 8 turns, not from the BIOS tick count: with the DMA card TUNEPLAY runs the timer at
   22 interrupts a second and chains the BIOS handler on each, so the ticks come 21 % fast
   (counted in ticks, part of its share looked as if it did not get faster with the processor).
 TEXT

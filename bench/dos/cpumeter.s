@@ -7,9 +7,9 @@
 #   CPUMETER PROGRAM.EXE ARGUMENTS
 # Prints "turns N ticks T pit P status S" and exits with S. T: BIOS timer ticks from the first
 # turn to the end, so that the program's start-up is left out. P: input clocks of the interval
-# timer's channel 2 (1193182 a second) over the turns: the time base, because a program that
-# reprograms channel 0 changes how fast the BIOS ticks come (TUNEPLAY on the DMA card chains
-# the BIOS handler 22 times a second).
+# timer's channel 2 (1193182 a second) over the first N turns: the time base, because a
+# program that reprograms channel 0 changes how fast the BIOS ticks come (TUNEPLAY on the DMA
+# card chains the BIOS handler 22 times a second).
         .code16
         .set CHUNK, 1000
         .text
@@ -106,8 +106,8 @@ _start:
 
         mov     $msg_turns, %dx
         call    print
-        mov     turns, %ax
-        mov     turns+2, %dx
+        mov     pit_turns, %ax
+        mov     pit_turns+2, %dx
         call    print_number
         mov     $msg_ticks, %dx
         call    print
@@ -251,16 +251,23 @@ turn:   sti
         movw    $CHUNK, %cs:count
 2:      decw    %cs:count
         jnz     2b
-        # Less than 55 ms from one reading to the next: the count's difference is the time.
+        addw    $1, %cs:turns
+        adcw    $0, %cs:turns+2
+        # The timer every 8 turns (its port reads take time of their own), well within the
+        # 55 ms after which its count would wrap: the count's difference is the time.
+        testw   $7, %cs:turns
+        jnz     3f
         call    pit
         mov     %cs:pit_last, %cx
         mov     %ax, %cs:pit_last
         sub     %ax, %cx
         add     %cx, %cs:pit_sum
         adcw    $0, %cs:pit_sum+2
-        addw    $1, %cs:turns
-        adcw    $0, %cs:turns+2
-        pop     %dx
+        mov     %cs:turns, %ax
+        mov     %ax, %cs:pit_turns
+        mov     %cs:turns+2, %ax
+        mov     %ax, %cs:pit_turns+2
+3:      pop     %dx
         pop     %cx
         pop     %ax
         ret
@@ -279,6 +286,7 @@ start_ticks: .word 0, 0
 run_ticks:  .word 0, 0
 pit_last:   .word 0
 pit_sum:    .word 0, 0
+pit_turns:  .word 0, 0
 saved61:    .byte 0
 status:     .word 0
 saved_sp:   .word 0
