@@ -120,6 +120,15 @@ for line in music.splitlines():
         goal(f"{cells[2]}, {cells[0]} ({cells[1]} channels): music s per wall s / {peer}", ratio,
              f"{ratio:.2f}× ({cells[6]} s/s)", "≥ 1×", lambda v: v >= 1)
 
+# The DOS executables in DOSBox: a Mode X toolkit holds the display's 70 frames a second on a
+# 486 (TUNEPLAY's shares are figures to report, in the section below, not goals).
+for line in text("dos_speed.txt").splitlines():
+    parts = line.split()
+    if len(parts) == 3 and parts[0] == "dos_fps" and parts[1].startswith("486"):
+        fps = float(parts[2])
+        goal(f"scroll640 in DOSBox as a {parts[1]}, frames a second", fps, f"{fps:.1f}",
+             "≥ 70", lambda v: v >= 70)
+
 print("# Performance report")
 print()
 cpu = ""
@@ -224,6 +233,11 @@ if sweep.strip():
           "tone, for tones up to 80 % and 90 % of the input's Nyquist frequency.")
     print()
     print(sweep.strip())
+    print()
+
+dos_speed = text("dos_speed.md")
+if dos_speed.strip():
+    print(dos_speed.strip())
     print()
 
 print("## DCL codec")

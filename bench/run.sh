@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs every benchmark and peer comparison on an optimised build and writes bench/REPORT.md:
 # one table of ratios against the goals, then the details, with the machine it ran on.
-#   bench/run.sh            (installs what it needs, builds the release preset, ~10 minutes)
+#   bench/run.sh            (installs what it needs, builds the release and dos presets, ~13 minutes)
 # Figures depend on the machine and on what else it is doing: run it on a quiet one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --bench
+scripts/setup.sh --bench --dos
 cmake --preset release >/dev/null
 cmake --build --preset release --target bench_graphics vga_bench event_queue_bench bench_shapes bench_sound bench_dcl \
   scroll640 blockscroll tuneplay modpack resampler_sweep demo_module
@@ -47,6 +47,10 @@ step "where TUNEPLAY's time goes"
 bench/tuneplay_profile.sh "$bin" 60 >"$out/tuneplay_profile.md"
 step "the mixer's converter: sine sweep"
 "$bin/resampler_sweep" >"$out/resampler.md"
+
+step "the DOS executables in DOSBox"
+scripts/build.sh dos >&2
+bench/dos_speed.sh "$out/dos_speed.txt" >"$out/dos_speed.md"
 
 python3 bench/report.py "$out" >bench/REPORT.md.tmp
 mv bench/REPORT.md.tmp bench/REPORT.md

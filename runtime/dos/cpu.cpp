@@ -31,6 +31,11 @@ void (*g_farProcedures[dos::kFarSlots])(Registers&) = {};
 // Interrupt handlers under way (nested), for a halt from inside one.
 int g_handlerDepth = 0;
 
+// The vectors the interrupt controllers raise: lines 0-7 at 08h, lines 8-15 at 70h.
+bool IsLineVector(std::uint8_t vector) {
+  return (vector >= 0x08 && vector <= 0x0F) || (vector >= 0x70 && vector <= 0x77);
+}
+
 // The vectors this program changed, with their values from before the first change.
 std::uint32_t g_firstValue[256];
 bool g_changed[256];
@@ -265,12 +270,17 @@ void RestoreVectors() {
 }  // namespace rt
 
 extern "C" void DosDispatchInterrupt(rt::dos::StubFrame* frame) {
+  auto& slot = rt::g_slots[frame->slot & (rt::dos::kInterruptSlots - 1)];
+  // A software interrupt's registers are its results. A hardware interrupt came in between
+  // two instructions of code that asked for nothing: whatever its handler leaves in `regs`
+  // (the timer's, say, what comes back from the BIOS handler it chains to, flags included)
+  // must not reach that code.
+  bool results = !rt::IsLineVector(slot.vector);
   rt::Registers regs = rt::FromFrame(*frame, true);
-  auto& handler = rt::g_slots[frame->slot & (rt::dos::kInterruptSlots - 1)].handler;
   ++rt::g_handlerDepth;
-  if (handler) handler(regs);
+  if (slot.handler) slot.handler(regs);
   --rt::g_handlerDepth;
-  rt::ToFrame(regs, *frame, true);
+  if (results) rt::ToFrame(regs, *frame, true);
 }
 
 extern "C" void DosDispatchFar(rt::dos::StubFrame* frame) {

@@ -19,6 +19,12 @@ PngImage ReadPng(const std::string& path) {
   }
   png_init_io(png, f);
   png_read_info(png, info);
+  // Indexed pictures (another emulator's screenshots) are read as the colours they index.
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+      png_get_bit_depth(png, info) == 8) {
+    png_set_palette_to_rgb(png);
+    png_read_update_info(png, info);
+  }
   if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);

@@ -16,7 +16,7 @@ struct PngImage {
   }
 };
 
-// Empty (width 0) when the file cannot be read as an 8-bit RGB PNG.
+// Empty (width 0) when the file cannot be read as an 8-bit RGB or 8-bit indexed PNG.
 PngImage ReadPng(const std::string& path);
 
 }  // namespace progtest
