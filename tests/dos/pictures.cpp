@@ -37,8 +37,8 @@ std::string PictureDiff::describe(const PngImage& ours, const PngImage& theirs) 
       differing, firstX, firstY, a[0], a[1], a[2], b[0], b[1], b[2]);
 }
 
-int MatchingPicture(const std::vector<PngImage>& ours, const PngImage& theirs) {
-  for (std::size_t i = 0; i < ours.size(); ++i) {
+int MatchingPicture(const std::vector<PngImage>& ours, const PngImage& theirs, std::size_t from) {
+  for (std::size_t i = from; i < ours.size(); ++i) {
     PictureDiff d = Compare(ours[i], theirs);
     if (d.sameSize && d.differing == 0) return static_cast<int>(i);
   }

@@ -19,7 +19,10 @@ struct PictureDiff {
 PictureDiff Compare(const progtest::PngImage& ours, const progtest::PngImage& theirs);
 
 // The index of the one of `ours` that `theirs` equals pixel for pixel, or -1.
-int MatchingPicture(const std::vector<progtest::PngImage>& ours, const progtest::PngImage& theirs);
+// The first from `from` on: a picture can recur (scroll640's pattern is the same after 128 pixels
+// diagonally), so a sequence is matched in order by asking from after the last match.
+int MatchingPicture(const std::vector<progtest::PngImage>& ours, const progtest::PngImage& theirs,
+                    std::size_t from = 0);
 
 // Distinct colours in a picture (a check that it shows something at all).
 int ColourCount(const progtest::PngImage& picture);

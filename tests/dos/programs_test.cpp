@@ -60,22 +60,24 @@ class DosPrograms : public DosBuildTest {
   testsupport::TempDir tmp_{"dos_programs"};
 };
 
-// Each DOSBox picture must be one of the emulated PC's frames of the same stretch, in order.
+// Each DOSBox picture must be one of the emulated PC's frames of the same stretch, in order
+// (the earliest match after the one before, since a picture can recur).
 void ExpectAmongFrames(const std::vector<PngImage>& theirs, const OurFrames& ours) {
   int last = -1;
   for (std::size_t i = 0; i < theirs.size(); ++i) {
     ASSERT_GT(theirs[i].width, 0) << "DOSBox's picture " << i << " was not read";
     EXPECT_GT(ColourCount(theirs[i]), 16) << "DOSBox's picture " << i << " shows hardly anything";
-    int at = MatchingPicture(ours.pictures, theirs[i]);
+    int at = MatchingPicture(ours.pictures, theirs[i], static_cast<std::size_t>(last + 1));
+    if (at < 0 && MatchingPicture(ours.pictures, theirs[i]) >= 0) {
+      ADD_FAILURE() << "DOSBox's pictures came in another order";
+      continue;
+    }
     EXPECT_GE(at, 0) << "DOSBox's picture " << i << " is none of the emulated PC's "
                      << ours.pictures.size() << " frames from " << ours.times.front() << " to "
                      << ours.times.back() << " s; against the nearest in time: "
                      << Compare(ours.pictures[ours.pictures.size() / 2], theirs[i])
                             .describe(ours.pictures[ours.pictures.size() / 2], theirs[i]);
-    if (at >= 0) {
-      EXPECT_GT(at, last) << "DOSBox's pictures came in another order";
-      last = at;
-    }
+    if (at >= 0) last = at;
   }
 }
 
