@@ -45,6 +45,11 @@ class RunError(Exception):
     pass
 
 
+class CaptureMissed(RunError):
+    """DOSBox took no notice of a capture hotkey: on a busy machine its mapper can miss the
+    modifiers. The run is tried again from the start, as for a display that would not open."""
+
+
 def x_key(name):
     if name in KEY_NAMES:
         return KEY_NAMES[name]
@@ -375,14 +380,14 @@ def run_once(opts, work, procs, env, keys, shots):
     log.close()
 
     if pending_shots:
-        raise RunError(f"DOSBox wrote no screenshot for {', '.join(pending_shots)} "
+        raise CaptureMissed(f"DOSBox wrote no screenshot for {', '.join(pending_shots)} "
                        "(did the program end first?)")
     for want, ext in ((opts.audio, ".wav"), (opts.video, ".avi")):
         if not want:
             continue
         got = sorted(n for n in os.listdir(capture) if n.lower().endswith(ext))
         if not got:
-            raise RunError(f"DOSBox wrote no {ext} capture")
+            raise CaptureMissed(f"DOSBox wrote no {ext} capture")
         # DOSBox starts a new video file at each change of video mode: the largest holds
         # the program's own mode.
         got.sort(key=lambda n: -os.path.getsize(os.path.join(capture, n)))
@@ -459,7 +464,13 @@ def main():
         env = dict(os.environ, HOME=work, SDL_AUDIODRIVER="dummy")
         env.pop("SDL_VIDEODRIVER", None)
         for attempt in range(4):
-            result, value = run_once(opts, work, procs, env, keys, shots)
+            try:
+                result, value = run_once(opts, work, procs, env, keys, shots)
+            except CaptureMissed as e:
+                if attempt == 3:
+                    raise
+                result, value = "retry", str(e)
+                print(f"dosbox_run: {opts.run}: {e}; trying again", file=sys.stderr)
             procs.end_all()
             if result == "done":
                 print(f"status {value}")
