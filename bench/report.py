@@ -48,14 +48,15 @@ OBSTACLES = {
     "headless scroll640": "wall time includes process start and the machine's other load; per "
                           "processor second the goal is met; what is left is two Input Status "
                           "polls per scan line while waiting for the retrace",
-    "TUNEPLAY": "the band-limited converter (libsoxr) that takes each card's own rate "
-                "(30 870 Hz for 20 voices, 1 MHz / (256 − TC)) to the output rate, where the "
-                "peers mix straight at the output rate: it runs on the mixer's threads beside "
-                "the machine's, and a run ends when the slower is done (the converter is about "
-                "three quarters of the mixer's work); the machine's thread is the card's voices "
-                "and its output coupling (a serial filter), the player and the emulated timer; "
-                "starting (loader, machine, the module's upload) costs some 4–7 ms a run, which "
-                "weighs most on the 65 s demo; see \"Where TUNEPLAY's time goes\"",
+    "TUNEPLAY, wavetable card": "the card's own rate (617 400 / active voices: 44 100 Hz for "
+                                "up to 14) converted to 48 kHz by libsoxr, about a third of the "
+                                "run and alone some 60 % of the peer's whole run, where the peer "
+                                "mixes straight at the output rate; the voices and the line "
+                                "output's coupling filter a fifth; see the notes under the table",
+    "TUNEPLAY, DMA card": "the kernel's part of writing the recording (a third of the run: the "
+                          "file's pages written back before it takes its name, which the peer "
+                          "leaves to the kernel's flusher, outside its own accounting) and "
+                          "libsoxr from the DSP's rate (a third); see the notes under the table",
     "window run of scroll640": "putting the picture into the window: 960×600 window pixels "
                                "written 70 times a second (161 MB/s, in streaming stores at the "
                                "memory's write speed) are 28 % of the run's processor time, "
@@ -110,15 +111,19 @@ for line in text("realtime.txt").splitlines():
              f"{share:.1f} % of one core" if share is not None else "", "< 3 %",
              lambda v: v < 3)
 
-# Module players: the rows with a ratio, per module and card.
+# Module players: the rows with a ratio, per module, card and processors. The goals are
+# processor time per second of music at most the peer's, on one processor and on all; wall
+# time is shown beside it.
 music = text("music.md")
 for line in music.splitlines():
     cells = [c.strip() for c in line.strip().strip("|").split("|")]
-    if len(cells) == 8 and cells[7] and cells[2].startswith("TUNEPLAY"):
-        ratio = float(cells[7])
+    if len(cells) == 11 and cells[10] and cells[2].startswith("TUNEPLAY"):
+        wall_ratio, cpu_ratio = float(cells[9]), float(cells[10])
         peer = "xmp -i linear" if "wavetable" in cells[2] else "xmp -i nearest -m"
-        goal(f"{cells[2]}, {cells[0]} ({cells[1]} channels): music s per wall s / {peer}", ratio,
-             f"{ratio:.2f}× ({cells[6]} s/s)", "≥ 1×", lambda v: v >= 1)
+        where = "pinned to one processor" if cells[4] == "one" else "unpinned"
+        goal(f"{cells[2]}, {cells[0]} ({cells[1]} channels), {where}: processor time / {peer}",
+             cpu_ratio, f"{cpu_ratio:.2f}× (wall {wall_ratio:.2f}×; {cells[7]} s for "
+             f"{cells[5]} s of music, {cells[8]} MB)", "≤ 1×", lambda v: v <= 1)
 
 print("# Performance report")
 print()
