@@ -69,6 +69,30 @@ OBSTACLES = {
 }
 
 
+# Where the music's processor time goes, from perf on one processor (release build, 2027-01-05,
+# starpaws and tecnoballz, recording at 48 kHz), and what was measured and left.
+MUSIC_NOTES = """\
+Music, where the processor time goes (perf, one processor, headless, recording at 48 kHz). \
+**Wavetable card:** libsoxr converting the card's 44 100 Hz (617 400 / 14 voices) to 48 kHz, \
+each side, 37 % of the run — some 60 ms for starpaws' 178 s, while xmp's whole run is about \
+105 ms; the voices 18 % (`RenderSpan` 14 %), the line output's coupling filter 8 % (a serial \
+chain in double precision, each side), the player's register writes through the port bus, the \
+emulated timer and interrupt controller about 10 %, the kernel 10 % (the recording's writes), \
+copies between the stages (the mixer's sum, the 16-bit conversion, moves) 5 %; starting a run \
+(loader, machine, the module's upload to the card, a byte a port write) 13 ms against 2.4 ms \
+for `tuneplay --help`. **DMA card:** the kernel's part of writing the recording a third (the \
+file is written back to the disk before it takes its name; xmp's file is left in the page \
+cache, written back by the kernel's flusher outside xmp's accounting: recording to standard \
+output instead costs 6–9 ms less of 68 ms for tecnoballz), libsoxr from the DSP's 22 kHz mono a \
+third, the player's mixing 8 %, the DSP 5 %. **Measured and kept:** headless runs without the \
+mixer's and the recorder's threads (the same bytes; unpinned, best of 9: wavetable 186 → 162 ms \
+for starpaws, 166 → 148 ms for tecnoballz; DMA 71 → 61 and 69 → 59 ms; on one processor no \
+change; wall time rises to about the processor time). **Measured and dropped:** libsoxr's \
+medium and low recipes instead of the high one (no cheaper at 44 100 → 48 000 Hz: 176 ms against \
+170 ms for starpaws on one processor, and each changes the output); one mixer thread instead of \
+two (between the two figures above)."""
+
+
 def goal(what, value, shown, target, met):
     state = "—" if value is None else ("met" if met(value) else "not met")
     why = ""
@@ -147,6 +171,9 @@ print("|---|---|---|---|---|")
 for what, shown, target, met, why in goals:
     print(f"| {what} | {shown} | {target} | {met} | {why} |")
 print()
+if any(what.startswith("TUNEPLAY") and met == "not met" for what, _, _, met, _ in goals):
+    print(MUSIC_NOTES)
+    print()
 
 print("## Display core (time per call / plain memset or memcpy of the same bytes)")
 print()
