@@ -7,6 +7,8 @@
 # Figures depend on the machine and on what else it is doing: run it on a quiet one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+part="${1:-all}"
+case "$part" in all | music) ;; *) echo "bench/run.sh: unknown part '$part' (all or music)" >&2; exit 2 ;; esac
 scripts/setup.sh --bench
 cmake --preset release >/dev/null
 cmake --build --preset release --target bench_graphics vga_bench event_queue_bench bench_shapes bench_sound bench_dcl \
@@ -15,8 +17,6 @@ bin=build-release/bin
 # The raw figures stay beside the build: python3 bench/report.py build-release/bench-out
 # makes the report again from them.
 out=build-release/bench-out
-part="${1:-all}"
-case "$part" in all | music) ;; *) echo "bench/run.sh: unknown part '$part' (all or music)" >&2; exit 2 ;; esac
 [ "$part" = all ] && rm -rf "$out"
 mkdir -p "$out"
 
