@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Seconds of music rendered per wall second: TUNEPLAY through each emulated card, headless,
-# recording, against two independent module players rendering the same modules to WAV files
-# at the same rate. Prints one Markdown table on standard output, progress on standard error.
+# Music rendered headless into WAV files: TUNEPLAY through each emulated card, recording,
+# against two independent module players rendering the same modules at the same rate. For each
+# run: wall time, processor time (the task clock of every thread of the process) and peak
+# memory, unpinned and pinned to one processor (taskset), ours and the peer's runs alternating.
+# Prints one Markdown table on standard output, progress on standard error.
 #   bench/music_peers.sh [MODULE.mod ...]
 # Without modules: the demo module, a 4-channel and a 6-channel module of Debian's game data.
-# Each figure is the best of RUNS runs (default 3), to keep a shared machine's noise out.
+# Each figure is the best of RUNS runs (default 5); PIN_CPU (default 2) is the pinned processor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rate="${RATE:-48000}"
-runs="${RUNS:-3}"
+runs="${RUNS:-5}"
 bin="${BIN:-build/bin}"
-for tool in xmp openmpt123; do
+pin="${PIN_CPU:-2}"
+for tool in xmp openmpt123 perf taskset /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "music_peers: $tool is missing (scripts/setup.sh --bench installs it)" >&2; exit 2; }
 done
 [ -x "$bin/tuneplay" ] && [ -x "$bin/modpack" ] || { echo "music_peers: build first (scripts/build.sh)" >&2; exit 2; }
@@ -25,18 +28,37 @@ if ((${#modules[@]} == 0)); then
            /usr/share/games/freedroid/sound/starpaws.mod)
 fi
 
-# Best wall time in seconds of running "$@" $runs times.
-best_time() {
-  local best="" start end t
-  for ((i = 0; i < runs; i++)); do
-    start=$(date +%s.%N)
+# One run of "$@": prints "wall-seconds processor-seconds peak-kB".
+measure() {
+  local start end cpu kb
+  start=$(date +%s.%N)
+  perf stat -x, -e task-clock -o "$work/stat" -- /usr/bin/time -f "%M" -o "$work/time" \
     "$@" >/dev/null 2>&1 || { echo "music_peers: failed: $*" >&2; return 1; }
-    end=$(date +%s.%N)
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-  done
-  echo "$best"
+  end=$(date +%s.%N)
+  cpu=$(awk -F, '/task-clock/ { printf "%.4f", $1 / 1000 }' "$work/stat")
+  read -r kb <"$work/time"
+  awk -v a="$start" -v b="$end" -v c="$cpu" -v k="$kb" 'BEGIN { printf "%.4f %s %s\n", b - a, c, k }'
 }
+
+# Sets ours_* and peer_* to the best wall and processor seconds and the highest peak memory of
+# $runs runs each, alternating; $1 is the prefix (taskset or nothing), then ours, "::", peer.
+pair() {
+  local prefix=$1 sep i w c k
+  shift
+  local -a ours=() peer=()
+  while [ "$1" != "::" ]; do ours+=("$1"); shift; done
+  shift
+  peer=("$@")
+  ours_w="" ours_c="" ours_k=0 peer_w="" peer_c="" peer_k=0
+  for ((i = 0; i < runs; i++)); do
+    read -r w c k < <(measure $prefix "${ours[@]}")
+    ours_w=$(min "$ours_w" "$w"); ours_c=$(min "$ours_c" "$c"); ((k > ours_k)) && ours_k=$k
+    read -r w c k < <(measure $prefix "${peer[@]}")
+    peer_w=$(min "$peer_w" "$w"); peer_c=$(min "$peer_c" "$c"); ((k > peer_k)) && peer_k=$k
+  done
+  return 0
+}
+min() { if [ -z "$1" ] || awk -v a="$2" -v b="$1" 'BEGIN { exit !(a < b) }'; then echo "$2"; else echo "$1"; fi; }
 
 # Seconds of sound in a 16-bit PCM WAV file with the given channel count.
 wav_seconds() {
@@ -45,17 +67,19 @@ wav_seconds() {
   awk -v s="$size" -v r="$rate" -v c="$2" 'BEGIN { printf "%.2f", (s - 44) / (2 * c * r) }'
 }
 
-# One table row: player, setting, music seconds, wall seconds[, peer wall, peer music seconds].
+# One table row: player, setting, processors, wall s, processor s, peak kB[, peer wall s,
+# peer processor s].
 row() {
-  awk -v m="$name" -v c="$channels" -v p="$1" -v set="$2" -v s="$3" -v w="$4" \
-    -v pw="${5:-}" -v ps="${6:-}" 'BEGIN {
-      speed = s / w; ratio = "";
-      if (pw != "") ratio = sprintf("%.2f", speed / (ps / pw));
-      printf "| %s | %s | %s | %s | %.1f | %.3f | %.0f | %s |\n", m, c, p, set, s, w, speed, ratio }'
+  awk -v m="$name" -v c="$channels" -v p="$1" -v set="$2" -v cores="$3" -v s="$seconds" \
+    -v w="$4" -v cpu="$5" -v kb="$6" -v pw="${7:-}" -v pc="${8:-}" 'BEGIN {
+      wr = ""; cr = "";
+      if (pw != "") { wr = sprintf("%.2f", w / pw); cr = sprintf("%.2f", cpu / pc) }
+      printf "| %s | %s | %s | %s | %s | %.1f | %.3f | %.3f | %.1f | %s | %s |\n",
+        m, c, p, set, cores, s, w, cpu, kb / 1024, wr, cr }'
 }
 
-echo "| module | channels | player | setting | music s | wall s | music s per wall s | ours / peer |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| module | channels | player | setting | processors | music s | wall s | processor s | peak MB | wall, ours / peer | processor, ours / peer |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
 for mod in "${modules[@]}"; do
   name=$(basename "$mod" .mod)
   channels=$("$bin/modpack" --info "$mod" | awk '/channels:/ { print $2 }')
@@ -64,23 +88,31 @@ for mod in "${modules[@]}"; do
   echo "music_peers: $name" >&2
 
   # The peers play the song once; their length sets how long ours plays.
-  xl=$(best_time xmp -q -i linear -f "$rate" -o "$work/xl.wav" "$work/$name.mod")
+  xmp -q -i linear -f "$rate" -o "$work/xl.wav" "$work/$name.mod" >/dev/null 2>&1
   seconds=$(wav_seconds "$work/xl.wav" 2)
-  xn=$(best_time xmp -q -i nearest -m -f "$rate" -o "$work/xn.wav" "$work/$name.mod")
-  om=$(best_time openmpt123 --quiet --batch --force --no-float --samplerate "$rate" \
+  xl=(xmp -q -i linear -f "$rate" -o "$work/xl.wav" "$work/$name.mod")
+  xn=(xmp -q -i nearest -m -f "$rate" -o "$work/xn.wav" "$work/$name.mod")
+  gus=("$bin/tuneplay" --headless --sound gus=240 --audio-rate "$rate"
+       --record-audio "$work/gus.wav" --keys "$seconds:space" --dir "$work" -- "$name.cmod")
+  sb=("$bin/tuneplay" --headless --sound sb=220:7 --audio-rate "$rate"
+      --record-audio "$work/sb.wav" --keys "$seconds:space" --dir "$work" -- "$name.cmod")
+  for where in "all:" "one:taskset -c $pin"; do
+    cores=${where%%:*}
+    prefix=${where#*:}
+    pair "$prefix" "${gus[@]}" :: "${xl[@]}"
+    row "TUNEPLAY, wavetable card" "record at $rate Hz" "$cores" "$ours_w" "$ours_c" "$ours_k" "$peer_w" "$peer_c"
+    row xmp "-i linear" "$cores" "$peer_w" "$peer_c" "$peer_k"
+    pair "$prefix" "${sb[@]}" :: "${xn[@]}"
+    row "TUNEPLAY, DMA card" "record at $rate Hz" "$cores" "$ours_w" "$ours_c" "$ours_k" "$peer_w" "$peer_c"
+    row xmp "-i nearest -m" "$cores" "$peer_w" "$peer_c" "$peer_k"
+  done
+  read -r w c k < <(measure openmpt123 --quiet --batch --force --no-float --samplerate "$rate" \
     -o "$work/om.wav" "$work/$name.mod")
-  oms=$(wav_seconds "$work/om.wav" 2)
-  gus=$(best_time "$bin/tuneplay" --headless --sound gus=240 --audio-rate "$rate" \
-    --record-audio "$work/gus.wav" --keys "$seconds:space" --dir "$work" -- "$name.cmod")
-  sb=$(best_time "$bin/tuneplay" --headless --sound sb=220:7 --audio-rate "$rate" \
-    --record-audio "$work/sb.wav" --keys "$seconds:space" --dir "$work" -- "$name.cmod")
-
-  row "TUNEPLAY, wavetable card" "record at $rate Hz" "$seconds" "$gus" "$xl" "$seconds"
-  row "TUNEPLAY, DMA card" "record at $rate Hz" "$seconds" "$sb" "$xn" "$seconds"
-  row xmp "-i linear" "$seconds" "$xl"
-  row xmp "-i nearest -m" "$seconds" "$xn"
-  row openmpt123 "default" "$oms" "$om"
+  row openmpt123 "default, one run" all "$w" "$c" "$k"
 done
 echo
-echo "Ratios: the wavetable path against xmp -i linear, the DMA-card path against xmp -i nearest -m;"
-echo "above 1 is faster than the peer. All at $rate Hz into 16-bit WAV files; best of $runs runs."
+echo "Ratios: the wavetable path against xmp -i linear, the DMA-card path against xmp -i nearest -m,"
+echo "as our time over the peer's (below 1 is less than the peer). Processor time is the task clock"
+echo "of all the process's threads; \"one\" is pinned to processor $pin with taskset. All at $rate Hz"
+echo "into 16-bit WAV files, ours and the peer's runs alternating; best of $runs runs, the peak"
+echo "memory the highest."

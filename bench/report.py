@@ -48,14 +48,15 @@ OBSTACLES = {
     "headless scroll640": "wall time includes process start and the machine's other load; per "
                           "processor second the goal is met; what is left is two Input Status "
                           "polls per scan line while waiting for the retrace",
-    "TUNEPLAY": "the band-limited converter (libsoxr) that takes each card's own rate "
-                "(30 870 Hz for 20 voices, 1 MHz / (256 − TC)) to the output rate, where the "
-                "peers mix straight at the output rate: it runs on the mixer's threads beside "
-                "the machine's, and a run ends when the slower is done (the converter is about "
-                "three quarters of the mixer's work); the machine's thread is the card's voices "
-                "and its output coupling (a serial filter), the player and the emulated timer; "
-                "starting (loader, machine, the module's upload) costs some 4–7 ms a run, which "
-                "weighs most on the 65 s demo; see \"Where TUNEPLAY's time goes\"",
+    "TUNEPLAY, wavetable card": "the card's own rate (617 400 / active voices: 44 100 Hz for "
+                                "up to 14) converted to 48 kHz by libsoxr, about a third of the "
+                                "run and alone some 60 % of the peer's whole run, where the peer "
+                                "mixes straight at the output rate; the voices and the line "
+                                "output's coupling filter a fifth; see the notes under the table",
+    "TUNEPLAY, DMA card": "the kernel's part of writing the recording (a third of the run: the "
+                          "file's pages written back before it takes its name, which the peer "
+                          "leaves to the kernel's flusher, outside its own accounting) and "
+                          "libsoxr from the DSP's rate (a third); see the notes under the table",
     "window run of scroll640": "putting the picture into the window: 960×600 window pixels "
                                "written 70 times a second (161 MB/s, in streaming stores at the "
                                "memory's write speed) are 28 % of the run's processor time, "
@@ -66,6 +67,30 @@ OBSTACLES = {
                                "its status polls) under 15 % (perf, 10 s run)",
     "window run": "not profiled yet",
 }
+
+
+# Where the music's processor time goes, from perf on one processor (release build, 2027-01-05,
+# starpaws and tecnoballz, recording at 48 kHz), and what was measured and left.
+MUSIC_NOTES = """\
+Music, where the processor time goes (perf, one processor, headless, recording at 48 kHz). \
+**Wavetable card:** libsoxr converting the card's 44 100 Hz (617 400 / 14 voices) to 48 kHz, \
+each side, 37 % of the run — some 60 ms for starpaws' 178 s, while xmp's whole run is about \
+105 ms; the voices 18 % (`RenderSpan` 14 %), the line output's coupling filter 8 % (a serial \
+chain in double precision, each side), the player's register writes through the port bus, the \
+emulated timer and interrupt controller about 10 %, the kernel 10 % (the recording's writes), \
+copies between the stages (the mixer's sum, the 16-bit conversion, moves) 5 %; starting a run \
+(loader, machine, the module's upload to the card, a byte a port write) 13 ms against 2.4 ms \
+for `tuneplay --help`. **DMA card:** the kernel's part of writing the recording a third (the \
+file is written back to the disk before it takes its name; xmp's file is left in the page \
+cache, written back by the kernel's flusher outside xmp's accounting: recording to standard \
+output instead costs 6–9 ms less of 68 ms for tecnoballz), libsoxr from the DSP's 22 kHz mono a \
+third, the player's mixing 8 %, the DSP 5 %. **Measured and kept:** headless runs without the \
+mixer's and the recorder's threads (the same bytes; unpinned, best of 9: wavetable 186 → 162 ms \
+for starpaws, 166 → 148 ms for tecnoballz; DMA 71 → 61 and 69 → 59 ms; on one processor no \
+change; wall time rises to about the processor time). **Measured and dropped:** libsoxr's \
+medium and low recipes instead of the high one (no cheaper at 44 100 → 48 000 Hz: 176 ms against \
+170 ms for starpaws on one processor, and each changes the output); one mixer thread instead of \
+two (between the two figures above)."""
 
 
 def goal(what, value, shown, target, met):
@@ -110,15 +135,19 @@ for line in text("realtime.txt").splitlines():
              f"{share:.1f} % of one core" if share is not None else "", "< 3 %",
              lambda v: v < 3)
 
-# Module players: the rows with a ratio, per module and card.
+# Module players: the rows with a ratio, per module, card and processors. The goals are
+# processor time per second of music at most the peer's, on one processor and on all; wall
+# time is shown beside it.
 music = text("music.md")
 for line in music.splitlines():
     cells = [c.strip() for c in line.strip().strip("|").split("|")]
-    if len(cells) == 8 and cells[7] and cells[2].startswith("TUNEPLAY"):
-        ratio = float(cells[7])
+    if len(cells) == 11 and cells[10] and cells[2].startswith("TUNEPLAY"):
+        wall_ratio, cpu_ratio = float(cells[9]), float(cells[10])
         peer = "xmp -i linear" if "wavetable" in cells[2] else "xmp -i nearest -m"
-        goal(f"{cells[2]}, {cells[0]} ({cells[1]} channels): music s per wall s / {peer}", ratio,
-             f"{ratio:.2f}× ({cells[6]} s/s)", "≥ 1×", lambda v: v >= 1)
+        where = "pinned to one processor" if cells[4] == "one" else "unpinned"
+        goal(f"{cells[2]}, {cells[0]} ({cells[1]} channels), {where}: processor time / {peer}",
+             cpu_ratio, f"{cpu_ratio:.2f}× (wall {wall_ratio:.2f}×; {cells[7]} s for "
+             f"{cells[5]} s of music, {cells[8]} MB)", "≤ 1×", lambda v: v <= 1)
 
 # The DOS executables in DOSBox: a Mode X toolkit holds the display's 70 frames a second on a
 # 486 (TUNEPLAY's shares are figures to report, in the section below, not goals).
@@ -151,6 +180,9 @@ print("|---|---|---|---|---|")
 for what, shown, target, met, why in goals:
     print(f"| {what} | {shown} | {target} | {met} | {why} |")
 print()
+if any(what.startswith("TUNEPLAY") and met == "not met" for what, _, _, met, _ in goals):
+    print(MUSIC_NOTES)
+    print()
 
 print("## Display core (time per call / plain memset or memcpy of the same bytes)")
 print()

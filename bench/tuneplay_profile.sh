@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Where TUNEPLAY's time goes when it renders music headless: the processor time of starting the
 # program alone, of a run of one second (the fixed cost) and of a long run, then a sampled
-# profile of each card's run on the demo split by where the samples fall (the mixer's thread;
-# the program itself, the converter library, the C library, the kernel, the loader) with the
-# hottest functions. Prints Markdown on standard output. Needs perf (linux-perf).
+# profile of each card's run on the demo split by where the samples fall (the program itself,
+# the converter library, the C library, the kernel, the loader) with the hottest functions.
+# Headless, the whole run is on the machine's thread. Prints Markdown on standard output. Needs perf (linux-perf).
 #   bench/tuneplay_profile.sh [BIN_DIR] [SECONDS]     (default build-release/bin, 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,8 +27,8 @@ task_ms() {
 start=$(task_ms "$bin/tuneplay" --help)
 echo "Starting the program and ending it (\`tuneplay --help\`): $start ms of processor time."
 echo
-echo "| card | processor ms for 1 s of music | for $seconds s | music s per processor s after the first | on the mixer's thread | program | converter (libsoxr) | C and C++ libraries | kernel | loader | hottest functions |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| card | processor ms for 1 s of music | for $seconds s | music s per processor s after the first | program | converter (libsoxr) | C and C++ libraries | kernel | loader | hottest functions |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for card in "wavetable:gus=240" "DMA:sb=220:7"; do
   name=${card%%:*}
   sound=${card#*:}
@@ -55,11 +55,8 @@ for card in "wavetable:gus=240" "DMA:sb=220:7"; do
     dso ~ /kernel/ { k += share; next }
     dso ~ /^ld-linux/ { l += share; next }
     END { printf "%.0f %% | %.0f %% | %.0f %% | %.0f %% | %.0f %%", p, r, c, k, l }' "$work/dso")
-  # The worker thread that resamples, mixes and writes the recording is named "mixer".
-  perf report -i "$work/perf.data" --no-children --sort comm --stdio -q 2>/dev/null >"$work/comm"
-  mixer=$(awk '$2 == "mixer" { m += $1 } END { printf "%.0f %%", m }' "$work/comm")
   hottest=$(awk '$3 != "" && $3 !~ /^0x/ {
       name = $3; for (i = 4; i <= NF; i++) name = name " " $i
       printf "%s%s %s", n++ ? ", " : "", name, $1 } n == 5 { exit }' "$work/sym")
-  echo "| $name | $first | $total | $marginal | $mixer | $shares | $hottest |"
+  echo "| $name | $first | $total | $marginal | $shares | $hottest |"
 done

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
+#include "host/capture/broken_pipe.h"
 #include "host/capture/pcm_samples.h"
 
 namespace host {
 
-AudioRecorder::AudioRecorder(std::string path, int rate)
+AudioRecorder::AudioRecorder(std::string path, int rate, bool writerThread)
     : path_(std::move(path)), pcm_(takeSpare()) {
   try {
     out_ = std::make_unique<outfile::OutputFile>(path_);
@@ -18,7 +19,8 @@ AudioRecorder::AudioRecorder(std::string path, int rate)
   file_ = OpenSoundFile(*out_, path_, rate);
   // The disk's pace is not the machine's: the writes go on a thread of their own where there
   // can be one.
-  if (pc::WorkerThread::Available()) writer_ = std::make_unique<pc::WorkerThread>("recorder", 4);
+  if (writerThread && pc::WorkerThread::Available())
+    writer_ = std::make_unique<pc::WorkerThread>("recorder", 4);
 }
 
 // What the writer still has is written; its first error, if any, becomes the recording's.
@@ -86,6 +88,7 @@ std::vector<std::int16_t>* AudioRecorder::takeSpare() {
 }
 
 std::string AudioRecorder::write(std::vector<std::int16_t>& pcm, std::size_t samples) {
+  BrokenPipeAsError pipeWrites;  // headless, the writes are made on the machine's thread
   std::string error = file_->write(std::span(pcm.data(), samples));
   startWriteBack(samples * sizeof(std::int16_t));
   return error;
@@ -100,6 +103,7 @@ void AudioRecorder::startWriteBack(std::uint64_t bytes) {
 void AudioRecorder::commit() {
   if (committed_) return;
   if (!out_) throw RecordError(fmt::format("'{}' was not written", path_));
+  BrokenPipeAsError pipeWrites;
   flush();
   stopWriter();
   if (error_.empty()) error_ = file_->finish();

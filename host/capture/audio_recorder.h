@@ -3,7 +3,8 @@
 // name ending in .flac), written through an outfile::OutputFile: a file appears under its name
 // only when complete; "-", a FIFO or a device get the sound as it comes. The mixer's samples
 // are converted (pcm_samples.h) into buffers that a thread of the recorder's own hands to the
-// file, so that neither the mixer nor the machine waits for the disk.
+// file, so that neither the mixer nor the machine waits for the disk; where nothing runs in
+// real time (headless) they are written where they are made, which costs less processor time.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -21,8 +22,10 @@ namespace host {
 
 class AudioRecorder : public pc::AudioSink {
  public:
-  // Opens the output; throws RecordError naming the file and the problem.
-  explicit AudioRecorder(std::string path, int rate = pc::AudioMixer::kDefaultOutputRate);
+  // Opens the output; throws RecordError naming the file and the problem. With `writerThread`
+  // the writes go on a thread of their own where there can be one.
+  explicit AudioRecorder(std::string path, int rate = pc::AudioMixer::kDefaultOutputRate,
+                         bool writerThread = true);
   // Without a successful commit a temporary file is removed.
   ~AudioRecorder() override;
   AudioRecorder(const AudioRecorder&) = delete;

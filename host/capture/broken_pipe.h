@@ -3,7 +3,7 @@
 // EPIPE ("Broken pipe") and is reported like any other write error (exit status 3), instead of
 // SIGPIPE ending the process without a word. Only for the thread and the time it is held; the
 // program's own text on standard output keeps the usual way of a filter (a closed pipe ends it).
-// The sound recorder's thread blocks every signal anyway.
+// The sound recorder's thread blocks every signal anyway; it holds this where it writes itself.
 #include <csignal>
 
 namespace host {

@@ -66,8 +66,13 @@ Run::~Run() = default;
 
 bool Run::prepare() {
   if (!options_.recordAudio.empty()) {
+    // Headless, nobody waits for the sound in real time: threads of the mixer's and the
+    // recorder's own would win wall time at the cost of processor time (hand-overs, wake-ups,
+    // the data crossing caches), the same output either way.
+    if (options_.headless) machine_->audio().setWorkerThreads(0);
     try {
-      audio_ = std::make_unique<AudioRecorder>(options_.recordAudio, options_.audioRate);
+      audio_ = std::make_unique<AudioRecorder>(options_.recordAudio, options_.audioRate,
+                                               !options_.headless);
     } catch (const RecordError& e) {
       std::fprintf(stderr, "%s: --record-audio: %s\n", name().c_str(), e.what());
       return false;

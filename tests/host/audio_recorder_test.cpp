@@ -82,6 +82,28 @@ TEST(AudioRecorder, WritesWavOrFlacByName) {
   EXPECT_EQ(dir.entries(), 2u) << "no temporary files left behind";
 }
 
+// Written on the recorder's own thread or where they are made, the files are the same bytes.
+TEST(AudioRecorder, TheWriterThreadChangesNoByte) {
+  TempDir dir;
+  for (const char* ext : {".wav", ".flac"}) {
+    SCOPED_TRACE(ext);
+    std::string bytes[2];
+    for (bool writerThread : {true, false}) {
+      fs::path path = dir / (std::string(writerThread ? "thread" : "here") + ext);
+      {
+        host::AudioRecorder rec(path.string(), 48000, writerThread);
+        // Over a second: more than one of the writer's buffers.
+        for (int i = 0; i < 6; ++i) rec.writeAudio(Tone());
+        rec.commit();
+      }
+      std::ifstream in(path, std::ios::binary);
+      bytes[writerThread] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes[0].size(), 1000u);
+    EXPECT_EQ(bytes[0], bytes[1]);
+  }
+}
+
 TEST(AudioRecorder, NothingAppearsWithoutCommit) {
   TempDir dir;
   {
@@ -145,7 +167,7 @@ TEST(AudioRecorder, SamplesRoundToNearest16BitValues) {
 // A write that fails, into a file (here at the file size limit) or into a full device (one of
 // our own, like /dev/full), is reported by commit in the system's words, naming the file, for
 // WAV and FLAC alike, and leaves nothing behind, even though the writes happen on a thread of
-// their own.
+// their own, and just as much where they are made (a headless run's recorder).
 TEST(AudioRecorder, AFailedWriteIsReportedAsTheSystemSaidAndLeavesNothing) {
   struct Case {
     const char* name;
@@ -158,34 +180,35 @@ TEST(AudioRecorder, AFailedWriteIsReportedAsTheSystemSaidAndLeavesNothing) {
       {"full.wav", true, ENOSPC},
       {"full.flac", true, ENOSPC},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    if (c.device && ::mknod((dir / c.name).c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-      GTEST_SKIP() << "cannot make a device node (needs CAP_MKNOD)";
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
-    struct rlimit small = old;
-    small.rlim_cur = 20'000;
-    if (!c.device) {
-      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    }
-    std::string what;
-    {
-      host::AudioRecorder rec((dir / c.name).string());
-      for (int i = 0; i < 8; ++i) rec.writeAudio(Tone());  // 2 s, some 384 000 bytes as WAV
-      try {
-        rec.commit();
-      } catch (const host::RecordError& e) {
-        what = e.what();
+  for (bool writerThread : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (writerThread ? ", writer thread" : ", no writer thread"));
+      TempDir dir;
+      if (c.device && ::mknod((dir / c.name).c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node (needs CAP_MKNOD)";
+      struct rlimit old {};
+      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+      auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+      struct rlimit small = old;
+      small.rlim_cur = 20'000;
+      if (!c.device) {
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
       }
+      std::string what;
+      {
+        host::AudioRecorder rec((dir / c.name).string(), 48000, writerThread);
+        for (int i = 0; i < 8; ++i) rec.writeAudio(Tone());  // 2 s, some 384 000 bytes as WAV
+        try {
+          rec.commit();
+        } catch (const host::RecordError& e) {
+          what = e.what();
+        }
+      }
+      setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldHandler);
+      EXPECT_EQ(what, "cannot write '" + (dir / c.name).string() + "': " + std::strerror(c.error));
+      EXPECT_EQ(dir.entries(), c.device ? 1u : 0u);
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(what, "cannot write '" + (dir / c.name).string() + "': " + std::strerror(c.error));
-    EXPECT_EQ(dir.entries(), c.device ? 1u : 0u);
-  }
 }
 
 TEST(AudioRecorder, UnwritablePlaceIsNamed) {
