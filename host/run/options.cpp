@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "host/capture/frame_digest.h"
 #include "host/capture/output_formats.h"
 #include "host/run/sound_option.h"
 #include "host/run/virtual_seconds.h"
@@ -250,11 +251,15 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       out.input.insert(out.input.end(), ev.begin(), ev.end());
     }
     if (!script.empty()) {
-      auto ev = ReadScriptFile(script);
+      auto ev = ReadScriptFile(script, out.checks);
       out.input.insert(out.input.end(), ev.begin(), ev.end());
     }
   } catch (const ScriptError& e) {
     return fail(e.what());
+  }
+  for (const ScriptCheck& c : out.checks) {
+    if (c.kind == ScriptCheck::Kind::Frame && !FrameSha256(pc::Frame{}))
+      return fail(fmt::format("{}: this build has no SHA-256 for frame checks", c.where));
   }
   std::stable_sort(out.input.begin(), out.input.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
