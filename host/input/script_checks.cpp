@@ -113,12 +113,18 @@ ScriptCheck ParseCheck(const std::vector<std::string_view>& words, pc::Nanos tim
     c.kind = ScriptCheck::Kind::Frame;
     c.sha256 = Sha256(words[3], where);
   } else if (what == "pixel") {
-    if (words.size() != 8)
-      throw ScriptError(fmt::format("{}: 'check pixel' takes X Y R G B", where));
-    c.kind = ScriptCheck::Kind::Pixel;
+    bool byIndex = words.size() == 7 && words[5] == "index";
+    if (words.size() != 8 && !byIndex)
+      throw ScriptError(fmt::format("{}: 'check pixel' takes X Y R G B, or X Y index N", where));
     c.x = Number(words[3], 0, 639, where, "x");
     c.y = Number(words[4], 0, 399, where, "y");
-    c.rgb = Rgb(words, 5, 255, where);
+    if (byIndex) {
+      c.kind = ScriptCheck::Kind::PixelIndex;
+      c.index = Number(words[6], 0, 255, where, "colour index");
+    } else {
+      c.kind = ScriptCheck::Kind::Pixel;
+      c.rgb = Rgb(words, 5, 255, where);
+    }
   } else if (what == "dac") {
     if (words.size() != 7)
       throw ScriptError(fmt::format("{}: 'check dac' takes INDEX R G B", where));

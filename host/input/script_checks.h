@@ -14,10 +14,11 @@ namespace host {
 
 struct ScriptCheck {
   enum class Kind {
-    Frame,   // the frame on screen: SHA-256 of its RGB rows, as the PNG screenshot holds them
-    Pixel,   // one pixel of that frame: its 8-bit R, G, B
-    Dac,     // a DAC entry: its 6-bit R, G, B
-    Memory,  // a byte of the first megabyte
+    Frame,       // the frame on screen: SHA-256 of its RGB rows, as the PNG screenshot holds them
+    Pixel,       // one pixel of that frame: its 8-bit R, G, B
+    PixelIndex,  // one pixel of that frame (256-colour modes): its colour index
+    Dac,         // a DAC entry: its 6-bit R, G, B
+    Memory,      // a byte of the first megabyte
   };
   Kind kind = Kind::Frame;
   pc::Nanos time = 0;

@@ -16,7 +16,8 @@ namespace {
 constexpr pc::Nanos kLead = 3 * pc::vga_timing::TimeOfDot(pc::vga_timing::kDotsPerFrame);
 
 bool NeedsFrames(const ScriptCheck& c) {
-  return c.kind == ScriptCheck::Kind::Frame || c.kind == ScriptCheck::Kind::Pixel;
+  return c.kind == ScriptCheck::Kind::Frame || c.kind == ScriptCheck::Kind::Pixel ||
+         c.kind == ScriptCheck::Kind::PixelIndex;
 }
 
 std::string Digest(const pc::Frame& frame) {
@@ -39,6 +40,9 @@ ScriptChecks::ScriptChecks(pc::Machine& machine, FrameSinks& frames,
       done_(checks.size(), false) {
   bool anyFrames = std::any_of(checks_.begin(), checks_.end(), NeedsFrames);
   if (anyFrames) sink_ = frames_.add([this](const pc::Frame& frame) { keep(frame); }, false);
+  if (std::any_of(checks_.begin(), checks_.end(),
+                  [](const ScriptCheck& c) { return c.kind == ScriptCheck::Kind::PixelIndex; }))
+    machine_.vga().setFrameIndices(true);
   for (std::size_t i = 0; i < checks_.size(); ++i) {
     const ScriptCheck& c = checks_[i];
     if (NeedsFrames(c))
@@ -91,6 +95,20 @@ bool ScriptChecks::verify(const ScriptCheck& c, std::string& found) {
       found = Triple(p[0], p[1], p[2]);
       return p[0] == c.rgb[0] && p[1] == c.rgb[1] && p[2] == c.rgb[2];
     }
+    case ScriptCheck::Kind::PixelIndex: {
+      const pc::Frame& frame = screen();
+      if (c.x >= frame.width || c.y >= frame.height) {
+        found = fmt::format("a frame of {}x{}", frame.width, frame.height);
+        return false;
+      }
+      if (frame.index.empty()) {
+        found = haveFrame_ ? "a text-mode frame, without colour indices" : "no frame yet";
+        return false;
+      }
+      int index = frame.index[frame.offset(c.x, c.y)];
+      found = std::to_string(index);
+      return index == c.index;
+    }
     case ScriptCheck::Kind::Dac: {
       auto e = machine_.vga().dacEntry(static_cast<std::uint8_t>(c.index));
       found = Triple(e[0], e[1], e[2]);
@@ -114,6 +132,8 @@ std::string Expected(const ScriptCheck& c) {
     case ScriptCheck::Kind::Pixel:
     case ScriptCheck::Kind::Dac:
       return Triple(c.rgb[0], c.rgb[1], c.rgb[2]);
+    case ScriptCheck::Kind::PixelIndex:
+      return std::to_string(c.index);
     case ScriptCheck::Kind::Memory:
       return fmt::format("{} (0x{:02X})", c.byte, c.byte);
   }

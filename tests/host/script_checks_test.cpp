@@ -44,12 +44,18 @@ TEST(ScriptChecks, LinesReadAsChecks) {
       kHash +
       "\n"
       "1 check pixel 319 199 255 0 0x80\n"
+      "1 check pixel 3 4 index 0x0e\n"
       "1.25 check dac 255 63 0 1\n"
       "2 check memory 0040:0049 0x13\n"
       "2 check memory 0xB8000 65\n"
       "3 wait-for frame " +
       kHash + " max 4.5\n");
-  ASSERT_EQ(checks.size(), 6u);
+  ASSERT_EQ(checks.size(), 7u);
+  EXPECT_EQ(checks[2].kind, ScriptCheck::Kind::PixelIndex);
+  EXPECT_EQ(checks[2].x, 3);
+  EXPECT_EQ(checks[2].y, 4);
+  EXPECT_EQ(checks[2].index, 14);
+  checks.erase(checks.begin() + 2);
   EXPECT_EQ(checks[0].kind, ScriptCheck::Kind::Frame);
   EXPECT_EQ(checks[0].time, 500'000'000);
   EXPECT_EQ(host::HexDigest(checks[0].sha256),
@@ -87,7 +93,9 @@ TEST(ScriptChecks, MalformedLinesAreRefusedNamingTheLine) {
       {"1 check frame " + kHash.substr(1) + "g",
        "t.txt:1: '" + kHash.substr(1) + "g' is not a SHA-256 (64 hex digits)"},
       {"1 check frame", "t.txt:1: 'check frame' takes SHA256"},
-      {"1 check pixel 1 2 3 4", "t.txt:1: 'check pixel' takes X Y R G B"},
+      {"1 check pixel 1 2 3 4", "t.txt:1: 'check pixel' takes X Y R G B, or X Y index N"},
+      {"1 check pixel 1 2 colour 4", "t.txt:1: 'check pixel' takes X Y R G B, or X Y index N"},
+      {"1 check pixel 1 2 index 256", "t.txt:1: colour index '256' is not a number from 0 to 255"},
       {"1 check pixel 640 0 0 0 0", "t.txt:1: x '640' is not a number from 0 to 639"},
       {"1 check pixel 0 0 256 0 0", "t.txt:1: red '256' is not a number from 0 to 255"},
       {"1 check dac 256 0 0 0", "t.txt:1: DAC index '256' is not a number from 0 to 255"},
@@ -147,6 +155,12 @@ TEST_F(ScriptCheckRun, PassingAndFailingChecks) {
        "1.2 check dac 1 63 0 63\n1.2 check pixel 10 10 255 0 255\n1.2 check pixel 319 199 255 "
        "255 85\n",
        5, ""},
+      // Indices: the first bar stays colour 1 when that colour changes.
+      {"0.5 check pixel 10 10 index 1\n0.5 check pixel 100 5 index 2\n0.5 check pixel 319 199 "
+       "index 14\n1.2 check pixel 10 10 index 1\n",
+       5, ""},
+      {"0.5 check pixel 170 0 index 2\n", 1,
+       "GFXPROG: s.txt:3: check pixel 170 0 index 2: expected 2, found 4\n"},
       {"0.5 check dac 1 0 0 41\n", 1,
        "GFXPROG: s.txt:3: check dac 1 0 0 41: expected 0 0 41, "
        "found 0 0 42\n"},
