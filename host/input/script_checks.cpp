@@ -136,6 +136,12 @@ ScriptCheck ParseCheck(const std::vector<std::string_view>& words, pc::Nanos tim
       throw ScriptError(fmt::format("{}: 'check memory' takes ADDRESS BYTE", where));
     c.kind = ScriptCheck::Kind::Memory;
     c.address = Address(words[3], where);
+    // The VGA's window holds its planes, not the megabyte's bytes: those are what pixels show.
+    if (c.address >= 0xA0000 && c.address <= 0xAFFFF)
+      throw ScriptError(fmt::format(
+          "{}: '{}' is in the VGA's window (A000h), whose bytes are the planes': check pixels "
+          "there",
+          where, words[3]));
     c.byte = Number(words[4], 0, 255, where, "byte");
   } else {
     throw ScriptError(fmt::format("{}: 'check' takes frame, pixel, dac or memory", where));

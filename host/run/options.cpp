@@ -87,7 +87,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   app.add_flag("--headless", out.headless, "Run without a window");
   app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)")
       ->type_name("LIST");
-  app.add_option("--script", script, "Input script file: one key or mouse event per line")
+  app.add_option("--script", script,
+                 "Input script file: one key or mouse event, or check, per line")
       ->type_name("FILE");
   app.add_option("--max-time", maxTime,
                  "End the run after this many seconds of virtual time (exit status 124)")

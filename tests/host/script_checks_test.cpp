@@ -106,6 +106,8 @@ TEST(ScriptChecks, MalformedLinesAreRefusedNamingTheLine) {
       {"1 check memory 10000:0 0",
        "t.txt:1: '10000:0' is not an address (SEG:OFF in hex, or 0 to 0xFFFFF)"},
       {"1 check memory :5 0", "t.txt:1: ':5' is not an address (SEG:OFF in hex, or 0 to 0xFFFFF)"},
+      {"1 check memory A000:0 0", "t.txt:1: 'A000:0' is in the VGA's window (A000h)"},
+      {"1 check memory 0xAFFFF 0", "t.txt:1: '0xAFFFF' is in the VGA's window (A000h)"},
       {"1 check memory 0 0x100", "t.txt:1: byte '0x100' is not a number from 0 to 255"},
       {"1 wait-for frame " + kHash, "t.txt:1: 'wait-for' takes frame SHA256 max TIME"},
       {"1 wait-for dac 1 max 2", "t.txt:1: 'wait-for' takes frame SHA256 max TIME"},
