@@ -11,7 +11,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang clang-16 libclang-rt-16-dev clang-format
-  libfmt-dev libcli11-dev libsdl2-dev libpng-dev libsndfile1-dev libsoxr-dev
+  libfmt-dev libcli11-dev libsdl2-dev libpng-dev libsndfile1-dev libsoxr-dev nettle-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstorm-dev libdynamite-dev
   tecnoballz-data freedroid-data

@@ -54,7 +54,8 @@ int ButtonByName(std::string_view name, const std::string& where) {
       fmt::format("{}: unknown mouse button '{}' (left, right or middle)", where, name));
 }
 
-void ParseLine(std::string_view line, const std::string& where, std::vector<ScriptEvent>& out) {
+void ParseLine(std::string_view line, const std::string& where, std::vector<ScriptEvent>& out,
+               std::vector<ScriptCheck>* checks) {
   auto hash = line.find('#');
   // A '#' key is written as `T key #`: keep it when it follows "key".
   auto words = Words(line);
@@ -69,6 +70,11 @@ void ParseLine(std::string_view line, const std::string& where, std::vector<Scri
   if (words.size() < 2)
     throw ScriptError(fmt::format("{}: nothing happens at {}", where, words[0]));
   std::string_view verb = words[1];
+  if (IsCheckVerb(verb)) {
+    if (!checks) throw ScriptError(fmt::format("{}: checks belong in a --script file", where));
+    checks->push_back(ParseCheck(words, t, where));
+    return;
+  }
   if (verb == "key") {
     if (words.size() != 3) throw ScriptError(fmt::format("{}: 'key' takes one key name", where));
     out.push_back(KeyEvent(t, words[2], where));
@@ -144,7 +150,10 @@ std::vector<ScriptEvent> ParseKeyList(std::string_view list) {
   return events;
 }
 
-std::vector<ScriptEvent> ParseScript(std::istream& in, std::string_view sourceName) {
+namespace {
+
+std::vector<ScriptEvent> ParseLines(std::istream& in, std::string_view sourceName,
+                                    std::vector<ScriptCheck>* checks) {
   std::vector<ScriptEvent> events;
   std::string line;
   int number = 0;
@@ -154,9 +163,20 @@ std::vector<ScriptEvent> ParseScript(std::istream& in, std::string_view sourceNa
     // Editors on some systems start a UTF-8 file with a byte order mark.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (number == 1 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
-    ParseLine(line, fmt::format("{}:{}", sourceName, number), events);
+    ParseLine(line, fmt::format("{}:{}", sourceName, number), events, checks);
   }
   return events;
+}
+
+}  // namespace
+
+std::vector<ScriptEvent> ParseScript(std::istream& in, std::string_view sourceName) {
+  return ParseLines(in, sourceName, nullptr);
+}
+
+std::vector<ScriptEvent> ParseScript(std::istream& in, std::string_view sourceName,
+                                     std::vector<ScriptCheck>& checks) {
+  return ParseLines(in, sourceName, &checks);
 }
 
 namespace {
@@ -184,6 +204,14 @@ std::string TooLarge(const std::string& path) {
 }  // namespace
 
 std::vector<ScriptEvent> ReadScriptFile(const std::string& path) {
+  std::vector<ScriptCheck> checks;
+  auto events = ReadScriptFile(path, checks);
+  if (!checks.empty())
+    throw ScriptError(fmt::format("{}: checks are not read here", checks.front().where));
+  return events;
+}
+
+std::vector<ScriptEvent> ReadScriptFile(const std::string& path, std::vector<ScriptCheck>& checks) {
   // What the name is, before opening it: opening a device may itself wait, or do something.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0)
@@ -211,7 +239,7 @@ std::vector<ScriptEvent> ReadScriptFile(const std::string& path) {
     text.append(buffer, static_cast<std::size_t>(got));
   }
   std::istringstream in(std::move(text));
-  return ParseScript(in, path);
+  return ParseScript(in, path, checks);
 }
 
 }  // namespace host

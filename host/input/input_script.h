@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/input/script_checks.h"
 #include "pc/bios/bios_keyboard.h"
 #include "pc/bios/mouse_input.h"
 #include "pc/core/costs.h"
@@ -37,5 +38,11 @@ inline constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
 // than kMaxScriptBytes, one that cannot be read) with ScriptError saying why. A pipe or FIFO
 // (`--script <(make_script)`) is read to its end, as far as the bound.
 std::vector<ScriptEvent> ReadScriptFile(const std::string& path);
+
+// The same, with the script's checks (script_checks.h) kept in `checks`, in the order of their
+// lines; the forms above refuse a check line.
+std::vector<ScriptEvent> ParseScript(std::istream& in, std::string_view sourceName,
+                                     std::vector<ScriptCheck>& checks);
+std::vector<ScriptEvent> ReadScriptFile(const std::string& path, std::vector<ScriptCheck>& checks);
 
 }  // namespace host

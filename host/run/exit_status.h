@@ -3,6 +3,7 @@
 // table of exit statuses says the same.
 namespace host {
 
+inline constexpr int kCheckFailedStatus = 1;
 inline constexpr int kBadOptionsStatus = 2;
 inline constexpr int kOutputFailedStatus = 3;
 inline constexpr int kTimeLimitStatus = 124;
@@ -12,9 +13,11 @@ struct RunEnd {
   int signal = 0;             // the signal that stopped the run, 0 for none
   bool timeLimit = false;     // --max-time ended it
   bool outputFailed = false;  // a recording or a screenshot was not written
+  bool checkFailed = false;   // a script's check failed, or its time never came
 };
 
-// A signal: 128 + its number. The time limit: 124, unless an output failed (3). Otherwise
+// A signal: 128 + its number. A failed check: 1 (it stopped the run: the outputs it cut short
+// are said, not counted). The time limit: 124, unless an output failed (3). Otherwise
 // the program's own status when it is not 0, else 3 when an output failed, else 0.
 int ExitStatus(const RunEnd& end);
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "host/capture/frame_digest.h"
 #include "host/capture/output_formats.h"
 #include "host/run/sound_option.h"
 #include "host/run/virtual_seconds.h"
@@ -86,7 +87,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   app.add_flag("--headless", out.headless, "Run without a window");
   app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)")
       ->type_name("LIST");
-  app.add_option("--script", script, "Input script file: one key or mouse event per line")
+  app.add_option("--script", script,
+                 "Input script file: one key or mouse event, or check, per line")
       ->type_name("FILE");
   app.add_option("--max-time", maxTime,
                  "End the run after this many seconds of virtual time (exit status 124)")
@@ -250,11 +252,15 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       out.input.insert(out.input.end(), ev.begin(), ev.end());
     }
     if (!script.empty()) {
-      auto ev = ReadScriptFile(script);
+      auto ev = ReadScriptFile(script, out.checks);
       out.input.insert(out.input.end(), ev.begin(), ev.end());
     }
   } catch (const ScriptError& e) {
     return fail(e.what());
+  }
+  for (const ScriptCheck& c : out.checks) {
+    if (c.kind == ScriptCheck::Kind::Frame && !FrameSha256(pc::Frame{}))
+      return fail(fmt::format("{}: this build has no SHA-256 for frame checks", c.where));
   }
   std::stable_sort(out.input.begin(), out.input.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });

@@ -15,6 +15,7 @@ namespace host {
 struct HostOptions {
   bool headless = false;
   std::vector<ScriptEvent> input;    // from --keys and --script, in time order
+  std::vector<ScriptCheck> checks;   // the --script file's checks, in its order
   std::optional<pc::Nanos> maxTime;  // --max-time, virtual time
   std::string dosDirectory = ".";
   std::optional<std::uint32_t> clockSeconds;  // --clock, seconds since midnight

@@ -92,6 +92,8 @@ bool Run::prepare() {
     videoFrames_ = frames_->add([this](const pc::Frame& frame) { video_->addFrame(frame); });
   }
   script_ = std::make_unique<ScriptPlayer>(*machine_, options_.input);
+  if (!options_.checks.empty())
+    checks_ = std::make_unique<ScriptChecks>(*machine_, *frames_, options_.checks, name());
   timeLimit_ = std::make_unique<TimeLimit>(*machine_, options_.maxTime);
   return true;
 }
@@ -125,6 +127,7 @@ int Run::execute(std::unique_ptr<FrontEnd> frontEnd) {
     end.signal = StopSignals::received();
   }
   end.timeLimit = timeLimit_->reached();
+  end.checkFailed = checks_ && checks_->failed();
   reportEnd(end);
   sayUnimplementedCounts();
   int status = ExitStatus(end);
@@ -150,6 +153,7 @@ void Run::completeOutputs(RunEnd& end) {
   }
   screenshots_->atExit();
   end.outputFailed = end.outputFailed || screenshots_->failed();
+  if (checks_) checks_->atExit();
 }
 
 // After the program's own words: the load-failure hint, and why the run stopped if it did not

@@ -16,6 +16,7 @@
 #include "host/program_guide.h"
 #include "host/run/exit_status.h"
 #include "host/run/options.h"
+#include "host/run/script_checks.h"
 #include "host/run/silent_music.h"
 #include "host/run/time_limit.h"
 #include "pc/machine.h"
@@ -32,7 +33,8 @@ class Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
-  // The recordings, the screenshots' frames, the scripted input and the time limit, in that
+  // The recordings, the screenshots' frames, the scripted input, its checks and the time limit,
+  // in that
   // order (events of the same time keep it). False, said on standard error, when a recording
   // cannot be made.
   bool prepare();
@@ -64,6 +66,7 @@ class Run {
   std::unique_ptr<Y4mWriter> video_;
   pc::Registration videoFrames_;
   std::unique_ptr<ScriptPlayer> script_;
+  std::unique_ptr<ScriptChecks> checks_;
   std::unique_ptr<TimeLimit> timeLimit_;
 };
 

@@ -13,13 +13,20 @@ struct Frame {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgb;  // width * height * 3, row by row
-  Nanos completedAt = 0;          // when the beam left the last displayed line
+  // In the 256-colour modes, while the VGA is asked for them: each pixel's colour index (what
+  // the DAC looked up, after the pel mask), width * height, row by row; else empty.
+  std::vector<std::uint8_t> index;
+  Nanos completedAt = 0;  // when the beam left the last displayed line
   bool text = false;
 
   void resize(int w, int h) {
     width = w;
     height = h;
     rgb.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0);
+  }
+  std::size_t offset(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
   }
   const std::uint8_t* pixel(int x, int y) const {
     return rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +

@@ -112,6 +112,8 @@ class Vga final : public VideoMemory, public Device {
     scanout_.setFrameSink(std::move(sink));
   }
   bool picturesWanted() const { return scanout_.picturesWanted(); }
+  // The frames of the 256-colour modes carry each pixel's colour index too (frame.h).
+  void setFrameIndices(bool on) { scanout_.setIndicesWanted(on); }
   // Scans out every line the beam has passed by now; also takes over the start address at
   // each retrace start passed.
   void catchUp() { scanout_.catchUp(); }

@@ -45,6 +45,13 @@ void VgaScanout::setFrameSink(std::function<void(const Frame&)> sink) {
   scheduleFrameEnd();
 }
 
+void VgaScanout::setIndicesWanted(bool on) {
+  catchUp();
+  indices_ = on;
+  // The next frame is drawn whole, with its indices or without.
+  changesAtFrameStart_ = kNoFrameYet;
+}
+
 void VgaScanout::scheduleFrameEnd() {
   frameEvent_ = scheduler_.scheduleUnseen(TimeOfLine(scanFrame_, kDisplayLines), [this](Nanos) {
     catchUp();
@@ -75,6 +82,11 @@ void VgaScanout::beginFrame(Nanos at) {
   int height = frame_.text ? 400 : 200;
   if (frame_.width != width || frame_.height != height) {
     frame_.resize(width, height);
+    changesAtFrameStart_ = kNoFrameYet;
+  }
+  std::size_t indexSize = indices_ && !frame_.text ? frame_.rgb.size() / 3 : 0;
+  if (frame_.index.size() != indexSize) {
+    frame_.index.assign(indexSize, 0);
     changesAtFrameStart_ = kNoFrameYet;
   }
   if (frame_.text) {
@@ -122,6 +134,9 @@ void VgaScanout::blankLine(int line) {
   auto bytes = static_cast<std::size_t>(frame_.width) * 3;
   auto row = static_cast<std::size_t>(frame_.text ? line : line / 2);
   std::fill_n(frame_.rgb.begin() + static_cast<std::ptrdiff_t>(row * bytes), bytes, 0);
+  if (!frame_.index.empty())
+    std::fill_n(frame_.index.begin() + static_cast<std::ptrdiff_t>(frame_.offset(0, int(row))),
+                frame_.width, 0);
 }
 
 void VgaScanout::renderGraphicsRow(int row) {
@@ -130,6 +145,7 @@ void VgaScanout::renderGraphicsRow(int row) {
   const VgaState& state = state_;
   const VgaMemory& planes = planes_;
   if (!state.screenEnabled()) return blankLine(row * 2);
+  if (!frame_.index.empty()) indexGraphicsRow(row);
   std::uint8_t* out = frame_.rgb.data() + static_cast<std::size_t>(row) * 320 * 3;
   // Each address gives planes 0-3 left to right.
   auto pixels = [&](std::uint32_t cell, int count) {
@@ -161,6 +177,17 @@ void VgaScanout::renderGraphicsRow(int row) {
     }
   }
   for (; x < 320; x += 4) pixels(planes.cell(address++), std::min(4, 320 - x));
+}
+
+// The same pixels as renderGraphicsRow, as the indices the DAC looks up; only when asked for.
+void VgaScanout::indexGraphicsRow(int row) {
+  std::uint8_t* out = frame_.index.data() + frame_.offset(0, row);
+  int skip = state_.panningPixels();
+  for (int x = 0; x < 320; ++x) {
+    int p = x + skip;
+    std::uint32_t cell = planes_.cell(rowAddress_ + static_cast<std::uint32_t>(p / 4));
+    out[x] = static_cast<std::uint8_t>((cell >> (8 * (p % 4))) & state_.pelMask);
+  }
 }
 
 void VgaScanout::renderTextLine(int line) {

@@ -30,6 +30,8 @@ class VgaScanout {
 
   void setFrameSink(std::function<void(const Frame&)> sink);
   bool picturesWanted() const { return static_cast<bool>(sink_); }
+  // Frames of the 256-colour modes carry their colour indices too (from the next frame on).
+  void setIndicesWanted(bool on);
   // Scans out every line the beam has passed by now, and takes over the start address at each
   // retrace start passed.
   void catchUp();
@@ -58,6 +60,7 @@ class VgaScanout {
   void blankLine(int line);
   void renderGraphicsRow(int row);
   void renderTextLine(int line);
+  void indexGraphicsRow(int row);
   std::uint64_t changes() const { return planes_.changes() + registerChanges_ + textChanges_; }
 
   Scheduler& scheduler_;
@@ -79,6 +82,7 @@ class VgaScanout {
   std::uint64_t changesAtFrameStart_ = kNoFrameYet;
   std::uint16_t startAtFrameStart_ = 0;
   bool reuseLines_ = false;
+  bool indices_ = false;
   std::array<std::uint8_t, 0x8000> textSnapshot_{};
   Registration frameEvent_;
 };

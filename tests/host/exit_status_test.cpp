@@ -23,10 +23,17 @@ TEST(ExitStatus, SignalThenTimeLimitAndOutputsThenTheProgram) {
       {{.program = 130, .signal = SIGINT}, 130},
       {{.program = 143, .signal = SIGTERM, .outputFailed = true}, 143},
       {{.program = 129, .signal = SIGHUP, .timeLimit = true}, 129},
+      // A failed check stopped the run: 1, also over the screenshots it cut short.
+      {{.program = 1, .checkFailed = true}, 1},
+      {{.program = 1, .outputFailed = true, .checkFailed = true}, 1},
+      {{.program = 0, .checkFailed = true}, 1},  // a check not reached before the program ended
+      {{.program = 124, .timeLimit = true, .checkFailed = true}, 1},
+      {{.program = 130, .signal = SIGINT, .checkFailed = true}, 130},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::ExitStatus(c.end), c.status) << c.end.program << " " << c.end.signal << " "
-                                                 << c.end.timeLimit << " " << c.end.outputFailed;
+    EXPECT_EQ(host::ExitStatus(c.end), c.status)
+        << c.end.program << " " << c.end.signal << " " << c.end.timeLimit << " "
+        << c.end.outputFailed << " " << c.end.checkFailed;
   }
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "png_image.h"
 #include "program_dir.h"
 #include "screen_text.h"
 #include "support/run_on_emulated_pc.h"
+#include "support/temp_dir.h"
 
 namespace progtest {
 namespace {
@@ -51,6 +54,35 @@ TEST_F(ScrstateTest, ShowsTheFifteenValuesOfA320x200Screen) {
   }
   // It returns to text mode at the end; the exit screenshot still shows the state.
   EXPECT_EQ(ReadPng(File("end.png")).rgb, img.rgb);
+}
+
+// The README's script of checks for scrstate passes, and the failure it shows is the one a
+// wrong DAC value gives.
+TEST_F(ScrstateTest, TheReadmesChecksPassAndItsFailureIsWhatAWrongOneSays) {
+  const std::string readme = testsupport::ReadText(README_PATH);
+  const std::string first = "# scrstate: its screen half a second in";
+  auto from = readme.find(first);
+  ASSERT_NE(from, std::string::npos);
+  std::string script = readme.substr(from, readme.find("```", from) - from);
+  auto shown = readme.find("SCRSTATE: scrstate-test.txt:");
+  ASSERT_NE(shown, std::string::npos);
+  std::string failure = readme.substr(shown, readme.find('\n', shown) + 1 - shown);
+
+  WriteFile("scrstate-test.txt", script);
+  auto run = testsupport::RunOnEmulatedPc(
+      SCRSTATE_PATH, {"--headless", "--script", "scrstate-test.txt"}, Dir().string());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  const std::string good = "check dac 2 0 42 0 ";
+  auto dac = script.find(good);
+  ASSERT_NE(dac, std::string::npos);
+  script.replace(dac, good.size(), "check dac 2 0 42 1 ");
+  WriteFile("scrstate-test.txt", script);
+  run = testsupport::RunOnEmulatedPc(SCRSTATE_PATH, {"--headless", "--script", "scrstate-test.txt"},
+                                     Dir().string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, failure);
 }
 
 }  // namespace

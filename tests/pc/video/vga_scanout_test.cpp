@@ -138,7 +138,9 @@ TEST(VgaScanout, EveryPixelOfARowAtEachPanningAndPelMaskAcrossTheEndOfThePlanes)
     s.m.out(0x3C0, 0x33);
     s.m.out(0x3C0, static_cast<std::uint8_t>(2 * c.panning));
     s.m.out(0x3C6, c.pelMask);
+    s.m.vga().setFrameIndices(true);
     const pc::Frame& f = s.frameOf(vt::BeamAt(s.m.now()).frame + 2);
+    ASSERT_EQ(f.index.size(), 320u * 200u);
     int wrong = 0;
     for (int y : {0, 1, 199}) {
       for (int x = 0; x < 320; ++x) {
@@ -147,6 +149,8 @@ TEST(VgaScanout, EveryPixelOfARowAtEachPanningAndPelMaskAcrossTheEndOfThePlanes)
         auto colour = static_cast<std::uint8_t>(colourAt(address, at % 4) & c.pelMask);
         if (s.pixel(f, x, y) != s.shown(colour) && ++wrong <= 5)
           ADD_FAILURE() << "pixel " << x << "," << y;
+        if (f.index[f.offset(x, y)] != colour && ++wrong <= 5)
+          ADD_FAILURE() << "index of pixel " << x << "," << y;
       }
     }
     EXPECT_EQ(wrong, 0);
@@ -174,6 +178,30 @@ TEST(VgaScanout, TextScreenGoesThroughTheAttributePaletteAndTheDac) {
   EXPECT_EQ(s.pixel(f, 7, 15), (Rgb{255, 255, 85}));
   EXPECT_EQ(s.pixel(f, 8, 0), (Rgb{0, 0, 0})) << "blank cell, attribute 07h";
   EXPECT_EQ(s.pixel(f, 639, 399), (Rgb{170, 0, 0})) << "colour 4 -> DAC 04h";
+}
+
+// Colour indices come only when asked for, only in the 256-colour modes, and follow a frame
+// that repeats the last one.
+TEST(VgaScanout, ColourIndicesOnlyWhenAskedFor) {
+  for (bool graphics : {true, false}) {
+    Scanned s(graphics);
+    s.m.vga().planes().setPlaneByte(2, 0, 9);  // pixel 2 of row 0
+    std::int64_t frame = vt::BeamAt(s.m.now()).frame + 2;
+    EXPECT_TRUE(s.frameOf(frame).index.empty());
+    s.m.vga().setFrameIndices(true);
+    const pc::Frame asked = s.frameOf(frame + 1);
+    const pc::Frame again = s.frameOf(frame + 2);
+    if (!graphics) {
+      EXPECT_TRUE(asked.index.empty());
+      continue;
+    }
+    ASSERT_EQ(asked.index.size(), 320u * 200u);
+    EXPECT_EQ(asked.index[2], 9);
+    EXPECT_EQ(asked.index[1], 0);
+    EXPECT_EQ(again.index, asked.index);
+    s.m.vga().setFrameIndices(false);
+    EXPECT_TRUE(s.frameOf(frame + 3).index.empty());
+  }
 }
 
 TEST(VgaScanoutReuse, UnchangedFramesRepeatAndAnyChangeShowsInTheNextFrame) {
