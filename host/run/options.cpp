@@ -82,7 +82,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   app.footer(HelpExamples(program, guide));
 
   std::string keys, script, clock, sound, maxTime, dosDirectory, scale, audioRate;
-  std::vector<std::string> screenshots;
+  std::vector<std::string> screenshots, stateDumps;
+  std::string portTrace;
   app.add_flag("--headless", out.headless, "Run without a window");
   app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)")
       ->type_name("LIST");
@@ -109,6 +110,19 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--dump-state", stateDumps,
+                 "Write the machine's state at TIME (seconds of virtual time) into FOLDER: "
+                 "state.txt with every VGA, timer, interrupt, DMA and sound card register, "
+                 "the palette, the planes and the pages as PNGs; exit:FOLDER at the end of the "
+                 "run; repeatable")
+      ->type_name("TIME:FOLDER")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--trace-ports", portTrace,
+                 "Write every access to PORTS (hex, ranges and lists: 3c0-3cf,3da) into FILE, one "
+                 "line each: virtual time, in/out, port, value")
+      ->type_name("PORTS:FILE");
   app.add_flag("--no-mouse", out.noMouse, "No mouse: the mouse driver reports none");
   app.add_option("--scale", scale,
                  "Window size: each VGA pixel as NxN host pixels, 1 to 16 (default: largest "
@@ -132,7 +146,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   // Options with one value: repeats are counted after parsing, to be named in our own words.
   std::vector<CLI::Option*> singleValued;
   for (CLI::Option* option : app.get_options()) {
-    if (option->get_expected_max() == 1 && option->get_name() != "--screenshot") {
+    if (option->get_expected_max() == 1 && option->get_name() != "--screenshot" &&
+        option->get_name() != "--dump-state") {
       option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
       singleValued.push_back(option);
     }
@@ -223,6 +238,20 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       out.screenshots.push_back(std::move(request));
     } catch (const ScreenshotError& e) {
       return fail(fmt::format("--screenshot: {}", e.what()));
+    }
+  }
+  for (const std::string& text : stateDumps) {
+    try {
+      out.stateDumps.push_back(ParseStateDump(text));
+    } catch (const StateDumpError& e) {
+      return fail(fmt::format("--dump-state: {}", e.what()));
+    }
+  }
+  if (app.count("--trace-ports")) {
+    try {
+      out.portTrace = ParsePortTrace(portTrace);
+    } catch (const PortTraceError& e) {
+      return fail(fmt::format("--trace-ports: {}", e.what()));
     }
   }
   if (app.count("--sound")) {

@@ -86,6 +86,16 @@ bool Run::prepare() {
     }
     videoFrames_ = frames_->add([this](const pc::Frame& frame) { video_->addFrame(frame); });
   }
+  if (options_.portTrace) {
+    try {
+      portTrace_ = std::make_unique<PortTrace>(*machine_, *options_.portTrace);
+    } catch (const outfile::Error& e) {
+      std::fprintf(stderr, "%s: --trace-ports: %s\n", name().c_str(), e.what());
+      return false;
+    }
+  }
+  if (!options_.stateDumps.empty())
+    stateDumps_ = std::make_unique<StateDumps>(*machine_, options_.stateDumps, name());
   script_ = std::make_unique<ScriptPlayer>(*machine_, options_.input);
   timeLimit_ = std::make_unique<TimeLimit>(*machine_, options_.maxTime);
   return true;
@@ -145,6 +155,18 @@ void Run::completeOutputs(RunEnd& end) {
   }
   screenshots_->atExit();
   end.outputFailed = end.outputFailed || screenshots_->failed();
+  if (stateDumps_) {
+    stateDumps_->atExit();
+    end.outputFailed = end.outputFailed || stateDumps_->failed();
+  }
+  if (portTrace_) {
+    try {
+      portTrace_->finish();
+    } catch (const outfile::Error& e) {
+      std::fprintf(stderr, "%s: --trace-ports: %s\n", name().c_str(), e.what());
+      end.outputFailed = true;
+    }
+  }
 }
 
 // After the program's own words: the load-failure hint, and why the run stopped if it did not
