@@ -58,8 +58,14 @@ PortTrace::PortTrace(pc::Machine& machine, PortTraceRequest request)
   machine_.ports().setObserver([this](const pc::PortAccess& a) {
     // A word access shows when either of its bytes' ports is traced.
     if (!ports_[a.port] && !(a.word && ports_[static_cast<std::uint16_t>(a.port + 1)])) return;
-    out_.write(PortTraceLine(machine_.now(), a));
-    ++lines_;
+    if (failed_) return;
+    try {
+      out_.write(PortTraceLine(machine_.now(), a));
+      ++lines_;
+    } catch (const outfile::Error& e) {
+      // Said when the trace is finished; the program is not the one to see it.
+      failed_.emplace(e);
+    }
   });
   watching_ = true;
 }
@@ -71,6 +77,7 @@ PortTrace::~PortTrace() {
 void PortTrace::finish() {
   if (watching_) machine_.ports().setObserver({});
   watching_ = false;
+  if (failed_) throw *failed_;
   out_.commit();
 }
 

@@ -5,6 +5,7 @@
 // sets none and pays nothing.
 #include <bitset>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,6 +49,7 @@ class PortTrace {
   outfile::OutputFile out_;
   std::uint64_t lines_ = 0;
   bool watching_ = false;
+  std::optional<outfile::Error> failed_;
 };
 
 }  // namespace host
