@@ -9,6 +9,7 @@
 #include "host/frontends/front_end.h"
 #include "host/run/console_output.h"
 #include "host/run/load_failure_hint.h"
+#include "host/run/machine_counts.h"
 #include "host/run/stop_signals.h"
 
 namespace host {
@@ -131,6 +132,8 @@ int Run::execute(std::unique_ptr<FrontEnd> frontEnd) {
   }
   end.timeLimit = timeLimit_->reached();
   reportEnd(end);
+  if (options_.verbose)
+    std::fprintf(stderr, "%s: machine: %s\n", name().c_str(), MachineCounts(*machine_).c_str());
   sayUnimplementedCounts();
   int status = ExitStatus(end);
   if (options_.verbose) {
