@@ -173,9 +173,11 @@ void DescribeSound(std::string& out, pc::Machine& machine) {
     out += "wavetable card: none\n";
   }
   if (pc::SbDsp* sb = machine.dmaCard()) {
+    sb->renderUpTo(machine.now());
     out += fmt::format(
         "DMA card's DSP at {:03x}, line {}, DMA channel {}\n  time constant {:02x} ({:.1f} "
-        "samples/s)\n  speaker {}\n  transfer {}\n  bytes fetched {}\n  interrupts raised {}\n",
+        "samples/s)\n  speaker {}\n  transfer {}\n  bytes fetched by the current (or last) "
+        "transfer {}\n  interrupts raised {}\n",
         sb->base(), sb->irq(), sb->dmaChannel(), sb->timeConstant(), sb->outputRate(),
         sb->speakerOn() ? "on" : "off", sb->playing() ? "playing" : "idle", sb->bytesFetched(),
         sb->interruptsRaised());

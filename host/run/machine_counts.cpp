@@ -30,7 +30,7 @@ std::string MachineCounts(pc::Machine& machine) {
   if (pc::GusCard* gus = machine.wavetableCard())
     out += fmt::format("; wavetable frames {}", gus->framesRendered());
   if (pc::SbDsp* sb = machine.dmaCard())
-    out += fmt::format("; DSP bytes {}, interrupts {}", sb->bytesFetched(), sb->interruptsRaised());
+    out += fmt::format("; DSP interrupts {}", sb->interruptsRaised());
   return out;
 }
 

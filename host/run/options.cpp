@@ -101,7 +101,9 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                "Run as fast as the host can, in a window too (the default without a window)");
   app.add_flag("--verbose", out.verbose,
                "Report on standard error what the emulated PC does not implement that the "
-               "program touched, timing, and sound underruns in a window");
+               "program touched; at the end, mode sets, DAC entries written, DMA transfers, "
+               "timer and sound card work, timing, and in a window the frames shown, late "
+               "and dropped and the sound's underruns");
   app.add_option("--screenshot", screenshots,
                  "Save the frame on screen at TIME (seconds of virtual time) as a PNG; "
                  "exit:FILE.png for the last whole frame shown (the last graphics one when the "
