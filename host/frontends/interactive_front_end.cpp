@@ -112,6 +112,9 @@ void InteractiveFrontEnd::act(const std::vector<Hotkey>& hotkeys, pc::Nanos now)
       case Hotkey::kRecordVideo:
         say(captures_->toggleVideoRecording());
         break;
+      case Hotkey::kDumpState:
+        say(captures_->dumpState());
+        break;
       case Hotkey::kPause:
         paused_ = !paused_;
         say(paused_ ? "paused (Alt+Pause resumes)" : "resumed");
