@@ -39,6 +39,7 @@ std::optional<int> ParseWholeNumber(const std::string& text, int low, int high) 
 int StandardOutputWriters(const HostOptions& options) {
   auto isDash = [](const std::string& name) { return name == "-"; };
   return static_cast<int>(isDash(options.recordAudio)) + isDash(options.recordVideo) +
+         static_cast<int>(options.portTrace && isDash(options.portTrace->path)) +
          static_cast<int>(std::count_if(options.screenshots.begin(), options.screenshots.end(),
                                         [&](const auto& r) { return isDash(r.path); }));
 }
