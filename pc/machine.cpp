@@ -70,6 +70,7 @@ void Machine::reset() {
   // The video ROM's fonts in place; the BIOS sets up the text screen over a VGA at power-on.
   rom_fonts::Install(memory_);
   for (Device* device : devices_) device->reset();
+  vectors_.markPowerOn();
 }
 
 Machine::~Machine() {

@@ -119,6 +119,7 @@ class Machine final : public Cpu {
   // INT n: the handler runs with the flag clear; the flag is restored afterwards.
   void interrupt(std::uint8_t vector, Registers& regs) override;
   const InterruptHandler& vector(std::uint8_t n) const { return vectors_.get(n); }
+  const InterruptVectors& vectors() const { return vectors_; }
   void setVector(std::uint8_t n, InterruptHandler handler) override {
     vectors_.set(n, std::move(handler));
   }

@@ -7,6 +7,7 @@
 
 #include "host/capture/capture_names.h"
 #include "host/capture/png_writer.h"
+#include "host/capture/state_dump.h"
 
 namespace host {
 
@@ -43,6 +44,16 @@ std::string HotkeyCaptures::screenshot() {
     return fmt::format("screenshot not saved: {}", e.what());
   }
   return fmt::format("screenshot saved as {}", path);
+}
+
+std::string HotkeyCaptures::dumpState() {
+  std::string folder = CaptureName(programName_, "state", std::time(nullptr));
+  try {
+    WriteStateDump(machine_, folder);
+  } catch (const StateDumpError& e) {
+    return fmt::format("state not saved: {}", e.what());
+  }
+  return fmt::format("state saved in {}", folder);
 }
 
 std::string HotkeyCaptures::toggleSoundRecording(pc::Nanos now) {

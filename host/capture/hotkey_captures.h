@@ -1,7 +1,8 @@
 #pragma once
 // What the window's hotkeys save: the picture on screen as a PNG, and recordings of the sound
-// (WAV) and of every frame (Y4M) started and stopped at will, under names with the time of day
-// (capture_names.h) in the current folder. Each action gives back its one-line message.
+// (WAV) and of every frame (Y4M) started and stopped at will, the machine's state (a folder), under
+// names with the time of day (capture_names.h) in the current folder. Each action gives back its
+// one-line message.
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ class HotkeyCaptures {
   std::string screenshot();
   std::string toggleSoundRecording(pc::Nanos now);
   std::string toggleVideoRecording();
+  // The machine's state as --dump-state writes it, into a new folder.
+  std::string dumpState();
   // Completes the recordings still running, once the machine's sound has ended; their messages.
   std::vector<std::string> finish();
 

@@ -27,6 +27,8 @@ constexpr std::array kHotkeys = std::to_array<HotkeyRow>({
      "start or stop recording video (PROGRAM-DATE-TIME.y4m)"},
     {Hotkey::kRecordSound, SDL_SCANCODE_F6, SDL_SCANCODE_UNKNOWN, true, false, "Ctrl+F6",
      "start or stop recording sound (PROGRAM-DATE-TIME.wav)"},
+    {Hotkey::kDumpState, SDL_SCANCODE_F8, SDL_SCANCODE_UNKNOWN, true, false, "Ctrl+F8",
+     "write the machine's state into the folder PROGRAM-DATE-TIME.state (as --dump-state)"},
     {Hotkey::kPause, SDL_SCANCODE_PAUSE, SDL_SCANCODE_UNKNOWN, false, true, "Alt+Pause",
      "pause or resume the run"},
     {Hotkey::kFastForward, kFastForwardKey, SDL_SCANCODE_UNKNOWN, false, true, "Alt+F12",

@@ -13,6 +13,7 @@ enum class Hotkey {
   kScreenshot,
   kRecordVideo,
   kRecordSound,
+  kDumpState,
   kPause,
   kFastForward,  // while held
   kEndRun,

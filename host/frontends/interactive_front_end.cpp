@@ -35,8 +35,13 @@ void InteractiveFrontEnd::finish() {
   }
   frameSink_.release();
   if (window_ && options_.verbose)
-    std::fprintf(stderr, "%s: window: %llu frames shown\n", title_.c_str(),
-                 static_cast<unsigned long long>(window_->framesShown()));
+    std::fprintf(stderr,
+                 "%s: window: %llu frames shown, %llu of them late (over 30 ms behind "
+                 "the wall clock), %llu dropped while catching up, %llu passed over running fast\n",
+                 title_.c_str(), static_cast<unsigned long long>(window_->framesShown()),
+                 static_cast<unsigned long long>(framesLate_),
+                 static_cast<unsigned long long>(framesDropped_),
+                 static_cast<unsigned long long>(framesPassedOver_));
   if (audio_) {
     audioSink_.release();
     if (options_.verbose)
@@ -107,6 +112,9 @@ void InteractiveFrontEnd::act(const std::vector<Hotkey>& hotkeys, pc::Nanos now)
       case Hotkey::kRecordVideo:
         say(captures_->toggleVideoRecording());
         break;
+      case Hotkey::kDumpState:
+        say(captures_->dumpState());
+        break;
       case Hotkey::kPause:
         paused_ = !paused_;
         say(paused_ ? "paused (Alt+Pause resumes)" : "resumed");
@@ -143,11 +151,18 @@ void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
   if (!realtime()) {
     // Running fast, frames come quicker than a screen shows them: the newest is shown at the
     // screen's pace.
-    if (wall - lastPresent_ < kFastPresentInterval) return;
+    if (wall - lastPresent_ < kFastPresentInterval) {
+      ++framesPassedOver_;
+      return;
+    }
   } else {
     // Catching up after a stall: the frames in between are not worth showing one by one.
     bool behind = pacer_.lag(machine_.now()) > 30 * pc::kNanosPerMilli;
-    if (behind && wall - lastPresent_ < std::chrono::milliseconds(100)) return;
+    if (behind && wall - lastPresent_ < std::chrono::milliseconds(100)) {
+      ++framesDropped_;
+      return;
+    }
+    if (behind) ++framesLate_;
   }
   lastPresent_ = wall;
   window_->show(frame);

@@ -72,6 +72,11 @@ class InteractiveFrontEnd final : public FrontEnd {
   bool fastForward_ = false;
   Pacer pacer_;
   Pacer::Clock::time_point lastPresent_{};
+  // For --verbose: frames shown behind the wall clock, left out while catching up, and left
+  // out running fast (the screen's pace is enough).
+  std::uint64_t framesLate_ = 0;
+  std::uint64_t framesDropped_ = 0;
+  std::uint64_t framesPassedOver_ = 0;
   Pacer::Clock::time_point lastWindowPoll_{};
   // Last, so that they go first: nothing calls in once the parts above are gone.
   pc::Registration audioSink_;

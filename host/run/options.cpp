@@ -40,6 +40,7 @@ std::optional<int> ParseWholeNumber(const std::string& text, int low, int high) 
 int StandardOutputWriters(const HostOptions& options) {
   auto isDash = [](const std::string& name) { return name == "-"; };
   return static_cast<int>(isDash(options.recordAudio)) + isDash(options.recordVideo) +
+         static_cast<int>(options.portTrace && isDash(options.portTrace->path)) +
          static_cast<int>(std::count_if(options.screenshots.begin(), options.screenshots.end(),
                                         [&](const auto& r) { return isDash(r.path); }));
 }
@@ -83,7 +84,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   app.footer(HelpExamples(program, guide));
 
   std::string keys, script, clock, sound, maxTime, dosDirectory, scale, audioRate;
-  std::vector<std::string> screenshots;
+  std::vector<std::string> screenshots, stateDumps;
+  std::string portTrace;
   app.add_flag("--headless", out.headless, "Run without a window");
   app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)")
       ->type_name("LIST");
@@ -102,7 +104,9 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                "Run as fast as the host can, in a window too (the default without a window)");
   app.add_flag("--verbose", out.verbose,
                "Report on standard error what the emulated PC does not implement that the "
-               "program touched, timing, and sound underruns in a window");
+               "program touched; at the end, mode sets, DAC entries written, DMA transfers, "
+               "timer and sound card work, timing, and in a window the frames shown, late "
+               "and dropped and the sound's underruns");
   app.add_option("--screenshot", screenshots,
                  "Save the frame on screen at TIME (seconds of virtual time) as a PNG; "
                  "exit:FILE.png for the last whole frame shown (the last graphics one when the "
@@ -111,6 +115,19 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--dump-state", stateDumps,
+                 "Write the machine's state at TIME (seconds of virtual time) into FOLDER: "
+                 "state.txt with every VGA, timer, interrupt, DMA and sound card register, "
+                 "the palette, the planes and the pages as PNGs; exit:FOLDER at the end of the "
+                 "run; repeatable")
+      ->type_name("TIME:FOLDER")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--trace-ports", portTrace,
+                 "Write every access to PORTS (hex, ranges and lists: 3c0-3cf,3da) into FILE, one "
+                 "line each: virtual time, in/out, port, value")
+      ->type_name("PORTS:FILE");
   app.add_flag("--no-mouse", out.noMouse, "No mouse: the mouse driver reports none");
   app.add_option("--scale", scale,
                  "Window size: each VGA pixel as NxN host pixels, 1 to 16 (default: largest "
@@ -134,7 +151,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   // Options with one value: repeats are counted after parsing, to be named in our own words.
   std::vector<CLI::Option*> singleValued;
   for (CLI::Option* option : app.get_options()) {
-    if (option->get_expected_max() == 1 && option->get_name() != "--screenshot") {
+    if (option->get_expected_max() == 1 && option->get_name() != "--screenshot" &&
+        option->get_name() != "--dump-state") {
       option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
       singleValued.push_back(option);
     }
@@ -225,6 +243,20 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       out.screenshots.push_back(std::move(request));
     } catch (const ScreenshotError& e) {
       return fail(fmt::format("--screenshot: {}", e.what()));
+    }
+  }
+  for (const std::string& text : stateDumps) {
+    try {
+      out.stateDumps.push_back(ParseStateDump(text));
+    } catch (const StateDumpError& e) {
+      return fail(fmt::format("--dump-state: {}", e.what()));
+    }
+  }
+  if (app.count("--trace-ports")) {
+    try {
+      out.portTrace = ParsePortTrace(portTrace);
+    } catch (const PortTraceError& e) {
+      return fail(fmt::format("--trace-ports: {}", e.what()));
     }
   }
   if (app.count("--sound")) {

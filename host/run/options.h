@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/port_trace.h"
 #include "host/capture/screenshots.h"
+#include "host/capture/state_dump.h"
 #include "host/input/input_script.h"
 #include "host/program_guide.h"
 #include "pc/sound_config.h"
@@ -23,6 +25,8 @@ struct HostOptions {
   bool fast = false;  // --fast: no wall-clock pacing and no audio device, even in a window
   bool verbose = false;
   std::vector<ScreenshotRequest> screenshots;  // --screenshot TIME:FILE.png, in given order
+  std::vector<StateDumpRequest> stateDumps;    // --dump-state TIME:FOLDER, in given order
+  std::optional<PortTraceRequest> portTrace;   // --trace-ports PORTS:FILE
   bool noMouse = false;
   int scale = 0;            // window scale; 0: the largest that fits the screen
   bool aspect = false;      // stretch the window's picture to 4:3

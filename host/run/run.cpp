@@ -9,6 +9,7 @@
 #include "host/frontends/front_end.h"
 #include "host/run/console_output.h"
 #include "host/run/load_failure_hint.h"
+#include "host/run/machine_counts.h"
 #include "host/run/stop_signals.h"
 
 namespace host {
@@ -91,6 +92,16 @@ bool Run::prepare() {
     }
     videoFrames_ = frames_->add([this](const pc::Frame& frame) { video_->addFrame(frame); });
   }
+  if (options_.portTrace) {
+    try {
+      portTrace_ = std::make_unique<PortTrace>(*machine_, *options_.portTrace);
+    } catch (const outfile::Error& e) {
+      std::fprintf(stderr, "%s: --trace-ports: %s\n", name().c_str(), e.what());
+      return false;
+    }
+  }
+  if (!options_.stateDumps.empty())
+    stateDumps_ = std::make_unique<StateDumps>(*machine_, options_.stateDumps, name());
   script_ = std::make_unique<ScriptPlayer>(*machine_, options_.input);
   if (!options_.checks.empty())
     checks_ = std::make_unique<ScriptChecks>(*machine_, *frames_, options_.checks, name());
@@ -129,6 +140,8 @@ int Run::execute(std::unique_ptr<FrontEnd> frontEnd) {
   end.timeLimit = timeLimit_->reached();
   end.checkFailed = checks_ && checks_->failed();
   reportEnd(end);
+  if (options_.verbose)
+    std::fprintf(stderr, "%s: machine: %s\n", name().c_str(), MachineCounts(*machine_).c_str());
   sayUnimplementedCounts();
   int status = ExitStatus(end);
   if (options_.verbose) {
@@ -154,6 +167,18 @@ void Run::completeOutputs(RunEnd& end) {
   screenshots_->atExit();
   end.outputFailed = end.outputFailed || screenshots_->failed();
   if (checks_) checks_->atExit();
+  if (stateDumps_) {
+    stateDumps_->atExit();
+    end.outputFailed = end.outputFailed || stateDumps_->failed();
+  }
+  if (portTrace_) {
+    try {
+      portTrace_->finish();
+    } catch (const outfile::Error& e) {
+      std::fprintf(stderr, "%s: --trace-ports: %s\n", name().c_str(), e.what());
+      end.outputFailed = true;
+    }
+  }
 }
 
 // After the program's own words: the load-failure hint, and why the run stopped if it did not

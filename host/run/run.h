@@ -10,7 +10,9 @@
 
 #include "host/capture/audio_recorder.h"
 #include "host/capture/frame_sinks.h"
+#include "host/capture/port_trace.h"
 #include "host/capture/screenshots.h"
+#include "host/capture/state_dump.h"
 #include "host/capture/y4m_writer.h"
 #include "host/input/script_player.h"
 #include "host/program_guide.h"
@@ -63,6 +65,8 @@ class Run {
   pc::Registration audioSink_;  // after audio_: undone before it goes
   std::unique_ptr<FrameSinks> frames_;
   std::unique_ptr<Screenshots> screenshots_;
+  std::unique_ptr<StateDumps> stateDumps_;
+  std::unique_ptr<PortTrace> portTrace_;
   std::unique_ptr<Y4mWriter> video_;
   pc::Registration videoFrames_;
   std::unique_ptr<ScriptPlayer> script_;

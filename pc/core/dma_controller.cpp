@@ -54,6 +54,7 @@ bool DmaController::transfer(int n, std::uint8_t& data) {
   if (c.transferType() == 1) *memory_.at(at) = data;
   // The address wraps within its 64 KiB: an 8-bit channel never carries into the page.
   c.address = static_cast<std::uint16_t>(c.decrement() ? c.address - 1 : c.address + 1);
+  ++bytesMoved_[n & 3];
   bool terminal = c.count == 0;
   c.count = static_cast<std::uint16_t>(c.count - 1);
   if (terminal) reachTerminalCount(n);
@@ -84,6 +85,7 @@ std::size_t DmaController::transfer(int n, std::span<std::uint8_t> data) {
     }
     bool terminal = run == std::size_t{c.count} + 1;
     c.count = static_cast<std::uint16_t>(c.count - run);
+    bytesMoved_[n & 3] += run;
     done += run;
     if (terminal) reachTerminalCount(n);
   }
@@ -94,6 +96,7 @@ std::size_t DmaController::transfer(int n, std::span<std::uint8_t> data) {
 void DmaController::reachTerminalCount(int n) {
   Channel& c = channels_[n & 3];
   status_ = static_cast<std::uint8_t>(status_ | (1u << (n & 3)));
+  ++terminalCounts_[n & 3];
   if (c.autoInit()) {
     c.address = c.baseAddress;
     c.count = c.baseCount;
@@ -104,6 +107,8 @@ void DmaController::reachTerminalCount(int n) {
 
 void DmaController::reset() {
   channels_ = {};
+  bytesMoved_ = {};
+  terminalCounts_ = {};
   masterClear();
 }
 

@@ -57,6 +57,9 @@ class DmaController final : public Device {
   // Reads of channel `n`'s address or count so far: how a program that refills the
   // channel's buffer finds where the device is in it.
   std::uint64_t positionReads(int n) const { return positionReads_[n & 3]; }
+  // Bytes channel `n` moved, and the times it reached its terminal count, since power-on.
+  std::uint64_t bytesMoved(int n) const { return bytesMoved_[n & 3]; }
+  std::uint64_t terminalCounts(int n) const { return terminalCounts_[n & 3]; }
   // Physical address of the channel's next transfer.
   std::uint32_t physicalAddress(int n) const;
   // Channel `n` as the device on it sees it.
@@ -74,6 +77,8 @@ class DmaController final : public Device {
   std::array<Channel, 4> channels_{};
   std::array<std::function<void()>, 4> catchUp_{};
   std::array<std::uint64_t, 4> positionReads_{};
+  std::array<std::uint64_t, 4> bytesMoved_{};
+  std::array<std::uint64_t, 4> terminalCounts_{};
   bool catchingUp_ = false;
   bool flipFlopHigh_ = false;
   std::uint8_t command_ = 0;

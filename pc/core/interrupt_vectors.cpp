@@ -13,10 +13,12 @@ InterruptVectors::InterruptVectors() {
 
 void InterruptVectors::reset() {
   table_.fill(InterruptHandler(Iret));
+  changes_.fill(0);
 }
 
 void InterruptVectors::set(std::uint8_t vector, InterruptHandler handler) {
   table_[vector] = handler ? std::move(handler) : InterruptHandler(Iret);
+  ++changes_[vector];
 }
 
 }  // namespace pc

@@ -42,6 +42,8 @@ class Pic final : public Device {
   bool anyRequest() const { return (master_.irr | slave_.irr) != 0; }
   std::uint8_t inService() const { return master_.isr; }
   std::uint8_t slaveInService() const { return slave_.isr; }
+  std::uint8_t slaveMask() const { return slave_.imr; }
+  std::uint8_t slaveRequested() const { return slave_.irr; }
 
  private:
   struct Chip {

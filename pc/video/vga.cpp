@@ -50,6 +50,7 @@ void Vga::reset() {
   catchUp();
   planes_.reset();
   state_ = VgaState{};
+  dacEntriesWritten_ = 0;
   updateMemoryLogic();
   scanout_.noteRegisterChange();
 }
@@ -177,6 +178,7 @@ void Vga::writePort(std::uint16_t port, std::uint8_t value) {
         setDacEntry(state_.dacWriteIndex, state_.dacPending[0], state_.dacPending[1],
                     state_.dacPending[2]);
         ++state_.dacWriteIndex;
+        ++dacEntriesWritten_;
       }
       break;
     case 0x3CE:

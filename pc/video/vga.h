@@ -93,6 +93,11 @@ class Vga final : public VideoMemory, public Device {
     return {state_.dac[index * 3u], state_.dac[index * 3u + 1], state_.dac[index * 3u + 2]};
   }
 
+  // DAC entries completed through port 3C9h since power-on.
+  std::uint64_t dacEntriesWritten() const { return dacEntriesWritten_; }
+  // The registers' record as the program left it.
+  const VgaState& state() const { return state_; }
+
   std::uint16_t startAddressRegister() const { return state_.startAddressRegister(); }
   // The start address the beam uses in the current frame: the register as it was at the start
   // of the last vertical retrace.
@@ -152,6 +157,7 @@ class Vga final : public VideoMemory, public Device {
   VgaMemory planes_;
 
   VgaState state_;
+  std::uint64_t dacEntriesWritten_ = 0;
 
   vga_timing::StatusTracker status_;
   VgaScanout scanout_{scheduler_, planes_, memory_.at(kTextBase), state_};

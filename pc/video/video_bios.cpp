@@ -26,6 +26,7 @@ VideoBios::VideoBios(Cpu& cpu, Memory& memory, Vga& vga, UnimplementedAccesses& 
 void VideoBios::reset() {
   cpu_.setVector(0x10, [this](Registers& regs) { service(regs); });
   setMode(kTextMode);
+  modeSets_ = {};
 }
 
 std::uint8_t VideoBios::mode() const {
@@ -35,6 +36,7 @@ std::uint8_t VideoBios::mode() const {
 void VideoBios::service(Registers& regs) {
   switch (regs.ah()) {
     case 0x00:
+      ++modeSets_[regs.al() & 0x7F];
       setMode(regs.al() & 0x7F, (regs.al() & 0x80) == 0);
       cpu_.advance(kModeSetCost);
       break;

@@ -2,6 +2,7 @@
 // The video BIOS (int 10h): mode set 13h and 3, teletype output, cursor position, font
 // information and the display combination query. It programs the VGA through its registers,
 // as the real ROM code does through ports.
+#include <array>
 #include <cstdint>
 
 #include "pc/core/cpu.h"
@@ -28,6 +29,8 @@ class VideoBios final : public Device {
   // video memory, as mode numbers with bit 7 set ask. Takes no virtual time itself.
   void setMode(std::uint8_t mode, bool clear = true);
   std::uint8_t mode() const;
+  // Mode sets the program asked of int 10h since power-on, by mode number (0-7Fh).
+  std::uint32_t modeSets(std::uint8_t mode) const { return modeSets_[mode & 0x7F]; }
   // Writes one character at the cursor (CR, LF, BS and BEL act), scrolling at the bottom.
   void teletype(std::uint8_t ch);
   // Writes a character and attribute at a screen position of the text screen.
@@ -46,6 +49,7 @@ class VideoBios final : public Device {
   UnimplementedAccesses& unimplemented_;
   Memory& memory_;
   Vga& vga_;
+  std::array<std::uint32_t, 128> modeSets_{};
 };
 
 }  // namespace pc

@@ -426,6 +426,7 @@ TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
       {"ctrl+F6", "GFXPROG: sound saved as GFXPROG-"},
       {"ctrl+F7", "GFXPROG: recording video to GFXPROG-"},
       {"ctrl+F7", "GFXPROG: video saved as GFXPROG-"},
+      {"ctrl+F8", "GFXPROG: state saved in GFXPROG-"},
   };
   for (const Step& step : steps) {
     ASSERT_EQ(Xdotool({"key", step.key}), 0);
@@ -434,7 +435,8 @@ TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
     std::this_thread::sleep_for(300ms);
   }
   std::string video = OnlyFile(".y4m");
-  EXPECT_TRUE(TitleIs("GFXPROG - video saved as " + video)) << video;
+  std::string state = OnlyFile(".state");
+  EXPECT_TRUE(TitleIs("GFXPROG - state saved in " + state)) << state;
   ASSERT_EQ(Xdotool({"key", "q"}), 0);
   EXPECT_EQ(ExitCode(child, 30s), 5) << "the hotkeys reached the program: " << ReadText(err);
 
@@ -450,6 +452,10 @@ TEST_F(WindowTest, HotkeysSaveThePictureTheSoundAndTheVideo) {
   std::string wav = ReadText(Path(OnlyFile(".wav")));
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_GT(wav.size(), 44u + 4u * 4800u) << "a tenth of a second of sound at least";
+  // The state in a folder of its own, in the graphics mode the program set.
+  std::string text = ReadText(Path(state + "/state.txt"));
+  EXPECT_NE(text.find("  mode graphics\n"), std::string::npos) << text;
+  EXPECT_TRUE(fs::is_regular_file(Path(state + "/page0.png")));
   std::string y4m = ReadText(Path(video));
   EXPECT_EQ(y4m.rfind("YUV4MPEG2 W640 H400", 0), 0u);
   EXPECT_NE(y4m.find("FRAME"), std::string::npos);

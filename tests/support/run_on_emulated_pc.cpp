@@ -20,6 +20,9 @@ bool IsFirstOccurrence(const std::string& line) {
 bool IsCounts(const std::string& line) {
   return Has(line, ": unimplemented accesses: ");
 }
+bool IsMachineCounts(const std::string& line) {
+  return Has(line, ": machine: mode sets ");
+}
 bool IsTiming(const std::string& line) {
   return Has(line, " s virtual in ") && Has(line, " s wall (");
 }
@@ -38,7 +41,8 @@ RunResult RunOnEmulatedPc(const std::string& path, const std::vector<std::string
   std::string line, kept, unimplemented;
   bool ran = false, countedNone = false;
   while (std::getline(lines, line)) {
-    bool verboseLine = IsFirstOccurrence(line) || IsCounts(line) || IsTiming(line);
+    bool verboseLine =
+        IsFirstOccurrence(line) || IsCounts(line) || IsMachineCounts(line) || IsTiming(line);
     if (IsFirstOccurrence(line)) unimplemented += line + "\n";
     if (IsCounts(line)) countedNone = line.ends_with(": unimplemented accesses: none");
     ran = ran || IsTiming(line);
