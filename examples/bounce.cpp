@@ -161,6 +161,9 @@ const host::ProgramGuide kGuide{
     .keysSaid = "Esc at 3 s ends it",
     .pictureAt = "2",
     .sound = true,
+    .shows =
+        "The example: a ball bouncing with page flipping over the demo module; the mouse paints.",
+    .keysTaken = "left button paints, right wipes; any key ends",
 };
 
 }  // namespace

@@ -18,6 +18,39 @@ std::string CommandName(const rt::ProgramInfo& program) {
   return name;
 }
 
+namespace {
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += fmt::format("\\u{:04x}", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string PageEntry(const rt::ProgramInfo& program, const ProgramGuide& guide) {
+  std::string args;
+  std::size_t at = 0;
+  while ((at = guide.arguments.find_first_not_of(' ', at)) != std::string::npos) {
+    const std::size_t end = std::min(guide.arguments.find(' ', at), guide.arguments.size());
+    args += (args.empty() ? "" : ", ") + JsonString(guide.arguments.substr(at, end - at));
+    at = end;
+  }
+  return fmt::format(R"({{"name": {}, "args": [{}], "what": {}, "keys": {}}})",
+                     JsonString(CommandName(program)), args, JsonString(guide.shows),
+                     JsonString(guide.keysTaken));
+}
+
 std::string FolderBesideProgram(const std::string& relative) {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -39,6 +39,10 @@ struct ProgramGuide {
   bool sound = false;       // the program plays sound: recording and --sound examples
   bool dmaCard = true;      // it plays through the DMA card too, not only the wavetable one
   std::optional<LoadFailure> loadFailure{};
+  // For the page's list of programs (web/): what a run shows, and the keys and buttons it takes
+  // when run by hand.
+  std::string shows{};
+  std::string keysTaken{};
 };
 
 // The name a program is run by: its DOS name in lower case.
@@ -46,6 +50,10 @@ std::string CommandName(const rt::ProgramInfo& program);
 
 // The examples and notes that end --help.
 std::string HelpExamples(const rt::ProgramInfo& program, const ProgramGuide& guide);
+
+// The program's entry in the page's list, as one JSON object: name, args (the examples'
+// arguments, one each), what (`shows`) and keys (`keysTaken`).
+std::string PageEntry(const rt::ProgramInfo& program, const ProgramGuide& guide);
 
 // `relative` (a folder relative to the running program's own) as the real path of a folder, for
 // a command line: quoted where a shell would split or expand it. "" when there is none.

@@ -184,6 +184,8 @@ const host::ProgramGuide kGuide{
         "BLITTO.DAT from the DOS current directory; a key ends each of the six runs (the "
         "fourth starts after the curtain closes)",
     .pictureAt = "5",
+    .shows = "The picture of BLITTO.DAT moved across the edges of a clip rectangle, six runs.",
+    .keysTaken = "a key ends each run",
 };
 
 }  // namespace

@@ -61,6 +61,9 @@ const host::ProgramGuide kGuide{
         "the strips rise, a key at 1.5 s starts the scroll, which ends the program "
         "by itself 199 frames (2.8 s) later",
     .pictureAt = "2.5",
+    .shows =
+        "Four strips of the pattern rising from the bottom, then the whole picture scrolling up.",
+    .keysTaken = "any key starts the scroll; ends by itself",
 };
 
 }  // namespace

@@ -49,6 +49,10 @@ const host::ProgramGuide kGuide{
     .keys = "1:space",
     .keysSaid = "a key at 1 s ends it (so does the left button)",
     .pictureAt = "0.5",
+    .shows = "100 random triangles with the mouse arrow over them.",
+    .keysTaken =
+        "click the picture to give it the mouse; right button: arrow to the middle; left button or "
+        "a key ends",
 };
 
 }  // namespace

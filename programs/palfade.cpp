@@ -76,6 +76,10 @@ const host::ProgramGuide kGuide{
     .keys = "2:space,4:space,6:space,7:space,8:space,10.5:space",
     .keysSaid = "a key after each of the six effects; after the last one it fades out and ends",
     .pictureAt = "3.9",
+    .shows =
+        "The text screen fading out, then 255 coloured lines through fades, morphs and colour "
+        "cycling.",
+    .keysTaken = "a key ends each effect; the sixth ends",
 };
 
 }  // namespace

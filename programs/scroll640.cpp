@@ -63,6 +63,10 @@ const host::ProgramGuide kGuide{
     .keys = "1:plus,3:esc",
     .keysSaid = "+ at 1 s speeds the scroll up, Esc at 3 s ends it",
     .pictureAt = "2",
+    .shows =
+        "An x-xor-y pattern over a 640×400 screen, scrolling diagonally and bouncing off the "
+        "edges.",
+    .keysTaken = "+ and -: speed; Esc ends",
 };
 
 }  // namespace

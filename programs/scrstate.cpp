@@ -69,6 +69,8 @@ const host::ProgramGuide kGuide{
     .keys = "1:space",
     .keysSaid = "a key at 1 s ends it",
     .pictureAt = "0.5",
+    .shows = "The graphics library's screen state after a 320×200 mode set: 15 names and values.",
+    .keysTaken = "any key ends",
 };
 
 }  // namespace

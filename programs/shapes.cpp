@@ -94,6 +94,10 @@ const host::ProgramGuide kGuide{
     .keys = "0.3:space,0.6:space,0.9:space,1.2:space,1.5:space,1.8:space,2.4:space",
     .keysSaid = "seven keys, one for each kind of shape; the seventh ends it",
     .pictureAt = "1.45",
+    .shows =
+        "Random pixels, lines, rectangles, circles, discs and triangles, then flood-filled "
+        "circles.",
+    .keysTaken = "each key moves to the next kind; the seventh ends",
 };
 
 }  // namespace

@@ -138,6 +138,9 @@ host::ProgramGuide Guide() {
       .loadFailure = host::LoadFailure{.status = kTuneplayLoadFailed,
                                        .contents = LoadFailedHint,
                                        .runtimeError = RuntimeErrorHint},
+      .shows =
+          "Plays the demo module (or one dropped on the page) on the wavetable card, in text mode.",
+      .keysTaken = "any key stops it",
   };
 }
 

@@ -11,9 +11,10 @@ fi
 if [ "$preset" = web ]; then
   # Emscripten's optimizer finds Debian's node-acorn only through NODE_PATH.
   export NODE_PATH=/usr/share/nodejs
-  # The page's files that the programs read are made by the native tools.
+  # The page's files that the programs read are made by the native tools, its list of programs
+  # by the native programs.
   cmake --preset default >/dev/null
-  cmake --build --preset default --target demo_module blitto_dat
+  cmake --build --preset default --target demo_module blitto_dat page_entries
 fi
 if [ "$preset" = dos ]; then
   # The DOS programs' data files are made by the native tools too.

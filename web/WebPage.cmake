@@ -89,14 +89,12 @@ function(_modex_web_page_write output title targets files page_dir)
     endif()
   endforeach()
 
-  # The page as this tree's, with its own title and programs.js (which names the programs and
-  # the files) before page.js.
-  file(READ ${page_dir}/index.html html)
-  string(REPLACE "<script src=\"page.js\">"
-                 "<script src=\"programs.js\"></script>\n<script src=\"page.js\">" own "${html}")
-  if(own STREQUAL html)
-    message(FATAL_ERROR "modex_add_web_page: ${page_dir}/index.html has no page.js script to "
-                        "put programs.js before")
+  # The page as this tree's, with its own title and its own programs.js (which names the
+  # programs and the files).
+  file(READ ${page_dir}/index.html own)
+  if(NOT own MATCHES "<script src=\"programs.js\"></script>\n<script src=\"page.js\">")
+    message(FATAL_ERROR "modex_add_web_page: ${page_dir}/index.html has no programs.js script "
+                        "before page.js")
   endif()
   string(REGEX REPLACE "<title>[^<]*</title>" "<title>${title}</title>" own "${own}")
   string(REGEX REPLACE "<header>.*</header>" "<header>\n  <h1>${title}</h1>\n</header>" own

@@ -4,36 +4,10 @@
 // which the browser tests use as well.
 "use strict";
 
-// A page of one's own (modex_add_web_page) names its programs and their files in programs.js.
-const PROGRAMS = window.TOOLKIT_PAGE?.programs ?? [
-  { name: "scroll640", module: "modex", args: [],
-    what: "An x-xor-y pattern over a 640×400 screen, scrolling diagonally and bouncing off the edges.",
-    keys: "+ and -: speed; Esc ends" },
-  { name: "blockscroll", module: "modex", args: [],
-    what: "Four strips of the pattern rising from the bottom, then the whole picture scrolling up.",
-    keys: "any key starts the scroll; ends by itself" },
-  { name: "shapes", module: "modex", args: [],
-    what: "Random pixels, lines, rectangles, circles, discs and triangles, then flood-filled circles.",
-    keys: "each key moves to the next kind; the seventh ends" },
-  { name: "mousedemo", module: "modex_lock", args: [],
-    what: "100 random triangles with the mouse arrow over them.",
-    keys: "click the picture to give it the mouse; right button: arrow to the middle; left button or a key ends" },
-  { name: "palfade", module: "modex", args: [],
-    what: "The text screen fading out, then 255 coloured lines through fades, morphs and colour cycling.",
-    keys: "a key ends each effect; the sixth ends" },
-  { name: "scrstate", module: "modex_lock", args: [],
-    what: "The graphics library's screen state after a 320×200 mode set: 15 names and values.",
-    keys: "any key ends" },
-  { name: "blitto", module: "modex", args: [],
-    what: "The picture of BLITTO.DAT moved across the edges of a clip rectangle, six runs.",
-    keys: "a key ends each run" },
-  { name: "tuneplay", module: "modex", args: ["DEMO.CMOD"],
-    what: "Plays the demo module (or one dropped on the page) on the wavetable card, in text mode.",
-    keys: "any key stops it" },
-  { name: "bounce", module: "modex", args: [],
-    what: "The example: a ball bouncing with page flipping over the demo module; the mouse paints.",
-    keys: "left button paints, right wipes; any key ends" },
-];
+// The programs, with what each shows, the keys it takes and its arguments: programs.js, made
+// from the programs' own guides when the page is built, or a page of one's own's
+// (modex_add_web_page), which names its files too.
+const PROGRAMS = window.TOOLKIT_PAGE?.programs ?? [];
 
 // The files the programs read, in their DOS folder.
 const ASSETS = window.TOOLKIT_PAGE?.assets ??

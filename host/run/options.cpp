@@ -82,6 +82,10 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                             : fmt::format("Usage: {} [HOST OPTIONS] [--] {}\n",
                                           CommandName(program), program.usage)));
   app.footer(HelpExamples(program, guide));
+  // For the web build, which makes the page's list of programs from the programs themselves;
+  // not in --help.
+  bool pageEntry = false;
+  app.add_flag("--page-entry", pageEntry)->group("");
 
   std::string keys, script, clock, sound, maxTime, dosDirectory, scale, audioRate;
   std::vector<std::string> screenshots, stateDumps;
@@ -174,6 +178,10 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
     return fail(fmt::format("{}: needs a value", what.substr(0, what.find(':'))));
   } catch (const CLI::ParseError& e) {
     return fail(e.what());
+  }
+  if (pageEntry) {
+    std::puts(PageEntry(program, guide).c_str());
+    return {false, 0};
   }
   for (const CLI::Option* option : singleValued) {
     if (option->count() > 1)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/gus_ports.h"
+
 namespace {
 
 using pc::kNanosPerMilli;
@@ -23,17 +25,13 @@ struct Watched {
       machine, "PROG", [this](const std::string& line) { said.emplace_back(machine.now(), line); }};
 };
 
-void GusRegister(pc::Machine& m, std::uint8_t reg, std::uint8_t value) {
-  m.out(kGus + 0x103, reg);
-  m.out(kGus + 0x105, value);
-}
-
 // The card out of reset with its line output switched on, every voice stopped.
 void SwitchGusOn(pc::Machine& m) {
-  GusRegister(m, 0x4C, 7);
-  for (std::uint8_t v = 0; v < 14; ++v) {
-    m.out(kGus + 0x102, v);
-    GusRegister(m, 0x00, 3);
+  testsupport::GusPorts gus{m, kGus};
+  gus.byteReg(0x4C, 7);
+  for (int v = 0; v < 14; ++v) {
+    gus.voice(v);
+    gus.byteReg(0x00, 3);
   }
   m.out(kGus, 1);
 }
@@ -109,7 +107,7 @@ TEST(SilentMusicSigns, WavetableCardThatIsFedOrNotPlayingIsNotWarnedAbout) {
   {
     SCOPED_TRACE("detected and left running, the output never switched on by the program");
     Watched w;
-    GusRegister(w.machine, 0x4C, 7);
+    testsupport::GusPorts{w.machine, kGus}.byteReg(0x4C, 7);
     w.machine.advanceTo(4 * kNanosPerSecond);
     EXPECT_TRUE(w.said.empty());
   }
@@ -126,8 +124,9 @@ TEST(SilentMusicSigns, WavetableCardThatIsFedOrNotPlayingIsNotWarnedAbout) {
     SCOPED_TRACE("a voice that loops on by itself");
     Watched w;
     SwitchGusOn(w.machine);
-    w.machine.out(kGus + 0x102, 0);
-    GusRegister(w.machine, 0x00, 0x08);  // running, looped
+    testsupport::GusPorts gus{w.machine, kGus};
+    gus.voice(0);
+    gus.byteReg(0x00, 0x08);  // running, looped
     w.machine.advanceTo(4 * kNanosPerSecond);
     EXPECT_TRUE(w.said.empty());
   }

@@ -3,14 +3,15 @@
 // files are, and TUNE.CMOD (modex_add_module, from tune.mod) plays.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sndfile.h>
 
-#include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "png_image.h"
+#include "support/audio_analysis.h"
 #include "support/run_on_emulated_pc.h"
+#include "support/sound_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -101,17 +102,12 @@ TEST(InstalledAssets, BouncePlaysTheModulePackedByTheBuild) {
                            "--record-audio", wav, "--", "TUNE.CMOD"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Playing TUNE.CMOD on the wavetable card."), std::string::npos) << r.out;
-  SF_INFO info{};
-  SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
-  ASSERT_NE(f, nullptr);
-  std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(f, samples.data(), info.frames);
-  sf_close(f);
-  double sum = 0;
-  const std::size_t from = static_cast<std::size_t>(info.samplerate) * info.channels / 2;
-  for (std::size_t i = from; i < samples.size(); ++i) sum += samples[i] * samples[i];
-  ASSERT_GT(samples.size(), from);
-  EXPECT_GT(std::sqrt(sum / static_cast<double>(samples.size() - from)), 0.005);
+  // Music from half a second on, past the start's silence.
+  testsupport::SoundFile sound = testsupport::ReadSoundFile(wav);
+  ASSERT_TRUE(sound.opened) << wav;
+  std::span<const float> music = sound.between(0.5, sound.seconds());
+  ASSERT_FALSE(music.empty());
+  EXPECT_GT(audiotest::Rms(music), 0.005);
 }
 
 }  // namespace
