@@ -23,8 +23,9 @@
 # Asyncify instruments every function that may be on the stack when the program yields, and
 # takes any indirect call (and, with exceptions, any call that may throw) to be one: that is
 # most of the code and doubles its size. These never are: option parsing and formatting, the
-# streams and locales, the containers, the loader and the module packer, the converter, and
-# what runs before or after a run (their callbacks never run the machine).
+# streams and locales, the containers, the module packer, the converter, the
+# devices' construction, file reading and writing, and what runs before or after a run (their
+# callbacks never run the machine).
 set(MODEX_WEB_ASYNCIFY_REMOVE
     "CLI::*"
     "fmt::*"
@@ -74,6 +75,15 @@ set(MODEX_WEB_ASYNCIFY_REMOVE
     "std::__2::shared_ptr<*>*"
     "std::__2::__shared_ptr_emplace<*>*"
     "std::__2::__wrap_iter<*>*"
+    "std::__2::__unique_if<*>*"
+    "pc::Machine::Machine(*)"
+    "pc::Vga::Vga(*)"
+    "pc::GusCard::GusCard(*)"
+    "pc::DmaController::DmaController(*)"
+    "host::WebFrontEnd::WebFrontEnd(*)"
+    "host::Screenshots::Screenshots(*)"
+    "host::AudioRecorder::*"
+    "hostfiles::*"
     "host::HelpExamples*"
     "host::ReportRunEnd*"
     "host::ReadScriptFile*"
@@ -141,6 +151,7 @@ function(modex_add_web_page)
     endif()
     target_compile_options(${target} PRIVATE ${MODEX_WEB_COMPILE_FLAGS})
     target_link_options(${target} PRIVATE ${MODEX_WEB_LINK_FLAGS} -sEXPORT_NAME=create_${target})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${MODEX_WEB_ASYNCIFY_REMOVE_FILE})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT} SUFFIX .js)
   endforeach()
   set(files "")
