@@ -110,6 +110,31 @@ for line in text("realtime.txt").splitlines():
              f"{share:.1f} % of one core" if share is not None else "", "< 3 %",
              lambda v: v < 3)
 
+# The page in headless Chromium (bench/web_cost.mjs): its processes' processor time beside the
+# window's, the first frame after navigation and what one program's page downloads.
+web_path = os.path.join(folder, "web_cost.json")
+web = json.load(open(web_path)) if os.path.exists(web_path) else {}
+window_share = {name: share for name, _, _, share in realtime}
+if web:
+    idle = web["idle"]["percent"]
+    for run, window in (("scroll640", "scroll640"), ("tuneplay", "tuneplay-wavetable")):
+        native = window_share.get(window)
+        limit = idle + 2 * native if native is not None else None
+        share = web[run]["percent"]
+        goal(f"page run of {run} in headless Chromium, processor time per real second", share,
+             f"{share:.1f} % of one core (idle page {idle:.1f} %, window {native:.2f} %)"
+             if native is not None else f"{share:.1f} % of one core (idle page {idle:.1f} %)",
+             f"≤ idle + 2 × window ({limit:.1f} %)" if limit is not None else "≤ idle + 2 × window",
+             lambda v, limit=limit: limit is not None and v <= limit)
+    size = web["download"]["gzip"]
+    goal("one program's page, gzipped (the page's files and its module)", size,
+         f"{size / 1000:.1f} kB ({web['download']['raw'] / 1e6:.2f} MB raw)", "≤ 400 kB",
+         lambda v: v <= 400_000)
+    first = web["firstFrame"]["medianMs"]
+    goal("scroll640's first frame after navigation, fresh browser", first,
+         f"{first:.0f} ms (median of {web['firstFrame']['runs']}, {web['firstFrame']['minMs']:.0f}–"
+         f"{web['firstFrame']['maxMs']:.0f})", "≤ 150 ms", lambda v: v <= 150)
+
 # Module players: the rows with a ratio, per module and card.
 music = text("music.md")
 for line in music.splitlines():
@@ -186,6 +211,41 @@ if realtime:
     print("|---|---|---|---|")
     for name, wall, cpu_s, share in realtime:
         print(f"| {name} | {wall:.1f} | {cpu_s:.2f} | {share:.1f} % |")
+    print()
+
+if web:
+    print("## The page in headless Chromium, processor time per real second")
+    print()
+    print("Every thread of the browser's processes by the kernel's accounting, 20 s each; the "
+          "idle page has its sound running. The main thread's split is a sampling profile of "
+          "5 s after that (self time): the program is the module's WebAssembly (program and "
+          "machine), drawing the page's conversion of each frame and the canvas calls, sound "
+          "the hand-over of blocks to the audio worklet, browser the main thread's native work "
+          "outside script (canvas raster, tasks).")
+    print()
+    print("| run | all processes | renderer main thread | compositor | sound (worklet, output, service) | GPU process | frames/s |")
+    print("|---|---|---|---|---|---|---|")
+    for run in ("idle", "scroll640", "tuneplay"):
+        r = web[run]
+        t = r["threads"]
+        sound_share = sum(v for k, v in t.items() if "Audio" in k or k.startswith("audio service"))
+        print(f"| {run} | {r['percent']:.1f} % | {t.get('renderer: chromium', 0):.1f} % | "
+              f"{t.get('renderer: Compositor', 0):.1f} % | {sound_share:.1f} % | "
+              f"{r['byKind'].get('gpu-process', 0):.1f} % | {r.get('framesPerS', '')} |")
+    print()
+    print("| run | main thread busy | program | drawing | sound | page script | browser (not script) |")
+    print("|---|---|---|---|---|---|---|")
+    for run in ("scroll640", "tuneplay"):
+        m = web[run]["mainThread"]
+        print(f"| {run} | {m['busy']:.1f} % | {m['program']:.1f} % | {m['drawing']:.1f} % | "
+              f"{m['sound']:.1f} % | {m['page and runtime script']:.1f} % | "
+              f"{m['browser (not script)']:.1f} % |")
+    print()
+    print("| what one program's page downloads | bytes | gzipped |")
+    print("|---|---|---|")
+    for f in web["download"]["files"]:
+        print(f"| {f['file']} | {f['raw']} | {f['gzip']} |")
+    print(f"| all | {web['download']['raw']} | {web['download']['gzip']} |")
     print()
 
 print("## Shapes (time / FillRect of the same pixels)")
