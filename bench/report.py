@@ -65,6 +65,26 @@ OBSTACLES = {
                                "(SDL, Xlib); the emulated machine itself (the program's copies, "
                                "its status polls) under 15 % (perf, 10 s run)",
     "window run": "not profiled yet",
+    "page run of scroll640": "the browser's own work for a picture that changes every frame: on "
+                             "the page's main thread the canvas upload and frame tasks (about "
+                             "2.3 % outside script), the compositor thread (1.2–1.7 %) and the "
+                             "GPU process (0.7–0.9 %) in software; handing the sound to the "
+                             "worklet by postMessage every 10 ms (0.9–1.1 %); the program and "
+                             "machine's WebAssembly about 1–1.6 %, the conversion of each frame "
+                             "0.4–0.7 %. The idle page's figure already has the audio threads "
+                             "(worklet, output, audio service: 1.2–2.3 %). Profile of 5 s, see "
+                             "\"The page in headless Chromium\"",
+    "page run of tuneplay": "the text screen is 720×400: a copy of each frame in the module "
+                            "(memmove, about 1.2 %: 864 kB 70 times a second) and the page's "
+                            "look at whether it changed (0.5 %), which the module could tell "
+                            "it instead; the sound's hand-over by postMessage every 10 ms "
+                            "(about 1 %); the machine and the wavetable card's voices about "
+                            "1 %; Asyncify's unwinding and the exceptions' calls out of the "
+                            "WebAssembly (invoke_*) 0.3–0.5 %. Nothing is drawn while the "
+                            "screen stays the same. Profile of 5 s, see \"The page in "
+                            "headless Chromium\"",
+    "scroll640's first frame": "fetching and compiling the 1.1 MB module before the run starts "
+                               "(the page loads it when a program is picked)",
 }
 
 
@@ -233,13 +253,22 @@ if web:
               f"{t.get('renderer: Compositor', 0):.1f} % | {sound_share:.1f} % | "
               f"{r['byKind'].get('gpu-process', 0):.1f} % | {r.get('framesPerS', '')} |")
     print()
-    print("| run | main thread busy | program | drawing | sound | page script | browser (not script) |")
-    print("|---|---|---|---|---|---|---|")
+    MODULE_SCRIPT = "module's script"
+    print("| run | main thread busy | program | drawing | sound | module's script | page script | browser (not script) |")
+    print("|---|---|---|---|---|---|---|---|")
     for run in ("scroll640", "tuneplay"):
         m = web[run]["mainThread"]
         print(f"| {run} | {m['busy']:.1f} % | {m['program']:.1f} % | {m['drawing']:.1f} % | "
-              f"{m['sound']:.1f} % | {m['page and runtime script']:.1f} % | "
+              f"{m['sound']:.1f} % | {m.get(MODULE_SCRIPT, 0):.1f} % | {m['page script']:.1f} % | "
               f"{m['browser (not script)']:.1f} % |")
+    print()
+    print("The module's script is its exceptions' calls out of the WebAssembly and back "
+          "(invoke_*), Asyncify's sleeps and the C library's calls to the page. The busiest "
+          "functions of the main thread (self time, share of one core):")
+    print()
+    for run in ("scroll640", "tuneplay"):
+        top = web[run]["mainThread"].get("top", {})
+        print(f"- {run}: " + ", ".join(f"`{k}` {v:.2f} %" for k, v in top.items()))
     print()
     print("| what one program's page downloads | bytes | gzipped |")
     print("|---|---|---|")

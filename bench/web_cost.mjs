@@ -123,25 +123,35 @@ const SOUND = new Set(["queue", "queueSound", "page_queue_sound", "_page_queue_s
                        "page_sound_queued_ms", "_page_sound_queued_ms", "clock", "playedBy", "postMessage", "heard"]);
 function split(profile) {
   const nodes = new Map(profile.nodes.map((n) => [n.id, n]));
-  const parts = { program: 0, drawing: 0, sound: 0, "page and runtime script": 0, "garbage collection": 0,
+  const parts = { program: 0, drawing: 0, sound: 0, "module's script": 0, "page script": 0, "garbage collection": 0,
                   "browser (not script)": 0, idle: 0 };
+  const self = new Map();
   const deltas = profile.timeDeltas;
   for (let i = 0; i < profile.samples.length; i++) {
     const f = nodes.get(profile.samples[i]).callFrame;
     const dt = deltas[i + 1] ?? 0;
-    let part = "page and runtime script";
+    let part = "page script";
     if (f.url.endsWith(".wasm") || f.url.startsWith("wasm://")) part = "program";
     else if (DRAWING.has(f.functionName)) part = "drawing";
     else if (SOUND.has(f.functionName)) part = "sound";
     else if (f.functionName === "(garbage collector)") part = "garbage collection";
     else if (f.functionName === "(program)") part = "browser (not script)";
     else if (f.functionName === "(idle)") part = "idle";
+    // The module's own script: the exceptions' invoke_* calls out of and back into the
+    // WebAssembly, Asyncify's sleeps and the C library's calls to the page.
+    else if (/\/modex(_lock)?\.js$/.test(f.url)) part = "module's script";
     parts[part] += dt;
+    if (part !== "idle") {
+      const name = `${f.functionName || "(anonymous)"} ${f.url.split("/").pop()}`;
+      self.set(name, (self.get(name) ?? 0) + dt);
+    }
   }
   const busy = Object.entries(parts).filter(([k]) => k !== "idle").reduce((a, [, v]) => a + v, 0);
   const span = profile.endTime - profile.startTime;
-  return Object.fromEntries(Object.entries(parts).map(([k, v]) => [k, Number(((100 * v) / span).toFixed(2))])
-    .concat([["busy", Number(((100 * busy) / span).toFixed(2))]]));
+  const share = (v) => Number(((100 * v) / span).toFixed(2));
+  return Object.fromEntries(Object.entries(parts).map(([k, v]) => [k, share(v)])
+    .concat([["busy", share(busy)],
+             ["top", Object.fromEntries([...self].sort((a, b) => b[1] - a[1]).slice(0, 10).map(([k, v]) => [k, share(v)]))]]));
 }
 
 {
