@@ -106,10 +106,13 @@ set(MODEX_WEB_ASYNCIFY_REMOVE_FILE ${CMAKE_BINARY_DIR}/modex_web_asyncify_remove
 file(CONFIGURE OUTPUT ${MODEX_WEB_ASYNCIFY_REMOVE_FILE} CONTENT "[\n${_modex_web_names}\n]\n" @ONLY)
 
 # The page's size: -Oz and the small allocator (the programs allocate little, and not in their
-# loops), link-time optimisation across the libraries.
+# loops), link-time optimisation across the libraries, 64-bit values passed as they are (every
+# browser with the WebAssembly SIMD the resampler needs has that), and only the module options
+# page.js gives handled.
 set(MODEX_WEB_LINK_FLAGS
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_REMOVE=@${MODEX_WEB_ASYNCIFY_REMOVE_FILE}
-    -Oz -flto -sMALLOC=emmalloc -sMODULARIZE -sINVOKE_RUN=0 -sEXIT_RUNTIME
+    -Oz -flto -sMALLOC=emmalloc -sWASM_BIGINT
+    -sINCOMING_MODULE_JS_API=print,printErr,noInitialRun,onExit,onAbort -sMODULARIZE -sINVOKE_RUN=0 -sEXIT_RUNTIME
     -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576 -sENVIRONMENT=web
     -sFORCE_FILESYSTEM -sEXPORTED_RUNTIME_METHODS=callMain,FS,ENV
     -sEXPORTED_FUNCTIONS=_main
