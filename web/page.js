@@ -345,6 +345,11 @@ const toolkit = {
     this.inputs = [];
     this.mouseWanted = false;
     this.screen.framesShown = 0;
+    // The module and the files load while the sound gets ready, not after it.
+    const factory = this.factory(module);
+    const assets = this.assets();
+    factory.catch(() => {});
+    assets.catch(() => {});
     await this.soundReady;
     if (this.sound) this.sound.reset();
     $("console").textContent = "";
@@ -367,7 +372,7 @@ const toolkit = {
       },
       nextInput: () => this.inputs.shift(),
     };
-    const instance = await (await this.factory(module))({
+    const instance = await (await factory)({
       page,
       print,
       printErr: print,
@@ -378,7 +383,7 @@ const toolkit = {
     run.fs = instance.FS;
     const fs = instance.FS;
     fs.mkdir(DOS_FOLDER);
-    for (const [file, bytes] of Object.entries({ ...(await this.assets()), ...files }))
+    for (const [file, bytes] of Object.entries({ ...(await assets), ...files }))
       fs.writeFile(DOS_FOLDER + "/" + file, bytes);
     fs.chdir(DOS_FOLDER);
     try {
