@@ -83,8 +83,11 @@ OBSTACLES = {
                             "WebAssembly (invoke_*) 0.3–0.5 %. Nothing is drawn while the "
                             "screen stays the same. Profile of 5 s, see \"The page in "
                             "headless Chromium\"",
-    "scroll640's first frame": "fetching and compiling the 1.1 MB module before the run starts "
-                               "(the page loads it when a program is picked)",
+    "scroll640's first frame": "mostly the machine's other load: a fresh browser's start, the "
+                               "sound's worklet, fetching and compiling the 1.1 MB module and the "
+                               "program's start all wait for processors (alternating runs with "
+                               "the load lower: 128–135 ms, the page before these cuts 145–156 "
+                               "ms); about 15 ms of it is the wait for the next display refresh",
 }
 
 
