@@ -66,6 +66,29 @@ OBSTACLES = {
                                "(SDL, Xlib); the emulated machine itself (the program's copies, "
                                "its status polls) under 15 % (perf, 10 s run)",
     "window run": "not profiled yet",
+    "page run of scroll640": "the browser's own work for a picture that changes every frame: on "
+                             "the page's main thread the canvas upload and frame tasks (about "
+                             "2.3 % outside script), the compositor thread (1.2–1.7 %) and the "
+                             "GPU process (0.7–0.9 %) in software; handing the sound to the "
+                             "worklet by postMessage every 10 ms (0.9–1.1 %); the program and "
+                             "machine's WebAssembly about 1–1.6 %, the conversion of each frame "
+                             "0.4–0.7 %. The idle page's figure already has the audio threads "
+                             "(worklet, output, audio service: 1.2–2.3 %). Profile of 5 s, see "
+                             "\"The page in headless Chromium\"",
+    "page run of tuneplay": "the text screen is 720×400: a copy of each frame in the module "
+                            "(memmove, about 1.2 %: 864 kB 70 times a second) and the page's "
+                            "look at whether it changed (0.5 %), which the module could tell "
+                            "it instead; the sound's hand-over by postMessage every 10 ms "
+                            "(about 1 %); the machine and the wavetable card's voices about "
+                            "1 %; Asyncify's unwinding and the exceptions' calls out of the "
+                            "WebAssembly (invoke_*) 0.3–0.5 %. Nothing is drawn while the "
+                            "screen stays the same. Profile of 5 s, see \"The page in "
+                            "headless Chromium\"",
+    "scroll640's first frame": "mostly the machine's other load: a fresh browser's start, the "
+                               "sound's worklet, fetching and compiling the 1.1 MB module and the "
+                               "program's start all wait for processors (alternating runs with "
+                               "the load lower: 128–135 ms, the page before these cuts 145–156 "
+                               "ms); about 15 ms of it is the wait for the next display refresh",
 }
 
 
@@ -134,6 +157,31 @@ for line in text("realtime.txt").splitlines():
         goal(f"window run of {name} under Xvfb, processor time per real second", share,
              f"{share:.1f} % of one core" if share is not None else "", "< 3 %",
              lambda v: v < 3)
+
+# The page in headless Chromium (bench/web_cost.mjs): its processes' processor time beside the
+# window's, the first frame after navigation and what one program's page downloads.
+web_path = os.path.join(folder, "web_cost.json")
+web = json.load(open(web_path)) if os.path.exists(web_path) else {}
+window_share = {name: share for name, _, _, share in realtime}
+if web:
+    idle = web["idle"]["percent"]
+    for run, window in (("scroll640", "scroll640"), ("tuneplay", "tuneplay-wavetable")):
+        native = window_share.get(window)
+        limit = idle + 2 * native if native is not None else None
+        share = web[run]["percent"]
+        goal(f"page run of {run} in headless Chromium, processor time per real second", share,
+             f"{share:.1f} % of one core (idle page {idle:.1f} %, window {native:.2f} %)"
+             if native is not None else f"{share:.1f} % of one core (idle page {idle:.1f} %)",
+             f"≤ idle + 2 × window ({limit:.1f} %)" if limit is not None else "≤ idle + 2 × window",
+             lambda v, limit=limit: limit is not None and v <= limit)
+    size = web["download"]["gzip"]
+    goal("one program's page, gzipped (the page's files and its module)", size,
+         f"{size / 1000:.1f} kB ({web['download']['raw'] / 1e6:.2f} MB raw)", "≤ 400 kB",
+         lambda v: v <= 400_000)
+    first = web["firstFrame"]["medianMs"]
+    goal("scroll640's first frame after navigation, fresh browser", first,
+         f"{first:.0f} ms (median of {web['firstFrame']['runs']}, {web['firstFrame']['minMs']:.0f}–"
+         f"{web['firstFrame']['maxMs']:.0f})", "≤ 150 ms", lambda v: v <= 150)
 
 # Module players: the rows with a ratio, per module, card and processors. The goals are
 # processor time per second of music at most the peer's, on one processor and on all; wall
@@ -227,6 +275,50 @@ if realtime:
     print("|---|---|---|---|")
     for name, wall, cpu_s, share in realtime:
         print(f"| {name} | {wall:.1f} | {cpu_s:.2f} | {share:.1f} % |")
+    print()
+
+if web:
+    print("## The page in headless Chromium, processor time per real second")
+    print()
+    print("Every thread of the browser's processes by the kernel's accounting, 20 s each; the "
+          "idle page has its sound running. The main thread's split is a sampling profile of "
+          "5 s after that (self time): the program is the module's WebAssembly (program and "
+          "machine), drawing the page's conversion of each frame and the canvas calls, sound "
+          "the hand-over of blocks to the audio worklet, browser the main thread's native work "
+          "outside script (canvas raster, tasks).")
+    print()
+    print("| run | all processes | renderer main thread | compositor | sound (worklet, output, service) | GPU process | frames/s |")
+    print("|---|---|---|---|---|---|---|")
+    for run in ("idle", "scroll640", "tuneplay"):
+        r = web[run]
+        t = r["threads"]
+        sound_share = sum(v for k, v in t.items() if "Audio" in k or k.startswith("audio service"))
+        print(f"| {run} | {r['percent']:.1f} % | {t.get('renderer: chromium', 0):.1f} % | "
+              f"{t.get('renderer: Compositor', 0):.1f} % | {sound_share:.1f} % | "
+              f"{r['byKind'].get('gpu-process', 0):.1f} % | {r.get('framesPerS', '')} |")
+    print()
+    MODULE_SCRIPT = "module's script"
+    print("| run | main thread busy | program | drawing | sound | module's script | page script | browser (not script) |")
+    print("|---|---|---|---|---|---|---|---|")
+    for run in ("scroll640", "tuneplay"):
+        m = web[run]["mainThread"]
+        print(f"| {run} | {m['busy']:.1f} % | {m['program']:.1f} % | {m['drawing']:.1f} % | "
+              f"{m['sound']:.1f} % | {m.get(MODULE_SCRIPT, 0):.1f} % | {m['page script']:.1f} % | "
+              f"{m['browser (not script)']:.1f} % |")
+    print()
+    print("The module's script is its exceptions' calls out of the WebAssembly and back "
+          "(invoke_*), Asyncify's sleeps and the C library's calls to the page. The busiest "
+          "functions of the main thread (self time, share of one core):")
+    print()
+    for run in ("scroll640", "tuneplay"):
+        top = web[run]["mainThread"].get("top", {})
+        print(f"- {run}: " + ", ".join(f"`{k}` {v:.2f} %" for k, v in top.items()))
+    print()
+    print("| what one program's page downloads | bytes | gzipped |")
+    print("|---|---|---|")
+    for f in web["download"]["files"]:
+        print(f"| {f['file']} | {f['raw']} | {f['gzip']} |")
+    print(f"| all | {web['download']['raw']} | {web['download']['gzip']} |")
     print()
 
 print("## Shapes (time / FillRect of the same pixels)")

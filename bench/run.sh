@@ -46,6 +46,13 @@ if [ "$part" = all ]; then
   done
   step "window runs: processor time per real second"
   bench/realtime_cost.sh "$bin" 20 >"$out/realtime.txt"
+  step "the page: processor time, first frame, size"
+  # The page is the web preset's build; without it, or without Chromium, its rows stay empty.
+  if [ -f build-web/page/modex.wasm ] && [ -x /usr/bin/chromium ] && [ -d tests/web/node_modules ]; then
+    node bench/web_cost.mjs build-web/page 20 >"$out/web_cost.json"
+  else
+    step "no page (scripts/setup.sh --web; scripts/build.sh web): its figures are left out"
+  fi
 fi
 step "module players"
 BIN="$bin" bench/music_peers.sh >"$out/music.md"

@@ -14,12 +14,12 @@ add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${TOOLKIT_WEB_INCLUDE})
 
 set(TOOLKIT_WEB_SOXR ${CMAKE_BINARY_DIR}/soxr CACHE PATH "The resampler built for WebAssembly")
-if(NOT EXISTS ${TOOLKIT_WEB_SOXR}/lib/libsoxr.a)
-  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/build_soxr_web.sh ${TOOLKIT_WEB_SOXR}
-                  RESULT_VARIABLE soxr_result)
-  if(NOT soxr_result EQUAL 0)
-    message(FATAL_ERROR "building the resampler for WebAssembly failed")
-  endif()
+# At every configure: the script does nothing when the library is there, built with the
+# engines the mixer uses, and rebuilds it otherwise.
+execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/build_soxr_web.sh ${TOOLKIT_WEB_SOXR}
+                RESULT_VARIABLE soxr_result)
+if(NOT soxr_result EQUAL 0)
+  message(FATAL_ERROR "building the resampler for WebAssembly failed")
 endif()
 set(ENV{PKG_CONFIG_LIBDIR} ${TOOLKIT_WEB_SOXR}/lib/pkgconfig)
 # pkg-config's -lsoxr: the cross build looks for libraries only in Emscripten's own folder.
@@ -33,3 +33,5 @@ include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/web/compat)
 add_compile_options(-ffp-contract=off)
 # The machine stops a run by throwing through the program (pc::MachineStop).
 add_compile_options(-fexceptions)
+# Optimised across the libraries at link time: the page's modules are a third smaller.
+add_compile_options(-flto)

@@ -19,15 +19,107 @@
 # The program yields to the page at its interrupt points (Asyncify); each run is a fresh
 # instance made by the module's factory, create_<module>; the machine stops a run by throwing
 # through the program.
+#
+# Asyncify instruments every function that may be on the stack when the program yields, and
+# takes any indirect call (and, with exceptions, any call that may throw) to be one: that is
+# most of the code and doubles its size. These never are: option parsing and formatting, the
+# streams and locales, the containers, the module packer, the converter, the
+# devices' construction, file reading and writing, and what runs before or after a run (their
+# callbacks never run the machine).
+set(MODEX_WEB_ASYNCIFY_REMOVE
+    "CLI::*"
+    "fmt::*"
+    "void fmt::*"
+    "char const* fmt::*"
+    "int fmt::*"
+    "bool fmt::*"
+    "std::__2::__function::__func<CLI::*>*"
+    "std::__2::num_get*"
+    "std::__2::num_put*"
+    "std::__2::money_*"
+    "std::__2::time_*"
+    "std::__2::basic_ostream*"
+    "std::__2::basic_istream*"
+    "std::__2::basic_filebuf*"
+    "std::__2::basic_streambuf*"
+    "std::__2::basic_ios*"
+    "std::__2::basic_stringbuf*"
+    "std::__2::basic_ostringstream*"
+    "std::__2::basic_istringstream*"
+    "std::__2::basic_stringstream*"
+    "std::__2::codecvt*"
+    "std::__2::locale*"
+    "std::__2::ctype*"
+    "std::__2::__num_*"
+    "std::__2::__money_*"
+    "std::__2::__time_*"
+    "std::__2::__fs::*"
+    "std::__2::messages*"
+    "std::__2::collate*"
+    "std::__2::numpunct*"
+    "std::__2::moneypunct*"
+    "std::__2::vector<*>*"
+    "void std::__2::vector<*>*"
+    "std::__2::basic_string<*>*"
+    "std::__2::__split_buffer<*>*"
+    "std::__2::unique_ptr<*>*"
+    "std::__2::allocator_traits<*>*"
+    "void std::__2::allocator_traits<*>*"
+    "std::__2::__vector_base<*>*"
+    "std::__2::__tree<*>*"
+    "std::__2::pair<*>*"
+    "std::__2::allocator<*>*"
+    "std::__2::__deque_base<*>*"
+    "std::__2::deque<*>*"
+    "std::__2::map<*>*"
+    "std::__2::shared_ptr<*>*"
+    "std::__2::__shared_ptr_emplace<*>*"
+    "std::__2::__wrap_iter<*>*"
+    "std::__2::__unique_if<*>*"
+    "pc::Machine::Machine(*)"
+    "pc::Vga::Vga(*)"
+    "pc::GusCard::GusCard(*)"
+    "pc::DmaController::DmaController(*)"
+    "host::WebFrontEnd::WebFrontEnd(*)"
+    "host::Screenshots::Screenshots(*)"
+    "host::AudioRecorder::*"
+    "hostfiles::*"
+    "host::HelpExamples*"
+    "host::ReportRunEnd*"
+    "host::ReadScriptFile*"
+    "host::Parse*"
+    "host::(anonymous namespace)::Parse*"
+    "modfile::*"
+    "cmod::*"
+    "outfile::*"
+    "_soxr*"
+    "vsscanf"
+    "__floatscan"
+    "printf_core"
+    "fmt_fp")
+set(_modex_web_names "")
+foreach(_modex_web_name IN LISTS MODEX_WEB_ASYNCIFY_REMOVE)
+  list(APPEND _modex_web_names "\"${_modex_web_name}\"")
+endforeach()
+list(JOIN _modex_web_names ",\n" _modex_web_names)
+set(MODEX_WEB_ASYNCIFY_REMOVE_FILE ${CMAKE_BINARY_DIR}/modex_web_asyncify_remove.json)
+file(CONFIGURE OUTPUT ${MODEX_WEB_ASYNCIFY_REMOVE_FILE} CONTENT "[\n${_modex_web_names}\n]\n" @ONLY)
+
+# The page's size: -Oz and the small allocator (the programs allocate little, and not in their
+# loops), link-time optimisation across the libraries, 64-bit values passed as they are (every
+# browser with the WebAssembly SIMD the resampler needs has that), and only the module options
+# page.js gives handled.
 set(MODEX_WEB_LINK_FLAGS
-    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE -sINVOKE_RUN=0 -sEXIT_RUNTIME
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_REMOVE=@${MODEX_WEB_ASYNCIFY_REMOVE_FILE}
+    -Oz -flto -sMALLOC=emmalloc -sWASM_BIGINT
+    -sINCOMING_MODULE_JS_API=print,printErr,noInitialRun,onExit,onAbort -sMODULARIZE -sINVOKE_RUN=0 -sEXIT_RUNTIME
     -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576 -sENVIRONMENT=web
     -sFORCE_FILESYSTEM -sEXPORTED_RUNTIME_METHODS=callMain,FS,ENV
     -sEXPORTED_FUNCTIONS=_main
     -fexceptions)
 # The same single-precision arithmetic as the native build (no fused multiply-adds), and
 # exceptions through the program's own frames.
-set(MODEX_WEB_COMPILE_FLAGS -ffp-contract=off -fexceptions)
+set(MODEX_WEB_COMPILE_FLAGS -ffp-contract=off -fexceptions -flto)
 set(MODEX_WEB_PAGE_FILES index.html page.js page.css sound_queue.js sound_worklet.js)
 # Made when the toolkit's page is built (the keys, from the host's key table), installed beside
 # the others.
@@ -65,6 +157,7 @@ function(modex_add_web_page)
     endif()
     target_compile_options(${target} PRIVATE ${MODEX_WEB_COMPILE_FLAGS})
     target_link_options(${target} PRIVATE ${MODEX_WEB_LINK_FLAGS} -sEXPORT_NAME=create_${target})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${MODEX_WEB_ASYNCIFY_REMOVE_FILE})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT} SUFFIX .js)
   endforeach()
   set(files "")

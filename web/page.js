@@ -145,33 +145,48 @@ async function openSound(context) {
   return { sound: new WorkletSound(context), problem: null };
 }
 
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+// Whether two byte arrays of one length hold the same bytes, four at a time where both allow.
+function sameBytes(a, b) {
+  let i = 0;
+  if (a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0) {
+    const words = a.length >> 2;
+    const a4 = new Uint32Array(a.buffer, a.byteOffset, words), b4 = new Uint32Array(b.buffer, b.byteOffset, words);
+    for (; i < words; i++) if (a4[i] !== b4[i]) return false;
+    i = words << 2;
+  }
+  for (; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
 // What one run shows: the frames on the canvas (integer-scaled, 4:3), and what the run asks of
-// the page.
+// the page. The canvas holds the frame at its own size and the browser scales it (pixelated):
+// scaling it in the canvas costs the main thread as much again as the frame. A frame is drawn
+// once per display refresh, the last one handed over, and not at all when it is the same as the
+// one on the canvas (a text screen stays the same for seconds).
 class Screen {
   constructor(canvas) {
     this.canvas = canvas;
     this.context = canvas.getContext("2d");
-    this.frame = document.createElement("canvas");
-    this.frameContext = this.frame.getContext("2d");
     this.image = null;
+    this.latest = null;   // the last frame handed over, as the run's RGB
+    this.changed = false; // it is not on the canvas yet
     this.pending = false;
     this.framesShown = 0;
   }
   show(rgb, width, height) {
-    if (!this.image || this.image.width !== width || this.image.height !== height) {
-      this.image = this.frameContext.createImageData(width, height);
-      this.frame.width = width;
-      this.frame.height = height;
-      this.resize(width, height);
-    }
-    const data = this.image.data;
-    for (let i = 0, j = 0; j < data.length; i += 3, j += 4) {
-      data[j] = rgb[i];
-      data[j + 1] = rgb[i + 1];
-      data[j + 2] = rgb[i + 2];
-      data[j + 3] = 255;
-    }
     this.framesShown++;
+    if (!this.image || this.image.width !== width || this.image.height !== height) {
+      this.image = this.context.createImageData(width, height);
+      this.pixels = new Uint32Array(this.image.data.buffer);
+      this.latest = new Uint8Array(rgb.length);
+      this.resize(width, height);
+    } else if (!this.changed && sameBytes(rgb, this.latest)) {
+      return;
+    }
+    this.latest.set(rgb);
+    this.changed = true;
     if (!this.pending) {
       this.pending = true;
       requestAnimationFrame(() => this.draw());
@@ -181,26 +196,44 @@ class Screen {
     const room = Math.max(320, this.canvas.parentElement.clientWidth);
     const roomDown = Math.max(240, window.innerHeight - 220);
     const scale = Math.max(1, Math.floor(Math.min(room / width, roomDown / (height * 1.2))));
-    this.canvas.width = width * scale;
-    this.canvas.height = Math.round(height * 1.2 * scale);
+    this.canvas.width = width;
+    this.canvas.height = height;
+    this.canvas.style.width = width * scale + "px";
+    this.canvas.style.height = Math.round(height * 1.2 * scale) + "px";
   }
   draw() {
     this.pending = false;
-    this.frameContext.putImageData(this.image, 0, 0);
-    this.context.imageSmoothingEnabled = false;
-    this.context.drawImage(this.frame, 0, 0, this.canvas.width, this.canvas.height);
+    if (!this.changed) return;
+    this.changed = false;
+    const rgb = this.latest;
+    if (LITTLE_ENDIAN) {
+      // RGBA in memory order, a pixel a store.
+      const pixels = this.pixels;
+      for (let i = 0, j = 0; j < pixels.length; i += 3, j++) {
+        pixels[j] = 0xff000000 | (rgb[i + 2] << 16) | (rgb[i + 1] << 8) | rgb[i];
+      }
+    } else {
+      const data = this.image.data;
+      for (let i = 0, j = 0; j < data.length; i += 3, j += 4) {
+        data[j] = rgb[i];
+        data[j + 1] = rgb[i + 1];
+        data[j + 2] = rgb[i + 2];
+        data[j + 3] = 255;
+      }
+    }
+    this.context.putImageData(this.image, 0, 0);
   }
   // The VGA pixel under a point of the canvas, and VGA pixels per canvas pixel.
   pixelAt(e) {
     const r = this.canvas.getBoundingClientRect();
-    const w = this.frame.width || 320, h = this.frame.height || 200;
+    const w = this.image?.width || 320, h = this.image?.height || 200;
     const x = Math.min(w - 1, Math.max(0, Math.floor(((e.clientX - r.left) * w) / r.width)));
     const y = Math.min(h - 1, Math.max(0, Math.floor(((e.clientY - r.top) * h) / r.height)));
     return [x, y];
   }
   scale() {
     const r = this.canvas.getBoundingClientRect();
-    return [(this.frame.width || 320) / r.width, (this.frame.height || 200) / r.height];
+    return [(this.image?.width || 320) / r.width, (this.image?.height || 200) / r.height];
   }
 }
 
@@ -267,6 +300,11 @@ const toolkit = {
     this.inputs = [];
     this.mouseWanted = false;
     this.screen.framesShown = 0;
+    // The module and the files load while the sound gets ready, not after it.
+    const factory = this.factory(module);
+    const assets = this.assets();
+    factory.catch(() => {});
+    assets.catch(() => {});
     await this.soundReady;
     if (this.sound) this.sound.reset();
     $("console").textContent = "";
@@ -289,7 +327,7 @@ const toolkit = {
       },
       nextInput: () => this.inputs.shift(),
     };
-    const instance = await (await this.factory(module))({
+    const instance = await (await factory)({
       page,
       print,
       printErr: print,
@@ -300,7 +338,7 @@ const toolkit = {
     run.fs = instance.FS;
     const fs = instance.FS;
     fs.mkdir(DOS_FOLDER);
-    for (const [file, bytes] of Object.entries({ ...(await this.assets()), ...files }))
+    for (const [file, bytes] of Object.entries({ ...(await assets), ...files }))
       fs.writeFile(DOS_FOLDER + "/" + file, bytes);
     fs.chdir(DOS_FOLDER);
     try {
