@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "host/input/key_delivery.h"
 #include "host/input/terminal_keys.h"
 
 namespace host {
@@ -64,7 +65,7 @@ void TerminalFrontEnd::poll(pc::Machine& machine) {
   ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
   if (n <= 0) return;
   TerminalKeys typed = DecodeTerminalInput({buffer.data(), static_cast<std::size_t>(n)});
-  for (const pc::KeyStroke& k : typed.keys) machine.keyboard().push(k);
+  for (const pc::KeyStroke& k : typed.keys) DeliverPress(machine, k);
   if (typed.stop) throw pc::MachineStop{kUserStopStatus};
 }
 

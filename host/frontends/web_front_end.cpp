@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/frontends/headless.h"
+#include "host/input/key_delivery.h"
 #include "host/input/key_table.h"
 #include "host/run/run.h"
 
@@ -106,7 +107,7 @@ void WebFrontEnd::takeInput(pc::Nanos now) {
     switch (e[0]) {
       case kKey:
         if (auto key = BiosKeyForRow(e[1], static_cast<Uint16>(e[2])))
-          machine_.keyboard().push(*key);
+          DeliverPress(machine_, *key, &kKeyTable[static_cast<std::size_t>(e[1])]);
         break;
       case kMoveTo:
         machine_.mouseInput({pc::MouseInput::Kind::MoveTo, e[1], e[2], 0});

@@ -16,6 +16,7 @@
 
 #include "host/frontends/picture_scaler.h"
 #include "host/frontends/sdl_on_demand.h"
+#include "host/input/key_delivery.h"
 #include "host/input/key_table.h"
 
 namespace host {
@@ -335,7 +336,7 @@ void WindowFrontEnd::deliver() {
   while (!pending_.empty()) {
     const MachineInput& next = pending_.front();
     if (next.key) {
-      machine_.keyboard().push(*next.key);
+      DeliverPress(machine_, *next.key);
     } else {
       if (IsButton(next.mouse)) {
         if (buttonHandedAt_ == machine_.now()) {

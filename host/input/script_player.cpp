@@ -1,5 +1,7 @@
 #include "host/input/script_player.h"
 
+#include "host/input/key_delivery.h"
+
 namespace host {
 
 ScriptPlayer::ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events)
@@ -21,7 +23,7 @@ void ScriptPlayer::scheduleNext() {
 
 void ScriptPlayer::play(const ScriptEvent& e) {
   if (e.isKey) {
-    machine_.keyboard().push(e.key);
+    DeliverPress(machine_, e.key);
   } else {
     machine_.mouseInput(e.mouse);
   }

@@ -15,10 +15,6 @@
 
 namespace pc {
 
-namespace bda {
-inline constexpr std::uint32_t kShiftFlags = 0x417;
-}  // namespace bda
-
 class BiosKeyHandler final : public Device {
  public:
   // Bits of 0040:0017h.

@@ -18,8 +18,10 @@ namespace pc {
 class KeyboardController final : public Device {
  public:
   static constexpr int kLine = 1;
-  // What the keyboard itself holds back when nobody takes its bytes; more are lost.
-  static constexpr std::size_t kCapacity = 16;
+  // What waits when nobody takes the bytes (interrupts off, or a front end handing on several
+  // keys at one look); more are lost. Room for a full BIOS buffer of shifted grey keys, six
+  // bytes each, so that no key the BIOS would keep is lost before it.
+  static constexpr std::size_t kCapacity = 96;
   // A byte read at 60h and never acknowledged through 61h (an AT-style handler) is followed by
   // the next one after about a byte's time on the keyboard's serial line.
   static constexpr Nanos kByteGap = kNanosPerMilli;
