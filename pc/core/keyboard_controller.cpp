@@ -53,14 +53,15 @@ void KeyboardController::present() {
   line_.raise();
 }
 
+// After a read the keyboard needs a byte's time to send the next, so a handler that reads 60h
+// more than once (its own read, then the BIOS's it chains to) reads the same byte.
 std::uint8_t KeyboardController::readData() {
   if (full_) {
     full_ = false;
-    if (!queue_.empty() && !nextByte_) {
-      nextByte_ = scheduler_.schedule(scheduler_.now() + kByteGap, [this](Nanos) {
-        if (!full_) present();
-      });
-    }
+    nextByte_ = scheduler_.schedule(scheduler_.now() + kByteGap, [this](Nanos) {
+      nextByte_ = {};
+      present();
+    });
   }
   return data_;
 }

@@ -38,7 +38,8 @@ class KeyboardController final : public Device {
   std::uint8_t data() const { return data_; }
   bool outputFull() const { return full_; }
   std::size_t queued() const { return queue_.size(); }
-  // A read of port 60h: the byte, and the output buffer free again.
+  // A read of port 60h: the byte, and the output buffer free again; the next byte (queued or
+  // still to come) a byte's time later, unless the acknowledge comes first.
   std::uint8_t readData();
   // The end of the 61h bit 7 pulse: the byte is taken and the next comes at once.
   void acknowledge();

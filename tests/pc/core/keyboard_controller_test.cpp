@@ -60,6 +60,26 @@ TEST(KeyboardController, ChainingHandlerSeesMakeAndBreakInOrder) {
   EXPECT_EQ(TakeKeys(m), (std::vector<pc::KeyStroke>{{0x48, 0}, {0x39, ' '}}));
 }
 
+// A byte that arrives while a handler is between its own read of 60h and the BIOS's it chains
+// to waits: both reads give the byte the interrupt was for.
+TEST(KeyboardController, AByteArrivingInTheHandlerWaitsForTheNext) {
+  pc::Machine m;
+  pc::InterruptHandler bios = m.vector(0x09);
+  Bytes seen;
+  bool sent = false;
+  m.setVector(0x09, [&](pc::Registers& regs) {
+    seen.push_back(m.in(0x60));
+    if (!sent) {
+      sent = true;
+      m.keyboardController().send(Bytes{0x30, 0xB0});
+    }
+    bios(regs);
+  });
+  Send(m, {0x1E, 0x9E});
+  EXPECT_EQ(seen, (Bytes{0x1E, 0x9E, 0x30, 0xB0}));
+  EXPECT_EQ(TakeKeys(m), (std::vector<pc::KeyStroke>{{0x1E, 'a'}, {0x30, 'b'}}));
+}
+
 // A handler that takes the bytes itself: with the acknowledge on 61h the next byte comes at
 // once; without it (read and end of interrupt only) a byte's time later.
 TEST(KeyboardController, NextByteAfterAcknowledgeOrAByteTime) {
