@@ -1,6 +1,7 @@
 #include "host/input/key_delivery.h"
 
 #include <array>
+#include <utility>
 
 #include "pc/bios/bios_key_handler.h"
 
@@ -32,14 +33,13 @@ const std::array<Modifier, 4>& Modifiers() {
   return kModifiers;
 }
 
-std::optional<std::vector<std::uint8_t>> CodesFor(const KeyRow& row, pc::KeyStroke stroke) {
+std::optional<HeldCodes> CodesFor(const KeyRow& row, pc::KeyStroke stroke) {
   if (row.scan == 0) return std::nullopt;
   for (const Modifier& m : Modifiers()) {
     if (pc::BiosKeyHandler::Translate(row.scan, Extended(row), m.flags) != stroke) continue;
-    std::vector<std::uint8_t> codes = m.make;
-    for (std::uint8_t b : MakeCodes(row)) codes.push_back(b);
-    for (std::uint8_t b : BreakCodes(row)) codes.push_back(b);
-    for (std::uint8_t b : m.make) codes.push_back(b | kBreak);
+    HeldCodes codes{m.make, BreakCodes(row)};
+    for (std::uint8_t b : MakeCodes(row)) codes.down.push_back(b);
+    for (std::uint8_t b : m.make) codes.up.push_back(b | kBreak);
     return codes;
   }
   return std::nullopt;
@@ -58,7 +58,7 @@ std::vector<std::uint8_t> BreakCodes(const KeyRow& row) {
   return {code};
 }
 
-std::optional<std::vector<std::uint8_t>> PressCodes(pc::KeyStroke stroke, const KeyRow* row) {
+std::optional<HeldCodes> HoldCodes(pc::KeyStroke stroke, const KeyRow* row) {
   if (row) {
     if (auto codes = CodesFor(*row, stroke)) return codes;
   }
@@ -66,6 +66,13 @@ std::optional<std::vector<std::uint8_t>> PressCodes(pc::KeyStroke stroke, const 
     if (auto codes = CodesFor(r, stroke)) return codes;
   }
   return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> PressCodes(pc::KeyStroke stroke, const KeyRow* row) {
+  auto held = HoldCodes(stroke, row);
+  if (!held) return std::nullopt;
+  held->down.insert(held->down.end(), held->up.begin(), held->up.end());
+  return std::move(held->down);
 }
 
 void DeliverPress(pc::Machine& machine, pc::KeyStroke stroke, const KeyRow* row) {

@@ -23,6 +23,14 @@ std::vector<std::uint8_t> BreakCodes(const KeyRow& row);
 std::optional<std::vector<std::uint8_t>> PressCodes(pc::KeyStroke stroke,
                                                     const KeyRow* row = nullptr);
 
+// The same press split where a held key is: `down` when the key goes down (and again for each
+// typematic repeat), `up` when it comes up.
+struct HeldCodes {
+  std::vector<std::uint8_t> down;
+  std::vector<std::uint8_t> up;
+};
+std::optional<HeldCodes> HoldCodes(pc::KeyStroke stroke, const KeyRow* row = nullptr);
+
 // Sends PressCodes to the machine's keyboard controller. A stroke no key gives (a terminal's
 // odd byte) goes into the BIOS buffer directly, as a keyboard could not send it.
 void DeliverPress(pc::Machine& machine, pc::KeyStroke stroke, const KeyRow* row = nullptr);

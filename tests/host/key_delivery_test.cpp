@@ -73,4 +73,23 @@ TEST(KeyDelivery, CodesOfAPressAsAKeyboardSendsThem) {
   EXPECT_FALSE(host::PressCodes({0x1E, 'z'})) << "no key gives it";
 }
 
+// A key held in the window: its make codes (with the Shift it needs) when it goes down, the
+// break codes when it comes up.
+TEST(KeyDelivery, AHeldKeySplitsWhereTheKeyIsDown) {
+  auto shifted = host::HoldCodes({0x1E, 'A'}, host::KeyRowFor(SDL_SCANCODE_A));
+  ASSERT_TRUE(shifted);
+  EXPECT_EQ(shifted->down, (std::vector<std::uint8_t>{0x2A, 0x1E}));
+  EXPECT_EQ(shifted->up, (std::vector<std::uint8_t>{0x9E, 0xAA}));
+  auto arrow = host::HoldCodes({0x4B, 0}, host::KeyRowFor(SDL_SCANCODE_LEFT));
+  ASSERT_TRUE(arrow);
+  EXPECT_EQ(arrow->down, (std::vector<std::uint8_t>{0xE0, 0x4B}));
+  EXPECT_EQ(arrow->up, (std::vector<std::uint8_t>{0xE0, 0xCB}));
+  // Held with typematic repeats: one key in the buffer per make, and nothing held afterwards.
+  pc::Machine m;
+  for (int i = 0; i < 3; ++i) m.keyboardController().send(arrow->down);
+  m.keyboardController().send(arrow->up);
+  m.advance(pc::kPortAccessCost);
+  EXPECT_EQ(TakeKeys(m), (std::vector<pc::KeyStroke>{{0x4B, 0}, {0x4B, 0}, {0x4B, 0}}));
+}
+
 }  // namespace
