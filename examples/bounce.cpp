@@ -1,6 +1,6 @@
 // bounce: a first program for the toolkit. It plays a module, enters Mode X and animates a
-// ball with page flipping; the mouse draws a crosshair, the left button paints, the right one
-// wipes the paint, and any key ends the program.
+// ball with page flipping; the arrow keys steer it while held, the mouse draws a crosshair, the
+// left button paints, the right one wipes the paint, and any other key ends the program.
 //
 //   bounce [host options] [--] [MODULE]     (MODULE defaults to DEMO.CMOD)
 //
@@ -19,6 +19,7 @@
 #include "graphics/screen_state.h"
 #include "graphics/text.h"
 #include "host/main.h"
+#include "keyboard/keyboard.h"
 #include "mouse/mouse.h"
 #include "music/module.h"
 #include "music/player_control.h"
@@ -60,6 +61,7 @@ void CleanUp() {
   if (g_module) FreeModule(g_module);
   RestoreClock();  // does nothing when the clock driver is not installed
   if (g_mouse) MouseDone();
+  RemoveKeyboard();  // does nothing when the handler is not installed
   if (g_graphics) SetTextMode();
 }
 
@@ -91,6 +93,22 @@ void DrawBackground() {
   DrawText(4, kFieldHeight, "left: paint  right: wipe  key: end", kWhite);
 }
 
+// Takes a waiting key: true when it ends the program, false for an arrow, which only steers
+// (an extended key comes as 0 and its scan code).
+bool EndingKey() {
+  if (rt::ReadKey() != 0) return true;
+  const auto code = static_cast<std::uint8_t>(rt::ReadKey());
+  return code != scan::kLeft && code != scan::kRight && code != scan::kUp && code != scan::kDown;
+}
+
+// Held arrows set the ball's direction; the walls still turn it.
+void Steer(int& dx, int& dy) {
+  if (KeyDown(scan::kLeft)) dx = -2;
+  if (KeyDown(scan::kRight)) dx = 2;
+  if (KeyDown(scan::kUp)) dy = -1;
+  if (KeyDown(scan::kDown)) dy = 1;
+}
+
 // Keeps a square of `size` pixels around (x, y) on the screen: nothing is clipped, and a
 // shape past the right edge would reappear on the next row.
 std::uint16_t Inside(std::uint16_t at, std::uint16_t size, std::uint16_t limit) {
@@ -109,11 +127,14 @@ void Body() {
   if (SetModeX(kWidth, kHeight) == 0) rt::Halt(1);
   g_graphics = true;
   DrawBackground();
+  // Held keys come from the keyboard's own interrupt; the BIOS still gets every key after it.
+  InstallKeyboard();
 
   std::uint8_t shown = 0;
   std::uint16_t x = 10, y = 10;
   int dx = 2, dy = 1;
-  while (!rt::KeyPressed()) {
+  for (;;) {
+    if (rt::KeyPressed() && EndingKey()) break;
     if (g_mouse && LeftButton) {
       SetActivePage(kBackgroundPage);
       FillCircle(Inside(MouseX, kBrush, kWidth), Inside(MouseY, kBrush, kFieldHeight), kBrush,
@@ -138,17 +159,19 @@ void Body() {
     SetDisplayStart(0, 0, hidden);
     shown = hidden;
 
+    Steer(dx, dy);
     if (x + dx < 0 || x + dx + kBall > kWidth) dx = -dx;
     if (y + dy < 0 || y + dy + kBall > kFieldHeight) dy = -dy;
     x = static_cast<std::uint16_t>(x + dx);
     y = static_cast<std::uint16_t>(y + dy);
   }
-  if (rt::ReadKey() == 0) rt::ReadKey();  // an extended key comes as 0 and its scan code
 }
 
 const rt::ProgramInfo kProgram{
     .name = "BOUNCE",
-    .summary = "A ball with page flipping, mouse painting and a module playing; a key ends it",
+    .summary =
+        "A ball with page flipping, steered by the arrow keys, mouse painting and a module "
+        "playing; another key ends it",
     .usage = "[MODULE]",
     // Initialisers in dependency order: console first, the mouse library after the graphics.
     .units = {ClockInit, rt::ConsoleInit, GraphicsInit, MouseLibraryInit, MusicInit},

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "pc/bios/bios_key_handler.h"
 #include "pc/bios/bios_timer.h"
 #include "pc/core/device.h"
 #include "pc/core/dma_controller.h"
@@ -30,7 +31,9 @@ Machine::Machine(MachineConfig config) {
   build(pit_, ports_, scheduler_, pic_->line(0));
   build(dma_, ports_, memory_);
   build(biosTimer_, *this, memory_, config.startTicks);
+  build(keyboardController_, ports_, scheduler_, pic_->line(KeyboardController::kLine));
   build(keyboard_, *this);
+  build(keyHandler_, *this, memory_, *keyboardController_, *keyboard_);
   build(
       dos_, *this, memory_, *biosTimer_,
       [this](int handle, std::string_view text) { consoleOutput(handle, text); },

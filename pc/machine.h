@@ -15,6 +15,7 @@
 #include "pc/core/cpu.h"
 #include "pc/core/far_procedures.h"
 #include "pc/core/interrupt_vectors.h"
+#include "pc/core/keyboard_controller.h"
 #include "pc/core/memory.h"
 #include "pc/core/pic.h"
 #include "pc/core/pit.h"
@@ -33,6 +34,7 @@
 
 namespace pc {
 
+class BiosKeyHandler;
 class BiosTimer;
 class Device;
 class DmaController;
@@ -135,6 +137,9 @@ class Machine final : public Cpu {
   Pic& pic() { return *pic_; }
   Pit& pit() { return *pit_; }
   BiosKeyboard& keyboard() { return *keyboard_; }
+  // The keyboard's make and break codes go in here (the BIOS's int 09h handler fills the
+  // key buffer from them).
+  KeyboardController& keyboardController() { return *keyboardController_; }
   BiosTimer& biosTimer() { return *biosTimer_; }
   Dos& dos() { return *dos_; }
   MouseDriver& mouse() { return *mouse_; }
@@ -230,7 +235,9 @@ class Machine final : public Cpu {
   std::unique_ptr<Pit> pit_;
   std::unique_ptr<DmaController> dma_;
   std::unique_ptr<BiosTimer> biosTimer_;
+  std::unique_ptr<KeyboardController> keyboardController_;
   std::unique_ptr<BiosKeyboard> keyboard_;
+  std::unique_ptr<BiosKeyHandler> keyHandler_;
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<Vga> vga_;
   std::unique_ptr<VideoBios> videoBios_;

@@ -26,7 +26,7 @@ function modifiersOf(e) {
 }
 
 // Input kinds as the front end takes them (host/frontends/web_front_end.cpp).
-const INPUT = { key: 1, moveTo: 2, moveBy: 3, press: 4, release: 5, pageButton: 6 };
+const INPUT = { key: 1, moveTo: 2, moveBy: 3, press: 4, release: 5, pageButton: 6, keyUp: 7 };
 
 const $ = (id) => document.getElementById(id);
 
@@ -248,6 +248,7 @@ const toolkit = {
   mouseAbsolute: false, // the browser refused pointer lock: the arrow follows the pointer
   hostButtons: 0,       // buttons whose press took the mouse: their releases are the page's
   mickeys: [0, 0],
+  heldKeys: new Set(),  // rows of the keys held down in the running program
   files: new Map(),     // files offered for download, by name
   factories: {},
 
@@ -297,6 +298,7 @@ const toolkit = {
     let finish;
     run.done = new Promise((resolve) => (finish = resolve));
     this.running = run;
+    this.heldKeys.clear();
     this.inputs = [];
     this.mouseWanted = false;
     this.screen.framesShown = 0;
@@ -421,7 +423,19 @@ function wireInput() {
     const row = KEY_ROWS[e.code];
     if (row === undefined) return;
     e.preventDefault();
+    toolkit.heldKeys.add(row);
     toolkit.input(INPUT.key, row, modifiersOf(e));
+  });
+  // A key comes up where it went down; one released in another window comes up on leaving.
+  document.addEventListener("keyup", (e) => {
+    const row = KEY_ROWS[e.code];
+    if (row === undefined || !toolkit.heldKeys.delete(row)) return;
+    e.preventDefault();
+    toolkit.input(INPUT.keyUp, row);
+  });
+  window.addEventListener("blur", () => {
+    for (const row of toolkit.heldKeys) toolkit.input(INPUT.keyUp, row);
+    toolkit.heldKeys.clear();
   });
   document.addEventListener("click", startSound);
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "host/input/key_delivery.h"
 #include "host/input/terminal_keys.h"
 
 namespace host {
@@ -64,7 +65,9 @@ void TerminalFrontEnd::poll(pc::Machine& machine) {
   ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
   if (n <= 0) return;
   TerminalKeys typed = DecodeTerminalInput({buffer.data(), static_cast<std::size_t>(n)});
-  for (const pc::KeyStroke& k : typed.keys) machine.keyboard().push(k);
+  // A terminal sends characters, not keys going down and up: each is a press and release at
+  // once, and no key is ever held.
+  for (const pc::KeyStroke& k : typed.keys) DeliverPress(machine, k);
   if (typed.stop) throw pc::MachineStop{kUserStopStatus};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/frontends/headless.h"
+#include "host/input/key_delivery.h"
 #include "host/input/key_table.h"
 #include "host/run/run.h"
 
@@ -36,7 +37,7 @@ EM_JS(int, page_next_input, (int* out), {
 
 namespace {
 
-enum InputKind { kNone, kKey, kMoveTo, kMoveBy, kPress, kRelease, kPageButton };
+enum InputKind { kNone, kKey, kMoveTo, kMoveBy, kPress, kRelease, kPageButton, kKeyUp };
 
 // Sound the page keeps queued ahead of what it plays: enough to ride out a slow frame, small
 // enough that a key's effect is heard at once.
@@ -105,8 +106,20 @@ void WebFrontEnd::takeInput(pc::Nanos now) {
   while (page_next_input(e)) {
     switch (e[0]) {
       case kKey:
-        if (auto key = BiosKeyForRow(e[1], static_cast<Uint16>(e[2])))
-          machine_.keyboard().push(*key);
+        // Down now, up at the page's keyup: a key held in the page is held in the machine;
+        // the browser's key repeat sends the make codes again.
+        if (auto key = BiosKeyForRow(e[1], static_cast<Uint16>(e[2]))) {
+          if (auto codes = HoldCodes(*key, &kKeyTable[static_cast<std::size_t>(e[1])])) {
+            machine_.keyboardController().send(codes->down);
+            held_[e[1]] = std::move(codes->up);
+          }
+        }
+        break;
+      case kKeyUp:
+        if (auto it = held_.find(e[1]); it != held_.end()) {
+          machine_.keyboardController().send(it->second);
+          held_.erase(it);
+        }
         break;
       case kMoveTo:
         machine_.mouseInput({pc::MouseInput::Kind::MoveTo, e[1], e[2], 0});

@@ -4,6 +4,7 @@
 // sound the page has queued (the wall clock while the page's sound is not running), by the
 // pacer's one rule; the run yields to the browser while it waits, stands still while the tab is
 // hidden, and runs as fast as it can with --fast.
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -56,6 +57,8 @@ class WebFrontEnd final : public FrontEnd, public pc::AudioSink {
   // Sound not yet handed to the page: it goes in blocks of a few ms, and always before the run
   // yields, so the page never waits for sound that the run holds.
   std::vector<float> pendingSound_;
+  // Keys held down in the machine, by the page's row: the codes that let each go.
+  std::map<int, std::vector<std::uint8_t>> held_;
   // Last, so that they go first: nothing calls in once the parts above are gone.
   pc::Registration audioSink_;
   pc::Registration frameSink_;

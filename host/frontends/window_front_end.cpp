@@ -16,6 +16,7 @@
 
 #include "host/frontends/picture_scaler.h"
 #include "host/frontends/sdl_on_demand.h"
+#include "host/input/key_delivery.h"
 #include "host/input/key_table.h"
 
 namespace host {
@@ -335,7 +336,7 @@ void WindowFrontEnd::deliver() {
   while (!pending_.empty()) {
     const MachineInput& next = pending_.front();
     if (next.key) {
-      machine_.keyboard().push(*next.key);
+      machine_.keyboardController().send(*next.key);
     } else {
       if (IsButton(next.mouse)) {
         if (buttonHandedAt_ == machine_.now()) {
@@ -412,7 +413,21 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
     }
     return;
   }
-  if (auto stroke = BiosKeyFor(code, mod)) toMachine(*stroke);
+  // Down now, up with the key's release: held in the window, held in the machine. The host's
+  // key repeat sends the make codes again, as a keyboard's typematic does.
+  const KeyRow* row = KeyRowFor(code);
+  if (!row) return;
+  auto stroke = BiosKeyFor(*row, mod);
+  if (!stroke) return;
+  auto codes = HoldCodes(*stroke, row);
+  if (!codes) return;
+  toMachine(std::move(codes->down));
+  held_[code] = std::move(codes->up);
+}
+
+void WindowFrontEnd::releaseHeldKeys() {
+  for (auto& [code, up] : held_) toMachine(std::move(up));
+  held_.clear();
 }
 
 void WindowFrontEnd::handle(const SDL_Event& e) {
@@ -423,7 +438,10 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw pc::MachineStop{kUserStopStatus};
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
       // The release of a held key may go to another window.
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) fastForwardHeld_ = false;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        fastForwardHeld_ = false;
+        releaseHeldKeys();
+      }
       if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
         minimised_ = false;
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -437,6 +455,10 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       break;
     case SDL_KEYUP:
       if (e.key.keysym.scancode == kFastForwardKey) fastForwardHeld_ = false;
+      if (auto it = held_.find(e.key.keysym.scancode); it != held_.end()) {
+        toMachine(std::move(it->second));
+        held_.erase(it);
+      }
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {

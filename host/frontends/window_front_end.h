@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,8 +68,10 @@ class WindowFrontEnd {
   bool create(std::string& error);
   void handle(const SDL_Event& event);
   void handleKey(const SDL_KeyboardEvent& key);
+  // Lets go of every key held in the machine (the window lost the keyboard).
+  void releaseHeldKeys();
   // Input for the machine goes through a queue of its own: see deliver().
-  void toMachine(const pc::KeyStroke& key) { pending_.push_back({key, {}}); }
+  void toMachine(std::vector<std::uint8_t> codes) { pending_.push_back({std::move(codes), {}}); }
   void toMachine(const pc::MouseInput& mouse) { pending_.push_back({std::nullopt, mouse}); }
   // Hands the queued input to the machine in order, a button's press or release at most once
   // per virtual moment: a program that polls the buttons sees a click only if it runs between
@@ -109,10 +112,12 @@ class WindowFrontEnd {
   double mickeyX_ = 0, mickeyY_ = 0;  // host motion not yet sent as whole mickeys
   unsigned hostButtons_ = 0;          // buttons whose press took the mouse: releases kept too
   struct MachineInput {
-    std::optional<pc::KeyStroke> key;  // a key, or else the mouse
+    std::optional<std::vector<std::uint8_t>> key;  // a key's codes, or else the mouse
     pc::MouseInput mouse;
   };
   std::deque<MachineInput> pending_;
+  // Keys held down in the machine: the codes that let each go.
+  std::map<SDL_Scancode, std::vector<std::uint8_t>> held_;
   std::optional<pc::Nanos> buttonHandedAt_;  // the virtual time of the last button handed on
 };
 

@@ -46,6 +46,18 @@ ScriptEvent KeyEvent(pc::Nanos t, std::string_view name, const std::string& wher
   return e;
 }
 
+ScriptEvent HeldKeyEvent(pc::Nanos t, KeyAction action, std::string_view name,
+                         const std::string& where) {
+  const KeyRow* row = KeyRowByName(name);
+  if (!row) throw ScriptError(fmt::format("{}: unknown key '{}'", where, name));
+  ScriptEvent e;
+  e.time = t;
+  e.action = action;
+  e.row = row;
+  e.key = {row->scan, 0};
+  return e;
+}
+
 int ButtonByName(std::string_view name, const std::string& where) {
   if (name == "left") return pc::MouseInput::kLeft;
   if (name == "right") return pc::MouseInput::kRight;
@@ -78,6 +90,11 @@ void ParseLine(std::string_view line, const std::string& where, std::vector<Scri
   if (verb == "key") {
     if (words.size() != 3) throw ScriptError(fmt::format("{}: 'key' takes one key name", where));
     out.push_back(KeyEvent(t, words[2], where));
+  } else if (verb == "down" || verb == "up") {
+    if (words.size() != 3)
+      throw ScriptError(fmt::format("{}: '{}' takes one key name", where, verb));
+    out.push_back(
+        HeldKeyEvent(t, verb == "down" ? KeyAction::kDown : KeyAction::kUp, words[2], where));
   } else if (verb == "type") {
     auto start = line.find("type") + 4;
     std::string_view text = line.substr(start);
@@ -143,7 +160,19 @@ std::vector<ScriptEvent> ParseKeyList(std::string_view list) {
     if (comma == std::string_view::npos) comma = list.size();
     std::string_view name = list.substr(keyStart, comma - keyStart);
     if (name.empty()) throw ScriptError(fmt::format("{}: no key after the time", where));
-    events.push_back(KeyEvent(*t, name, where));
+    // KEY/SECONDS: held that long. A '/' of its own (or first) is the key.
+    auto slash = name.rfind('/');
+    if (slash != std::string_view::npos && slash > 0) {
+      std::string_view held = name.substr(slash + 1);
+      std::optional<pc::Nanos> length = ParseVirtualSeconds(held);
+      if (!length)
+        throw ScriptError(fmt::format("{}: held for {}", where, NotVirtualSeconds(held)));
+      std::string_view key = name.substr(0, slash);
+      events.push_back(HeldKeyEvent(*t, KeyAction::kDown, key, where));
+      events.push_back(HeldKeyEvent(*t + *length, KeyAction::kUp, key, where));
+    } else {
+      events.push_back(KeyEvent(*t, name, where));
+    }
     i = comma + 1;
     if (comma + 1 == list.size()) throw ScriptError(fmt::format("{}: trailing comma", where));
   }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/input/key_table.h"
 #include "pc/bios/bios_keyboard.h"
 
 namespace host {
@@ -14,5 +15,7 @@ namespace host {
 std::optional<pc::KeyStroke> KeyByName(std::string_view name);
 // One printable ASCII character as typed on a US keyboard.
 std::optional<pc::KeyStroke> KeyForChar(char c);
+// The key itself that a name or character names (a held key: `A` is the A key, without Shift).
+const KeyRow* KeyRowByName(std::string_view name);
 
 }  // namespace host

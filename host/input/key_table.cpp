@@ -41,11 +41,17 @@ std::optional<pc::KeyStroke> BiosKeyFor(const KeyRow& row, Uint16 modifiers) {
   return std::nullopt;
 }
 
-std::optional<pc::KeyStroke> BiosKeyFor(SDL_Scancode key, Uint16 modifiers) {
+const KeyRow* KeyRowFor(SDL_Scancode key) {
   for (const KeyRow& row : kKeyTable) {
-    if (row.sdl == key) return BiosKeyFor(row, modifiers);
+    if (row.sdl == key) return &row;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<pc::KeyStroke> BiosKeyFor(SDL_Scancode key, Uint16 modifiers) {
+  const KeyRow* row = KeyRowFor(key);
+  if (!row) return std::nullopt;
+  return BiosKeyFor(*row, modifiers);
 }
 
 std::optional<pc::KeyStroke> BiosKeyForRow(int row, Uint16 modifiers) {

@@ -47,6 +47,8 @@ inline constexpr auto kKeyTable = std::to_array<KeyRow>({
 // the PC keyboard.
 std::optional<pc::KeyStroke> BiosKeyFor(const KeyRow& row, Uint16 modifiers);
 std::optional<pc::KeyStroke> BiosKeyFor(SDL_Scancode key, Uint16 modifiers);
+// The window's key's row; null for a key outside the table.
+const KeyRow* KeyRowFor(SDL_Scancode key);
 // The page's keys: a row of the table by its index, nothing for one outside it.
 std::optional<pc::KeyStroke> BiosKeyForRow(int row, Uint16 modifiers);
 

@@ -1,5 +1,7 @@
 #include "host/input/script_player.h"
 
+#include "host/input/key_delivery.h"
+
 namespace host {
 
 ScriptPlayer::ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events)
@@ -20,10 +22,14 @@ void ScriptPlayer::scheduleNext() {
 }
 
 void ScriptPlayer::play(const ScriptEvent& e) {
-  if (e.isKey) {
-    machine_.keyboard().push(e.key);
-  } else {
+  if (!e.isKey) {
     machine_.mouseInput(e.mouse);
+  } else if (e.action == KeyAction::kDown) {
+    machine_.keyboardController().send(MakeCodes(*e.row));
+  } else if (e.action == KeyAction::kUp) {
+    machine_.keyboardController().send(BreakCodes(*e.row));
+  } else {
+    DeliverPress(machine_, e.key);
   }
 }
 

@@ -91,7 +91,8 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   std::vector<std::string> screenshots, stateDumps;
   std::string portTrace;
   app.add_flag("--headless", out.headless, "Run without a window");
-  app.add_option("--keys", keys, "Keys at virtual times: T:KEY,T:KEY,... (T in seconds)")
+  app.add_option("--keys", keys,
+                 "Keys at virtual times: T:KEY,T:KEY,... (T in seconds); T:KEY/SECONDS holds one")
       ->type_name("LIST");
   app.add_option("--script", script,
                  "Input script file: one key or mouse event, or check, per line")

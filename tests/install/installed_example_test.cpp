@@ -120,6 +120,26 @@ TEST_F(InstalledExample, PaintsAndWipesWithTheMouseAndFlipsWholeFrames) {
   EXPECT_TRUE(Shows(end, 200, 40, kWhite));
 }
 
+// The arrows steer the ball while they are held, and do not end the program.
+TEST_F(InstalledExample, HeldArrowsSteerTheBall) {
+  auto ballAt = [&](const char* keys, const char* name) {
+    testsupport::RunResult r = Run({"--sound", "none", "--no-mouse", "--keys", keys, "--screenshot",
+                                    std::string("1.2:") + File(name)});
+    EXPECT_EQ(r.status, 0) << keys << "\n" << r.err;
+    PngImage image = ReadPng(File(name));
+    EXPECT_EQ(image.width, 320) << keys;
+    return PixelsOf(image, kLightRed);
+  };
+  Area free = ballAt("2:esc", "free.png");
+  Area left = ballAt("0.3:left/1.5,2:esc", "left.png");
+  Area down = ballAt("0.2:down/0.2,0.4:up/1.5,2:esc", "up.png");
+  EXPECT_GT(free.count, 150);
+  EXPECT_EQ(left.count, free.count) << "the whole ball";
+  EXPECT_LT(left.left, free.left - 20) << "held Left turned it back";
+  EXPECT_EQ(down.count, free.count);
+  EXPECT_LT(down.top, free.top - 20) << "held Up turned it upwards";
+}
+
 TEST_F(InstalledExample, PlaysTheDemoModuleOnEitherCard) {
   struct Case {
     const char* sound;

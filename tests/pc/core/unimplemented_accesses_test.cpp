@@ -29,8 +29,8 @@ TEST(UnimplementedAccesses, EachIsRecordedUnderItsKindAndKeptOnce) {
     std::string text;
   } cases[] = {
       {"unclaimed port read", [](pc::Machine& m) { m.in(0x201); }, Kind::kPort, "port 0x201 read"},
-      {"unclaimed port write", [](pc::Machine& m) { m.out(0x61, 0); }, Kind::kPort,
-       "port 0x061 write"},
+      {"unclaimed port write", [](pc::Machine& m) { m.out(0x378, 0); }, Kind::kPort,
+       "port 0x378 write"},
       {"DSP command", [](pc::Machine& m) { m.out(0x22C, 0xE3); }, Kind::kDspCommand,
        "DSP command 0xE3"},
       {"wavetable register write",
