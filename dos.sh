@@ -42,6 +42,13 @@ esac
 args=("$@")
 if [ "$program" = TUNEPLAY ] && ((${#args[@]} == 0)); then args=(DEMO.CMO); fi
 
+# DOSBox shows its window on an X display; without one it ends at once with nothing said.
+if [ -z "${DISPLAY:-}" ]; then
+  echo "dos.sh: no display for DOSBox's window (DISPLAY is not set); the DOS programs run" \
+    "headless in the test suite: ctest --preset default -L dos" >&2
+  exit 2
+fi
+
 "$tree/scripts/setup.sh" --dos
 "$tree/scripts/build.sh" dos
 
