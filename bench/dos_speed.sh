@@ -20,9 +20,10 @@ command -v dosbox >/dev/null || { echo "dos_speed: dosbox is missing (scripts/se
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# The measuring programs, from their assembly sources.
+# The measuring programs, from their assembly sources (CPUMETER shares the DOS tests' code
+# for running a program).
 for prog in cpumeter idle halfrate; do
-  as --32 "bench/dos/$prog.s" -o "$work/$prog.o"
+  as --32 -I tests/dos "bench/dos/$prog.s" -o "$work/$prog.o"
   ld -m elf_i386 -Ttext=0x100 --oformat binary -o "$work/${prog^^}.COM" "$work/$prog.o"
 done
 cp "$dos/DEMO.CMO" "$work/DEMO.CMO"

@@ -16,43 +16,8 @@
         .globl _start
 _start:
         mov     $stack_top, %sp
-        mov     $0x1000, %bx            # keep 64 KiB, give the rest to the program
-        mov     $0x4A, %ah
-        int     $0x21
-
-        # The command tail: the program's file name, then its own tail.
-        mov     $0x81, %si
-        mov     $progname, %di
-1:      lodsb
-        cmp     $' ', %al
-        je      1b
-2:      cmp     $0x0D, %al
-        je      3f
-        cmp     $' ', %al
-        je      3f
-        stosb
-        lodsb
-        jmp     2b
-3:      movb    $0, (%di)
-        dec     %si
-        mov     $childtail+1, %di
-        xor     %cx, %cx
-4:      lodsb
-        cmp     $0x0D, %al
-        je      5f
-        stosb
-        inc     %cx
-        jmp     4b
-5:      movb    $0x0D, (%di)
-        mov     %cl, childtail
-
-        mov     $0x3516, %ax            # the BIOS keyboard vector, then ours
-        int     $0x21
-        mov     %bx, old16
-        mov     %es, old16+2
-        mov     $0x2516, %ax
-        mov     $hook, %dx
-        int     $0x21
+        call    child_command
+        call    hook_keyboard
 
         # Channel 2 free-running: gate on, speaker off, mode 2, count 65536.
         in      $0x61, %al
@@ -66,23 +31,7 @@ _start:
         out     %al, $0x42
         out     %al, $0x42
 
-        mov     %cs, %ax
-        mov     %ax, param+4
-        mov     %ax, param+8
-        mov     %ax, param+12
-        mov     %ax, %es
-        mov     $param, %bx
-        mov     $progname, %dx
-        mov     %sp, saved_sp
-        mov     $0x4B00, %ax
-        int     $0x21
-        cli
-        mov     %cs, %bx
-        mov     %bx, %ss
-        mov     %cs:saved_sp, %sp
-        sti
-        mov     %bx, %ds
-        mov     %bx, %es
+        call    run_child
         jc      fail
 
         call    ticks
@@ -91,18 +40,11 @@ _start:
         mov     %ax, run_ticks
         mov     %dx, run_ticks+2
 
-        push    %ds
-        lds     old16, %dx
-        mov     $0x2516, %ax
-        int     $0x21
-        pop     %ds
+        call    unhook_keyboard
         mov     saved61, %al
         out     %al, $0x61
 
-        mov     $0x4D, %ah              # the program's exit status
-        int     $0x21
-        xor     %ah, %ah
-        mov     %ax, status
+        call    child_status
 
         mov     $msg_turns, %dx
         call    print
@@ -132,12 +74,7 @@ _start:
 
 fail:   mov     saved61, %al
         out     %al, $0x61
-        mov     $0x3516, %ax
-        push    %ds
-        lds     %cs:old16, %dx
-        mov     $0x2516, %ax
-        int     $0x21
-        pop     %ds
+        call    unhook_keyboard
         mov     $msg_fail, %dx
         call    print
         mov     $0x4CFF, %ax
@@ -166,27 +103,6 @@ pit:    pushf
         popf
         ret
 
-# Writes the zero-terminated text at DS:DX to standard output.
-print:  push    %ax
-        push    %bx
-        push    %cx
-        push    %si
-        mov     %dx, %si
-        xor     %cx, %cx
-1:      cmpb    $0, (%si)
-        je      2f
-        inc     %si
-        inc     %cx
-        jmp     1b
-2:      mov     $1, %bx
-        mov     $0x40, %ah
-        int     $0x21
-        pop     %si
-        pop     %cx
-        pop     %bx
-        pop     %ax
-        ret
-
 # Writes DX:AX in decimal.
 print_number:
         mov     $numbuf_end, %di
@@ -209,30 +125,6 @@ print_number:
         mov     %di, %dx
         call    print
         ret
-
-hook:   cmp     $0x00, %ah
-        je      wait
-        cmp     $0x10, %ah
-        je      wait
-        cmp     $0x01, %ah
-        je      poll
-        cmp     $0x11, %ah
-        je      poll
-        ljmp    *%cs:old16
-
-poll:   call    turn
-        ljmp    *%cs:old16
-
-# A read: turns until a key waits, then the BIOS's own read.
-wait:   push    %ax
-1:      mov     $0x01, %ah
-        pushf
-        lcall   *%cs:old16
-        jnz     2f
-        call    turn
-        jmp     1b
-2:      pop     %ax
-        ljmp    *%cs:old16
 
 turn:   sti
         push    %ax
@@ -272,14 +164,28 @@ turn:   sti
         pop     %ax
         ret
 
-        # data
+# Next to `wait`, so that the jumps to it stay short.
+hook:   cmp     $0x00, %ah
+        je      wait
+        cmp     $0x10, %ah
+        je      wait
+        cmp     $0x01, %ah
+        je      poll
+        cmp     $0x11, %ah
+        je      poll
+        ljmp    *%cs:old16
+
+poll:   call    turn
+        ljmp    *%cs:old16
+
+        .include "dos_child.inc"
+
 msg_turns:  .asciz "turns "
 msg_ticks:  .asciz " ticks "
 msg_pit:    .asciz " pit "
 msg_status: .asciz " status "
 msg_end:    .asciz "\r\n"
 msg_fail:   .asciz "cpumeter: the program could not be started\r\n"
-old16:      .word 0, 0
 count:      .word 0
 turns:      .word 0, 0
 start_ticks: .word 0, 0
@@ -288,17 +194,6 @@ pit_last:   .word 0
 pit_sum:    .word 0, 0
 pit_turns:  .word 0, 0
 saved61:    .byte 0
-status:     .word 0
-saved_sp:   .word 0
-param:      .word 0                     # the environment: ours
-            .word childtail, 0
-            .word fcb, 0
-            .word fcb, 0
-fcb:        .byte 0
-            .fill 15, 1, 0
-childtail:  .byte 0
-            .fill 127, 1, 0
-progname:   .fill 128, 1, 0
 numbuf:     .fill 12, 1, 0
 numbuf_end: .byte 0
             .fill 512, 1, 0

@@ -12,73 +12,15 @@
         .globl _start
 _start:
         mov     $stack_top, %sp
-        mov     $0x1000, %bx            # keep 64 KiB, give the rest to the program
-        mov     $0x4A, %ah
-        int     $0x21
-
-        mov     $0x81, %si              # the program's name, then its own command tail
-        mov     $progname, %di
-1:      lodsb
-        cmp     $' ', %al
-        je      1b
-2:      cmp     $0x0D, %al
-        je      3f
-        cmp     $' ', %al
-        je      3f
-        stosb
-        lodsb
-        jmp     2b
-3:      movb    $0, (%di)
-        dec     %si
-        mov     $childtail+1, %di
-        xor     %cx, %cx
-4:      lodsb
-        cmp     $0x0D, %al
-        je      5f
-        stosb
-        inc     %cx
-        jmp     4b
-5:      movb    $0x0D, (%di)
-        mov     %cl, childtail
-
-        mov     $0x3516, %ax
-        int     $0x21
-        mov     %bx, old16
-        mov     %es, old16+2
-        mov     $0x2516, %ax
-        mov     $hook, %dx
-        int     $0x21
-
-        mov     %cs, %ax
-        mov     %ax, param+4
-        mov     %ax, param+8
-        mov     %ax, param+12
-        mov     %ax, %es
-        mov     $param, %bx
-        mov     $progname, %dx
-        mov     %sp, saved_sp
-        mov     $0x4B00, %ax
-        int     $0x21
-        cli
-        mov     %cs, %bx
-        mov     %bx, %ss
-        mov     %cs:saved_sp, %sp
-        sti
-        mov     %bx, %ds
-        mov     %bx, %es
+        call    child_command
+        call    hook_keyboard
+        call    run_child
         pushf
-        push    %ds
-        lds     old16, %dx
-        mov     $0x2516, %ax
-        int     $0x21
-        pop     %ds
+        call    unhook_keyboard
         popf
         jc      fail
 
-        mov     $0x4D, %ah
-        int     $0x21
-        xor     %ah, %ah
-        mov     %ax, status
+        call    child_status
         mov     $msg_turns, %dx
         call    print
         mov     turns, %ax
@@ -97,26 +39,6 @@ fail:   mov     $msg_fail, %dx
         mov     $0x4CFF, %ax
         int     $0x21
 
-print:  push    %ax
-        push    %bx
-        push    %cx
-        push    %si
-        mov     %dx, %si
-        xor     %cx, %cx
-1:      cmpb    $0, (%si)
-        je      2f
-        inc     %si
-        inc     %cx
-        jmp     1b
-2:      mov     $1, %bx
-        mov     $0x40, %ah
-        int     $0x21
-        pop     %si
-        pop     %cx
-        pop     %bx
-        pop     %ax
-        ret
-
 # Writes AX in decimal.
 print_number:
         mov     $numbuf_end, %di
@@ -133,29 +55,12 @@ print_number:
         call    print
         ret
 
-hook:   cmp     $0x00, %ah
-        je      wait
-        cmp     $0x10, %ah
-        je      wait
-        ljmp    *%cs:old16
-
-# A read: checks until a key waits, then the BIOS's own read.
-wait:   push    %ax
-1:      mov     $0x01, %ah
-        pushf
-        lcall   *%cs:old16
-        jnz     2f
-        call    check
-        jmp     1b
-2:      pop     %ax
-        ljmp    *%cs:old16
-
 # Two spins a turn. The first counts in memory and checks every register; the second counts
 # in CX with LOOP, which leaves the flags alone, and checks the flags as well (arithmetic
 # flags and DF all set on odd turns, all clear on even ones) and ECX's high half. Each spin
 # ends with a snapshot; the snapshot is compared with interrupts disabled, so that an
 # interrupt cannot change the comparison's own flags.
-check:  pushal
+turn:   pushal
         push    %ds
         push    %es
         movl    $0x33333333, %cs:expect+8
@@ -251,11 +156,19 @@ compare:
         orw     $512, changed
 1:      ret
 
+# Next to `wait`, so that the jumps to it stay short.
+hook:   cmp     $0x00, %ah
+        je      wait
+        cmp     $0x10, %ah
+        je      wait
+        ljmp    *%cs:old16
+
+        .include "dos_child.inc"
+
 msg_turns:   .asciz "turns "
 msg_changed: .asciz " changed "
 msg_end:     .asciz "\r\n"
 msg_fail:    .asciz "regcheck: the program could not be started\r\n"
-old16:       .word 0, 0
 count:       .word 0
 flagmask:    .word 0
 expect:      .long 0x11111111, 0x22222222, 0x33333333, 0x44444444
@@ -264,17 +177,6 @@ expect:      .long 0x11111111, 0x22222222, 0x33333333, 0x44444444
 seen:        .fill 34, 1, 0
 turns:       .word 0
 changed:     .word 0
-status:      .word 0
-saved_sp:    .word 0
-param:       .word 0
-             .word childtail, 0
-             .word fcb, 0
-             .word fcb, 0
-fcb:         .byte 0
-             .fill 15, 1, 0
-childtail:   .byte 0
-             .fill 127, 1, 0
-progname:    .fill 128, 1, 0
 numbuf:      .fill 8, 1, 0
 numbuf_end:  .byte 0
              .fill 512, 1, 0
