@@ -24,8 +24,12 @@
 # takes any indirect call (and, with exceptions, any call that may throw) to be one: that is
 # most of the code and doubles its size. These never are: option parsing and formatting, the
 # streams and locales, the containers, the module packer, the converter, the
-# devices' construction, file reading and writing, and what runs before or after a run (their
-# callbacks never run the machine).
+# devices' construction and destruction, file reading and writing, what runs before or after a
+# run (the run's set-up, outputs and report, the machine's counts), the state dump and the
+# script checks (events, never across a yield), the sound (the cards' rendering, the mixer, its
+# rate converter and the page's sound queue), the scan-out, event scheduling and the exception
+# runtime (their callbacks never run the machine; the yield is only in the front end's turn in
+# the machine's host hook).
 set(MODEX_WEB_ASYNCIFY_REMOVE
     "CLI::*"
     "fmt::*"
@@ -83,6 +87,54 @@ set(MODEX_WEB_ASYNCIFY_REMOVE
     "host::WebFrontEnd::WebFrontEnd(*)"
     "host::Screenshots::Screenshots(*)"
     "host::AudioRecorder::*"
+    "host::Run::Run(*)"
+    "host::Run::prepare*"
+    "host::Run::completeOutputs*"
+    "host::Run::reportEnd*"
+    "host::Run::sayUnimplementedCounts*"
+    "host::MachineCounts*"
+    "host::WriteStateDump*"
+    "host::(anonymous namespace)::Describe*"
+    "host::StateDumps::StateDumps(*)"
+    "host::ScriptChecks::ScriptChecks(*)"
+    "std::__2::__function::__func<host::ScriptChecks::*>*"
+    "host::HotkeyCaptures::HotkeyCaptures(*)"
+    "host::Y4mWriter::*"
+    "host::CaptureName*"
+    "host::PageEntry*"
+    "host::FolderBesideProgram*"
+    "host::(anonymous namespace)::HostFileOutside*"
+    "pc::KeyboardController::KeyboardController(*)"
+    "pc::Dos::resolve*"
+    "pc::(anonymous namespace)::FindEntry*"
+    "__wasm_call_ctors"
+    "pc::AudioMixer::*"
+    "pc::RateConverter::*"
+    "pc::MixWorker::*"
+    "pc::GusCard::render*"
+    "pc::SbDsp::render*"
+    "pc::VgaScanout::*"
+    "host::WebFrontEnd::writeAudio*"
+    "host::WebFrontEnd::flushSound*"
+    "pffft_*"
+    "vpoly*"
+    "rate_*"
+    "dft_*"
+    "soxr_*"
+    "pc::*::~*"
+    "host::*::~*"
+    "__cxxabiv1::*"
+    "host::Describe*"
+    "host::ShellWord*"
+    "host::OpenSoundFile*"
+    "host::OpenFrontEnd*"
+    "host::(anonymous namespace)::HostOptionAmong*"
+    "host::(anonymous namespace)::CodesFor*"
+    "host::FrameSinks::add*"
+    "pc::Pic::Pic(*)"
+    "pc::Pit::Pit(*)"
+    "pc::PortBus::claim*"
+    "pc::EventQueue::schedule*"
     "hostfiles::*"
     "host::HelpExamples*"
     "host::ReportRunEnd*"

@@ -17,6 +17,13 @@ namespace host {
 
 namespace {
 
+// The page offers its runs' PNG and WAV files for download, never a folder.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kStateDumpInPage = " (not in the page)";
+#else
+constexpr const char* kStateDumpInPage = "";
+#endif
+
 // The help's one usage line, in place of the option parser's own.
 class UsageFormatter : public CLI::Formatter {
  public:
@@ -120,11 +127,13 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--dump-state", stateDumps,
-                 "Write the machine's state at TIME (seconds of virtual time) into FOLDER: "
-                 "state.txt with every VGA, timer, interrupt, DMA and sound card register, "
-                 "the palette, the planes and the pages as PNGs; exit:FOLDER at the end of the "
-                 "run; repeatable")
+  app.add_option(
+         "--dump-state", stateDumps,
+         std::string("Write the machine's state at TIME (seconds of virtual time) into FOLDER: "
+                     "state.txt with every VGA, timer, interrupt, DMA and sound card register, "
+                     "the palette, the planes and the pages as PNGs; exit:FOLDER at the end of the "
+                     "run; repeatable") +
+             kStateDumpInPage)
       ->type_name("TIME:FOLDER")
       ->expected(1)
       ->allow_extra_args(false)

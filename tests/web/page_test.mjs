@@ -201,6 +201,22 @@ function samples(bytes) {
 const kMaxDifferingSamples = 480;
 const kMaxSampleDifference = 1;
 
+test("options the page cannot offer are refused with one line, and --help says so", async () => {
+  const cases = [
+    { args: ["--dump-state", "1:STATE"], status: 2,
+      line: "SCROLL640: --dump-state: the page writes no state dumps" },
+    { args: ["--fast", "--record-audio", "web.flac"], status: 2,
+      line: "SCROLL640: --record-audio: cannot write 'web.flac': this build records WAV only" },
+  ];
+  for (const c of cases) {
+    const r = await runInPage("scroll640", c.args);
+    assert.equal(r.status, c.status, `${c.args.join(" ")}: ${r.output}`);
+    assert.ok(r.output.split("\n").includes(c.line), `${c.args.join(" ")}: ${r.output}`);
+  }
+  const help = await runInPage("scroll640", ["--help"]);
+  assert.match(help.output, /--dump-state[^]*\(not in the page\)/);
+});
+
 test("tuneplay: the first 10 s of the demo give the native build's samples", async () => {
   native("tuneplay", ["--headless", "--dir", assets, "--max-time", "10", "--record-audio", "native.wav", "demo.cmod"], 124);
   const r = await runInPage("tuneplay", ["--fast", "--max-time", "10", "--record-audio", "web.wav", "DEMO.CMOD"], ["web.wav"]);
