@@ -455,8 +455,8 @@ def main():
                 raise RunError(f"screenshot {path}: want a .png name")
         drive = os.path.join(work, "c")
         os.makedirs(drive)
-        for spec in opts.file:
-            path, _, name = spec.partition("=")
+        for entry in opts.file:
+            path, _, name = entry.partition("=")
             if not os.path.isfile(path):
                 raise RunError(f"{path}: no such file")
             shutil.copyfile(path, os.path.join(drive, (name or os.path.basename(path)).upper()))

@@ -27,7 +27,7 @@ struct Rgb {
   std::uint8_t r, g, b;
 };
 
-struct PngSpec {
+struct PngPicture {
   int width = 0, height = 0;
   int colourType = PNG_COLOR_TYPE_PALETTE;
   int bitDepth = 8;
@@ -37,44 +37,44 @@ struct PngSpec {
   Bytes pixels;                     // indices, or samples of the colour type
 };
 
-PngSpec Indexed(int width, int height, std::vector<Rgb> palette, Bytes pixels = {}) {
-  PngSpec spec;
-  spec.width = width, spec.height = height;
-  spec.palette = std::move(palette);
-  spec.pixels = std::move(pixels);
-  return spec;
+PngPicture Indexed(int width, int height, std::vector<Rgb> palette, Bytes pixels = {}) {
+  PngPicture picture;
+  picture.width = width, picture.height = height;
+  picture.palette = std::move(palette);
+  picture.pixels = std::move(pixels);
+  return picture;
 }
-PngSpec Plain(int width, int height, int colourType, Bytes samples = {}) {
-  PngSpec spec;
-  spec.width = width, spec.height = height;
-  spec.colourType = colourType;
-  spec.pixels = std::move(samples);
-  return spec;
+PngPicture Plain(int width, int height, int colourType, Bytes samples = {}) {
+  PngPicture picture;
+  picture.width = width, picture.height = height;
+  picture.colourType = colourType;
+  picture.pixels = std::move(samples);
+  return picture;
 }
 
 // Written with libpng, independently of the reader under test.
-void WritePng(const std::string& path, const PngSpec& spec) {
+void WritePng(const std::string& path, const PngPicture& picture) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr) << path;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width),
-               static_cast<png_uint_32>(spec.height), spec.bitDepth, spec.colourType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), picture.bitDepth, picture.colourType,
+               picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> entries;
-  for (const Rgb& c : spec.palette) entries.push_back({c.r, c.g, c.b});
+  for (const Rgb& c : picture.palette) entries.push_back({c.r, c.g, c.b});
   if (!entries.empty()) png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
-  if (!spec.alpha.empty())
-    png_set_tRNS(png, info, spec.alpha.data(), static_cast<int>(spec.alpha.size()), nullptr);
+  if (!picture.alpha.empty())
+    png_set_tRNS(png, info, picture.alpha.data(), static_cast<int>(picture.alpha.size()), nullptr);
   png_write_info(png, info);
-  if (spec.bitDepth < 8) png_set_packing(png);
-  const std::size_t channels = spec.colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+  if (picture.bitDepth < 8) png_set_packing(png);
+  const std::size_t channels = picture.colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
   std::vector<png_bytep> rows;
-  Bytes copy = spec.pixels;
-  for (int y = 0; y < spec.height; ++y)
-    rows.push_back(copy.data() + static_cast<std::size_t>(y) * spec.width * channels);
+  Bytes copy = picture.pixels;
+  for (int y = 0; y < picture.height; ++y)
+    rows.push_back(copy.data() + static_cast<std::size_t>(y) * picture.width * channels);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -153,12 +153,12 @@ std::uint8_t PixelOf(const Bitmap& bm, int x, int y) {
 TEST_F(MkimageTest, PicturesComeBackThroughTheLoadersWithTheirPalette) {
   const std::vector<Rgb> palette = RichPalette();
   // A picture over every entry, 13 wide (padded to 16 with transparent pixels).
-  PngSpec first = Indexed(13, 9, palette);
+  PngPicture first = Indexed(13, 9, palette);
   for (int i = 0; i < 13 * 9; ++i) first.pixels.push_back(static_cast<std::uint8_t>(i * 7 + 3));
   WritePng(File("first.png"), first);
   // The same colours listed in another order, at 4 bits a pixel, interlaced, with entry 5
   // fully transparent: its pixels are found by colour, entry 5's become 0.
-  PngSpec second = Indexed(8, 5, {});
+  PngPicture second = Indexed(8, 5, {});
   second.bitDepth = 4;
   second.interlaced = true;
   const int order[16] = {0, 200, 17, 64, 99, 42, 130, 255, 1, 2, 3, 180, 77, 31, 250, 12};
@@ -211,9 +211,9 @@ TEST_F(MkimageTest, PicturesComeBackThroughTheLoadersWithTheirPalette) {
 }
 
 TEST_F(MkimageTest, ANamedPaletteFileIsTheFirstRecord) {
-  PngSpec colours = Indexed(1, 1, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}}, {0});
+  PngPicture colours = Indexed(1, 1, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}}, {0});
   WritePng(File("colours.png"), colours);
-  PngSpec sprite = Indexed(4, 1, {{0, 0, 0}, {0, 255, 0}, {255, 0, 0}}, {0, 1, 2, 1});
+  PngPicture sprite = Indexed(4, 1, {{0, 0, 0}, {0, 255, 0}, {255, 0, 0}}, {0, 1, 2, 1});
   WritePng(File("sprite.png"), sprite);
   auto run = Mkimage({"-p", "colours.png", "-o", "S.DAT", "sprite.png"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -230,20 +230,20 @@ TEST_F(MkimageTest, ANamedPaletteFileIsTheFirstRecord) {
 // Each refusal names the file and what is wrong, says how to convert where that helps, and
 // leaves no output behind.
 TEST_F(MkimageTest, RefusesWhatItCannotTakeAndSaysWhy) {
-  PngSpec rgbFew = Plain(2, 1, PNG_COLOR_TYPE_RGB, {1, 2, 3, 4, 5, 6});
+  PngPicture rgbFew = Plain(2, 1, PNG_COLOR_TYPE_RGB, {1, 2, 3, 4, 5, 6});
   WritePng(File("few.png"), rgbFew);
-  PngSpec rgbMany = Plain(300, 1, PNG_COLOR_TYPE_RGB);
+  PngPicture rgbMany = Plain(300, 1, PNG_COLOR_TYPE_RGB);
   for (int i = 0; i < 300; ++i)
     rgbMany.pixels.insert(rgbMany.pixels.end(),
                           {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 0});
   WritePng(File("many.png"), rgbMany);
-  PngSpec grey = Plain(2, 2, PNG_COLOR_TYPE_GRAY, {0, 9, 9, 0});
+  PngPicture grey = Plain(2, 2, PNG_COLOR_TYPE_GRAY, {0, 9, 9, 0});
   WritePng(File("grey.png"), grey);
-  PngSpec tall = Indexed(4, 256, {{0, 0, 0}}, Bytes(4 * 256, 0));
+  PngPicture tall = Indexed(4, 256, {{0, 0, 0}}, Bytes(4 * 256, 0));
   WritePng(File("tall.png"), tall);
-  PngSpec base = Indexed(4, 1, {{0, 0, 0}, {8, 8, 8}}, {0, 1, 1, 0});
+  PngPicture base = Indexed(4, 1, {{0, 0, 0}, {8, 8, 8}}, {0, 1, 1, 0});
   WritePng(File("base.png"), base);
-  PngSpec other = Indexed(4, 1, {{0, 0, 0}, {200, 10, 10}}, {1, 1, 0, 0});
+  PngPicture other = Indexed(4, 1, {{0, 0, 0}, {200, 10, 10}}, {1, 1, 0, 0});
   WritePng(File("other.png"), other);
   fs::copy_file(File("base.png"), File("Base!.png"));
   dir_.Write("text.png", "not a picture\n");
@@ -283,7 +283,7 @@ TEST_F(MkimageTest, RefusesWhatItCannotTakeAndSaysWhy) {
 }
 
 TEST_F(MkimageTest, UsageErrorsAndHelp) {
-  PngSpec one = Indexed(4, 1, {{0, 0, 0}}, {0, 0, 0, 0});
+  PngPicture one = Indexed(4, 1, {{0, 0, 0}}, {0, 0, 0, 0});
   WritePng(File("one.png"), one);
   auto help = Mkimage({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -77,11 +77,15 @@ export async function openPage(puppeteer, root) {
   return { page, errors, close };
 }
 
-// Runs a program in the page; the DOS folder's files named in `want` come back as base64.
-export async function runInPage(page, name, args, want = []) {
+// Runs a program in the page, with `files` (name: base64) put in its DOS folder first; the DOS
+// folder's files named in `want` come back as base64.
+export async function runInPage(page, name, args, want = [], files = {}) {
   return page.evaluate(
-    async (name, args, want) => {
-      const r = await window.toolkit.run(name, args);
+    async (name, args, want, files) => {
+      const decoded = {};
+      for (const [f, b64] of Object.entries(files))
+        decoded[f] = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const r = await window.toolkit.run(name, args, decoded);
       const out = {};
       for (const f of want) {
         try {
@@ -96,11 +100,11 @@ export async function runInPage(page, name, args, want = []) {
       }
       return { status: r.status, output: r.output, files: out };
     },
-    name, args, want);
+    name, args, want, files);
 }
 
 // RGBA pixels of a PNG file, decoded by the browser.
-async function pixels(page, pngBase64) {
+export async function pixels(page, pngBase64) {
   return page.evaluate(async (b64) => {
     const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }),

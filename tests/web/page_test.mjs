@@ -12,122 +12,38 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
+import { loadPuppeteer, openPage, pixels as pixelsOf, runInPage as runInPageOf, skipOrFail } from "./browser.mjs";
 
 const pageDir = process.env.TOOLKIT_WEB_PAGE;
 const nativeBin = process.env.TOOLKIT_NATIVE_BIN;
 const assets = process.env.TOOLKIT_ASSETS;
-const chromium = process.env.CHROMIUM ?? "/usr/bin/chromium";
-
-function skipOrFail(why) {
-  if (process.env.TOOLKIT_WEB_TESTS === "0") {
-    console.log(`skipped: TOOLKIT_WEB_TESTS=0`);
-    process.exit(77);
-  }
-  if (process.env.TOOLKIT_REQUIRE_ALL_TESTS === "1") {
-    console.error(`${why} (TOOLKIT_REQUIRE_ALL_TESTS is set; TOOLKIT_WEB_TESTS=0 skips the page's tests)`);
-    process.exit(1);
-  }
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-}
 if (process.env.TOOLKIT_WEB_TESTS === "0") skipOrFail("");
 if (!pageDir || !fs.existsSync(path.join(pageDir, "modex.wasm")))
   skipOrFail(`the page is not built (scripts/build.sh web)`);
-if (!fs.existsSync(chromium)) skipOrFail(`no Chromium at ${chromium} (scripts/setup.sh --web)`);
-let puppeteer;
-try {
-  puppeteer = (await import("puppeteer-core")).default;
-} catch {
-  skipOrFail("puppeteer-core is not installed (scripts/setup.sh --web)");
-}
+const puppeteer = await loadPuppeteer();
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "toolkit-web-"));
 
-let server;
-let browser;
+let opened;
 let page;
-
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-                ".wasm": "application/wasm" };
-
-// Serves the page's folder on 127.0.0.1, on a port the system picks.
-function serve(root) {
-  return new Promise((resolve) => {
-    const s = http.createServer((request, response) => {
-      const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-      const file = path.join(root, name === "/" ? "index.html" : name);
-      if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) {
-        response.writeHead(404).end();
-        return;
-      }
-      response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream" });
-      response.end(fs.readFileSync(file));
-    });
-    s.listen(0, "127.0.0.1", () => resolve(s));
-  });
-}
 
 before(async () => {
   for (const [name, value] of Object.entries({ pageDir, nativeBin, assets }))
     assert.ok(value && fs.existsSync(value), `${name} is not set to an existing folder`);
-  server = await serve(path.resolve(pageDir));
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--mute-audio"],
-  });
-  page = await browser.newPage();
-  await page.setViewport({ width: 1400, height: 1000 });
+  opened = await openPage(puppeteer, pageDir);
+  page = opened.page;
   page.on("pageerror", (e) => console.error("page error:", e.message));
-  await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: "load" });
 });
 
 after(async () => {
-  await browser?.close();
-  server?.close();
+  await opened?.close();
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-// Runs a program in the page; its output files come back as base64 by name.
-async function runInPage(name, args, want = [], files = {}) {
-  return page.evaluate(
-    async (name, args, want, files) => {
-      const decoded = {};
-      for (const [f, b64] of Object.entries(files))
-        decoded[f] = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-      const r = await window.toolkit.run(name, args, decoded);
-      const out = {};
-      for (const f of want) {
-        try {
-          const bytes = r.fs.readFile("/dos/" + f);
-          let s = "";
-          for (let i = 0; i < bytes.length; i += 0x8000)
-            s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-          out[f] = btoa(s);
-        } catch (e) {
-          out[f] = null;
-        }
-      }
-      return { status: r.status, output: r.output, files: out };
-    },
-    name, args, want, files);
-}
-
-// RGBA pixels of PNG files, decoded by the browser.
-async function pixels(pngBase64) {
-  return page.evaluate(async (b64) => {
-    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
-                                           { colorSpaceConversion: "none", premultiplyAlpha: "none" });
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext("2d");
-    context.drawImage(bitmap, 0, 0);
-    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    return { width: bitmap.width, height: bitmap.height, data: Array.from(data) };
-  }, pngBase64);
-}
+const runInPage = (name, args, want = [], files = {}) =>
+  runInPageOf(page, name, args, want, files);
+const pixels = (pngBase64) => pixelsOf(page, pngBase64);
 
 // Runs a native program in the work folder; a time limit ends a run with status 124.
 function native(program, args, status = 0) {
