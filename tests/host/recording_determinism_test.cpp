@@ -6,8 +6,11 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "host/capture/audio_recorder.h"
+#include "host/frontends/headless.h"
 #include "pc/machine.h"
 #include "support/audio_analysis.h"
 #include "support/gus_ports.h"
@@ -88,16 +91,21 @@ TEST(Recording, IdenticalRunsGiveIdenticalBytesWhateverTheHostRhythm) {
   fs::path dir = fs::temp_directory_path() / ("determinism_" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::string a = Record(dir / "a.wav", pc::kNanosPerMilli);
-  std::string b = Record(dir / "b.wav", 3'300'007);
   std::string c = Record(dir / "c.wav", pc::kNanosPerMilli);
-
   testsupport::SoundFile sound = testsupport::ReadSoundFile(dir / "a.wav");
+  // Other moments: an odd rhythm, the headless runs' (a turn a player's tick) and one longer
+  // than the wavetable card's chunk and several of the converter's blocks.
+  const pc::Nanos rhythms[] = {3'300'007, host::HeadlessFrontEnd::kTurnInterval,
+                               47 * pc::kNanosPerMilli + 13};
+  std::vector<std::string> others;
+  for (pc::Nanos interval : rhythms) others.push_back(Record(dir / "b.wav", interval));
   fs::remove_all(dir);
   ASSERT_TRUE(sound.opened);
 
   EXPECT_GT(a.size(), 40000u);
   EXPECT_EQ(a, c) << "same run, same bytes";
-  EXPECT_EQ(a, b) << "collecting the sound at other moments changes nothing";
+  for (std::size_t i = 0; i < others.size(); ++i)
+    EXPECT_EQ(a, others[i]) << "collecting the sound every " << rhythms[i] << " ns changes nothing";
   EXPECT_GT(audiotest::Peak(sound.samples), 3000 / 32768.0f) << "both cards are heard";
 }
 
