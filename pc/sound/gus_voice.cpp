@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -106,7 +107,9 @@ std::uint32_t InterpolateBytesOneByOne(const std::uint8_t* memory, std::uint32_t
 }
 
 #ifdef __SSE2__
-// Four frames at a time: only the byte loads are done one by one.
+// Four frames at a time. Each frame's two bytes come in one 16-bit load, a and b its low and
+// high bytes (x86 is little-endian); a tile with a position on the memory's last byte, whose
+// next byte is the first, is done one by one.
 std::uint32_t InterpolateBytes(const std::uint8_t* memory, std::uint32_t pos, std::int32_t step,
                                std::int32_t* n, std::size_t count) {
   const __m128i addressMask = _mm_set1_epi32(static_cast<int>(kAddressMask));
@@ -116,14 +119,18 @@ std::uint32_t InterpolateBytes(const std::uint8_t* memory, std::uint32_t pos, st
                             _mm_setr_epi32(0, step, 2 * step, 3 * step));
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
+    __m128i address = _mm_and_si128(_mm_srli_epi32(p, 9), addressMask);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(address, addressMask)) != 0) break;
     alignas(16) std::uint32_t at[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at),
-                    _mm_and_si128(_mm_srli_epi32(p, 9), addressMask));
-    auto byte = [memory](std::uint32_t address) {
-      return static_cast<int>(static_cast<std::int8_t>(memory[address & kAddressMask]));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), address);
+    auto pair = [memory](std::uint32_t a) {
+      std::uint16_t v;
+      std::memcpy(&v, memory + a, sizeof v);
+      return static_cast<int>(v);
     };
-    __m128i a = _mm_setr_epi32(byte(at[0]), byte(at[1]), byte(at[2]), byte(at[3]));
-    __m128i b = _mm_setr_epi32(byte(at[0] + 1), byte(at[1] + 1), byte(at[2] + 1), byte(at[3] + 1));
+    __m128i w = _mm_setr_epi32(pair(at[0]), pair(at[1]), pair(at[2]), pair(at[3]));
+    __m128i a = _mm_srai_epi32(_mm_slli_epi32(w, 24), 24);
+    __m128i b = _mm_srai_epi32(_mm_slli_epi32(w, 16), 24);
     // (b - a) * fraction: both fit 16 bits, so one multiply-add of 16-bit halves does it (the
     // high half of the fraction is zero).
     __m128i product = _mm_madd_epi16(_mm_sub_epi32(b, a), _mm_and_si128(p, fractionMask));

@@ -102,6 +102,10 @@ const Case kCases[] = {
     {"lands on its start going back", kLoop | kBidirectional | kBackwards, 2048, 100, 900, 500,
      kOff, 0, 0, 0, 4000, 0},
     {"held level of a stopped voice", kStopped, 900, 0, 1000, 10, kOff, 0, 0, 0, 3000},
+    // Over the memory's last byte, whose next byte is the first.
+    {"loop over the end of memory", kLoop, 300, 0xFFF80, 0x100000, 0xFFFC0, kOff, 0, 0, 0, 3900},
+    {"backwards over the end of memory", kLoop | kBackwards, 700, 0xFFF00, 0x100000, 0xFFFFF, kOff,
+     0, 0, 0, 3900},
 };
 
 pc::GusVoice Make(const Case& c) {
