@@ -245,42 +245,45 @@ void RateConverter::convert(std::span<const float> in, bool endOfInput) {
     sides[0] = split_.data();
     sides[1] = split_.data() + frames;
   }
-  std::size_t used = 0, usedRight = 0;
-  if (samplesPerFrame_ == 2 && side_) {
-    // The right side on the other thread while the left one is done here.
-    side_->post([&] { usedRight = convertSide(1, sides[1], frames, endOfInput); });
-    used = convertSide(0, sides[0], frames, endOfInput);
-    side_->drain();
+  std::size_t used = 0, usedRight = 0, made = 0;
+  if (samplesPerFrame_ == 1) {
+    // Mono comes out as the frames themselves: the converter writes them in place.
+    std::size_t old = out_.size();
+    used = convertSide(0, sides[0], frames, endOfInput, out_, old);
+    made = madeCount_[0];
+    out_.resize(old + made);
   } else {
-    used = convertSide(0, sides[0], frames, endOfInput);
-    if (samplesPerFrame_ == 2) usedRight = convertSide(1, sides[1], frames, endOfInput);
-  }
-  std::size_t made = madeCount_[0];
-  if (samplesPerFrame_ == 2 && (madeCount_[1] != made || usedRight != used))
-    throw std::logic_error("resampler: the two sides came apart");
-  std::size_t old = out_.size();
-  out_.resize(old + made * samplesPerFrame_);
-  float* out = out_.data() + old;
-  if (samplesPerFrame_ == 2) {
+    if (side_) {
+      // The right side on the other thread while the left one is done here.
+      side_->post([&] { usedRight = convertSide(1, sides[1], frames, endOfInput, made_[1], 0); });
+      used = convertSide(0, sides[0], frames, endOfInput, made_[0], 0);
+      side_->drain();
+    } else {
+      used = convertSide(0, sides[0], frames, endOfInput, made_[0], 0);
+      usedRight = convertSide(1, sides[1], frames, endOfInput, made_[1], 0);
+    }
+    made = madeCount_[0];
+    if (madeCount_[1] != made || usedRight != used)
+      throw std::logic_error("resampler: the two sides came apart");
+    std::size_t old = out_.size();
+    out_.resize(old + 2 * made);
+    float* out = out_.data() + old;
     for (std::size_t i = 0; i < made; ++i) {
       out[2 * i] = made_[0][i];
       out[2 * i + 1] = made_[1][i];
     }
-  } else {
-    std::copy_n(made_[0].data(), made, out);
   }
   fedIn_ += used;
   madeOut_ += made;
 }
 
-// One side's input through its converter, into made_[side] (its first madeCount_[side]); then,
-// to drain, no input (a null buffer) until nothing more comes out. Returns the input frames
-// taken.
+// One side's input through its converter, into `made` from `at` on (madeCount_[side] of them;
+// `made` may be left longer); then, to drain, no input (a null buffer) until nothing more comes
+// out. Returns the input frames taken.
 std::size_t RateConverter::convertSide(int side, const float* data, std::size_t frames,
-                                       bool endOfInput) {
+                                       bool endOfInput, std::vector<float>& made, std::size_t at) {
   auto s = static_cast<std::size_t>(side);
   soxr_t state = soxr_->side[s];
-  std::vector<float>& made = made_[s];
   double ratio = this->ratio();
   std::size_t count = 0;
   std::size_t done = 0;
@@ -293,9 +296,9 @@ std::size_t RateConverter::convertSide(int side, const float* data, std::size_t 
     }
     auto capacity = static_cast<std::size_t>(std::ceil(static_cast<double>(left) * ratio)) + 256;
     // Grown, never shrunk: the converter writes what it makes, nothing needs clearing first.
-    if (made.size() < count + capacity) made.resize(count + capacity);
+    if (made.size() < at + count + capacity) made.resize(at + count + capacity);
     const float* from[1] = {data + done};
-    float* to[1] = {made.data() + count};
+    float* to[1] = {made.data() + at + count};
     std::size_t used = 0, got = 0;
     soxr_error_t error =
         soxr_process(state, draining ? nullptr : from, left, &used, to, capacity, &got);

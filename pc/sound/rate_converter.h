@@ -72,7 +72,8 @@ class RateConverter {
   void convertWholeBlocks();
   void resample(bool endOfInput);
   void convert(std::span<const float> in, bool endOfInput);
-  std::size_t convertSide(int side, const float* data, std::size_t frames, bool endOfInput);
+  std::size_t convertSide(int side, const float* data, std::size_t frames, bool endOfInput,
+                          std::vector<float>& made, std::size_t at);
   void giveQuietFrames(std::uint64_t inputFrames);
   void leaveQuiet();
   void resetConverter();
@@ -87,7 +88,7 @@ class RateConverter {
   std::vector<float> out_;                  // converted, not yet read
   std::size_t outRead_ = 0;                 // of out_, the samples read
   std::vector<float> split_;                // the converter's input, a side at a time
-  std::array<std::vector<float>, 2> made_;  // and its output: the first madeCount_
+  std::array<std::vector<float>, 2> made_;  // and a stereo one's output: the first madeCount_
   std::array<std::size_t, 2> madeCount_{};
   bool quiet_ = false;              // zero frames given instead of the converter's
   std::uint64_t silentFrames_ = 0;  // trailing input frames that were all zero

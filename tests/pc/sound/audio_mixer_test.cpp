@@ -92,6 +92,31 @@ TEST(AudioMixer, OutputDoesNotDependOnWhenItIsAskedFor) {
   EXPECT_EQ(even, ragged);
 }
 
+// A mono channel's converter writes its frames straight into its output, a stereo one's go
+// through a buffer a side and are interleaved: the same frames in, the same bits out.
+TEST(AudioMixer, MonoConvertsAsEachSideOfStereo) {
+  auto run = [](int samplesPerFrame, double rate) {
+    pc::AudioMixer mixer;
+    ToneSource tone(mixer, samplesPerFrame, rate, 440, 0.3f, 0.3f);
+    Capture sink;
+    pc::Registration sinkConnection = mixer.addSink(&sink);
+    mixer.start(0);
+    Nanos t = 0;
+    for (Nanos step = 1; t < 400 * pc::kNanosPerMilli; step = step * 7 % 9'000'011 + 13)
+      mixer.renderUpTo(t += step);
+    mixer.finish(t);
+    return sink.data;
+  };
+  for (double rate : {1e6 / 45, 617400.0 / 14, 8000.0}) {
+    std::vector<float> mono = run(1, rate), stereo = run(2, rate);
+    ASSERT_GT(mono.size(), 2u * 19'000) << rate;
+    ASSERT_EQ(mono.size(), stereo.size()) << rate;
+    for (std::size_t i = 0; i < mono.size(); ++i)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(mono[i]), std::bit_cast<std::uint32_t>(stereo[i]))
+          << rate << " Hz, sample " << i;
+  }
+}
+
 TEST(AudioMixer, StartAndEndFadeWithoutAJump) {
   pc::AudioMixer mixer;
   // A constant level is the worst case for a click: use a source whose output is 0.5 always.
