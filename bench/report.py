@@ -48,15 +48,18 @@ OBSTACLES = {
     "headless scroll640": "wall time includes process start and the machine's other load; per "
                           "processor second the goal is met; what is left is two Input Status "
                           "polls per scan line while waiting for the retrace",
-    "TUNEPLAY, wavetable card": "the card's own rate (617 400 / active voices: 44 100 Hz for "
-                                "up to 14) converted to 48 kHz by libsoxr, about a third of the "
-                                "run and alone some 60 % of the peer's whole run, where the peer "
-                                "mixes straight at the output rate; the voices and the line "
-                                "output's coupling filter a fifth; see the notes under the table",
-    "TUNEPLAY, DMA card": "the kernel's part of writing the recording (a third of the run: the "
-                          "file's pages written back before it takes its name, which the peer "
-                          "leaves to the kernel's flusher, outside its own accounting) and "
-                          "libsoxr from the DSP's rate (a third); see the notes under the table",
+    "TUNEPLAY, wavetable card": "libsoxr converting the card's own rate (617 400 / active "
+                                "voices: 44 100 Hz for up to 14) to 48 kHz, 40 % of the run, "
+                                "over half of the peer's whole run, where the peer mixes "
+                                "straight at the output rate; its cost is its structure (a DFT "
+                                "stage and a polyphase stage), not the filter's length or how "
+                                "it is called; then the voices 13 %, the line output's coupling "
+                                "filter 7 % (bound by its serial chain); see the notes under "
+                                "the table",
+    "TUNEPLAY, DMA card": "within the noise of the peer: libsoxr from the DSP's rate about 40 % "
+                          "of the run, the kernel's part of writing the recording about a quarter "
+                          "(the peer's is larger), the player's mixing 9 %; see the notes under "
+                          "the table",
     "window run of scroll640": "putting the picture into the window: 960×600 window pixels "
                                "written 70 times a second (161 MB/s, in streaming stores at the "
                                "memory's write speed) are 28 % of the run's processor time, "
@@ -95,25 +98,37 @@ OBSTACLES = {
 # Where the music's processor time goes, from perf on one processor (release build, 2027-01-05,
 # starpaws and tecnoballz, recording at 48 kHz), and what was measured and left.
 MUSIC_NOTES = """\
-Music, where the processor time goes (perf, one processor, headless, recording at 48 kHz). \
-**Wavetable card:** libsoxr converting the card's 44 100 Hz (617 400 / 14 voices) to 48 kHz, \
-each side, 37 % of the run — some 60 ms for starpaws' 178 s, while xmp's whole run is about \
-105 ms; the voices 18 % (`RenderSpan` 14 %), the line output's coupling filter 8 % (a serial \
-chain in double precision, each side), the player's register writes through the port bus, the \
-emulated timer and interrupt controller about 10 %, the kernel 10 % (the recording's writes), \
-copies between the stages (the mixer's sum, the 16-bit conversion, moves) 5 %; starting a run \
-(loader, machine, the module's upload to the card, a byte a port write) 13 ms against 2.4 ms \
-for `tuneplay --help`. **DMA card:** the kernel's part of writing the recording a third (the \
-file is written back to the disk before it takes its name; xmp's file is left in the page \
-cache, written back by the kernel's flusher outside xmp's accounting: recording to standard \
-output instead costs 6–9 ms less of 68 ms for tecnoballz), libsoxr from the DSP's 22 kHz mono a \
-third, the player's mixing 8 %, the DSP 5 %. **Measured and kept:** headless runs without the \
-mixer's and the recorder's threads (the same bytes; unpinned, best of 9: wavetable 186 → 162 ms \
-for starpaws, 166 → 148 ms for tecnoballz; DMA 71 → 61 and 69 → 59 ms; on one processor no \
-change; wall time rises to about the processor time). **Measured and dropped:** libsoxr's \
-medium and low recipes instead of the high one (no cheaper at 44 100 → 48 000 Hz: 176 ms against \
-170 ms for starpaws on one processor, and each changes the output); one mixer thread instead of \
-two (between the two figures above)."""
+Music, where the processor time goes (perf, one processor, headless, recording at 48 kHz; the \
+machine shared with other builds, so processor time, ours and the peer's runs alternating, best \
+of several). **Wavetable card** (starpaws): libsoxr converting the card's 44 100 Hz to 48 kHz, \
+each side, 40 % of the run (its DFT stage and its polyphase stage a half each) — some 58 ms of \
+about 145, while xmp's whole run is about 108 ms; the voices 13 % (`RenderSpan` 11 %), the line \
+output's coupling filter 7 %, the kernel 15 % (the recording's writes into the page cache), the \
+player's register writes through the port bus, the emulated timer and interrupt controller about \
+9 %, copies between the stages (moves, the 16-bit conversion, interleaving) 6 %. Starting a run \
+is not where it goes: 4.5 ms for a run of 0.05 s with a recording, against 2.4 ms for `tuneplay \
+--help` and 2.35 ms for `xmp --help`. **DMA card** (tecnoballz): libsoxr from the DSP's 22 kHz \
+mono about 40 %, the kernel about a quarter (xmp's kernel part is 38 % of its run, writing in \
+small pieces), the player's mixing 9 %, the DSP 6 %, the 16-bit conversion 4 %. **Measured and \
+kept:** headless runs without the mixer's and the recorder's threads (the same bytes; unpinned, \
+best of 9: wavetable 186 → 162 ms for starpaws, DMA 71 → 61 ms); headless turns (the sound \
+brought up to date) every 20 ms of virtual time instead of 2 ms, the same bytes (starpaws, \
+wavetable, one processor, best of 5: 164–173 → 149–154 ms; 50 and 100 ms gave 147–149, within \
+the noise); the 8-bit voices' two bytes a frame in one 16-bit load (14 voices: 0.595 → 0.505 ms \
+a second of sound; 2–4 ms of starpaws' run); a mono channel converted straight into the mixer's \
+buffer, one copy and one clearing less (tecnoballz, DMA: 66.0–68.1 → 64.5–66.2 ms). **Measured \
+and dropped**, libsoxr on starpaws' 178 s of the card's output alone, one processor: the recipes \
+(quick 46–54 ms, low 59–68, medium 88–94, high 82–94: the low one only by passing 68 % of the \
+band, 15 kHz, an audible loss); the high recipe at 16–20 bits and passbands of 85–91 % (88–97 \
+ms), passbands down to 68 % (82 ms), the steep filter (89), intermediate phase (105), other DFT \
+sizes and coefficient caches (no change), coefficient interpolation low or high (110, 122); calls \
+of 88, 1 024 and 22 528 frames (115, 115, 113: no cost a call to save); one two-channel converter \
+instead of two mono ones (98 against 94). Dropping the write-back before the recording takes its \
+name (the sync_file_range calls made no-ops): the same processor time (tecnoballz, DMA: 69.1, 69.2, \
+71.1 against 69.6, 67.1, 70.8 ms), so it stays, with the guarantee that a crash leaves the old file \
+or the whole new one. **Not tried:** the coupling filter is bound by its chain of three dependent \
+double operations a frame (both sides already run side by side, a vector form has the same \
+chain); a shorter chain (y = k·y + k·Δx, fused) rounds differently and would change the bytes."""
 
 
 def goal(what, value, shown, target, met):
