@@ -128,7 +128,12 @@ name (the sync_file_range calls made no-ops): the same processor time (tecnoball
 71.1 against 69.6, 67.1, 70.8 ms), so it stays, with the guarantee that a crash leaves the old file \
 or the whole new one. **Not tried:** the coupling filter is bound by its chain of three dependent \
 double operations a frame (both sides already run side by side, a vector form has the same \
-chain); a shorter chain (y = k·y + k·Δx, fused) rounds differently and would change the bytes."""
+chain); a shorter chain (y = k·y + k·Δx, fused) rounds differently and would change the bytes. \
+**Peak memory:** the heap's peak 3.37 → 3.40 MB (heaptrack, starpaws, wavetable: the buffers of a \
+20 ms turn), the process's within the spread of its runs (wavetable 10.1–10.4 MB before and \
+after, DMA 8.8–9.1 before, 9.0–9.2 after); dropped to win it back: the recorder's buffer halved \
+(2–4 ms more), converter calls of two blocks at most (3–6 ms more), the converter's output \
+trimmed after each read (no fewer pages)."""
 
 
 def goal(what, value, shown, target, met):
