@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/input/key_table.h"
+#include "pc/bios/bios_key_handler.h"
 #include "pc/machine.h"
 
 namespace {
@@ -40,7 +41,9 @@ TEST(KeyDelivery, EveryKeyAndShiftStateGivesTheTablesEntry) {
       host::DeliverPress(m, *want, &row);
       m.advance(pc::kPortAccessCost);
       EXPECT_EQ(TakeKeys(m), std::vector<pc::KeyStroke>{*want});
-      EXPECT_EQ(m.memory().read8(pc::bda::kShiftFlags), 0) << "every shift key let go";
+      // Ins toggles the insert state, as on a PC; nothing else stays.
+      EXPECT_EQ(m.memory().read8(pc::bda::kShiftFlags) & ~pc::BiosKeyHandler::kInsert, 0)
+          << "every shift key let go";
     }
   }
 }

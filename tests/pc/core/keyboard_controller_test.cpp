@@ -162,16 +162,67 @@ TEST(BiosKeyHandler, MakeAndBreakCodesGiveTheBufferEntries) {
   }
 }
 
+// Int 16h AH=02h: the shift flags byte at 0040:0017h that the handler keeps as a BIOS does.
+std::uint8_t ShiftFlags(pc::Machine& m) {
+  pc::Registers r;
+  r.ax = 0x02FF;
+  m.interrupt(0x16, r);
+  EXPECT_EQ(r.al(), m.memory().read8(pc::bda::kShiftFlags)) << "int 16h AH=02h";
+  return r.al();
+}
+
 TEST(BiosKeyHandler, ShiftFlagsFollowTheKeys) {
+  using H = pc::BiosKeyHandler;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::uint8_t flags;
+  } cases[] = {
+      {"nothing", {}, 0},
+      {"left shift held", {0x2A, 0x2A, 0x2A}, H::kLeftShift},
+      {"right shift held", {0x36}, H::kRightShift},
+      {"both shifts, left let go", {0x2A, 0x36, 0xAA}, H::kRightShift},
+      {"shift let go", {0x2A, 0x1E, 0xAA}, 0},
+      {"ctrl and alt", {0x1D, 0x38}, H::kCtrl | H::kAlt},
+      {"right ctrl let go, left held", {0x1D, 0xE0, 0x1D, 0xE0, 0x9D}, H::kCtrl},
+      {"left alt let go, right held", {0xE0, 0x38, 0x38, 0xB8}, H::kAlt},
+      {"both ctrls let go", {0x1D, 0xE0, 0x1D, 0x9D, 0xE0, 0x9D}, 0},
+      {"grey keys' fake shift", {0xE0, 0x2A, 0xE0, 0x48}, 0},
+      {"locks toggle",
+       {0x3A, 0xBA, 0x45, 0xC5, 0x46, 0xC6},
+       H::kCapsLock | H::kNumLock | H::kScrollLock},
+      {"caps lock twice", {0x3A, 0xBA, 0x3A, 0xBA}, 0},
+      {"held caps lock toggles once", {0x3A, 0x3A, 0x3A, 0xBA}, H::kCapsLock},
+      {"grey insert", {0xE0, 0x52, 0xE0, 0xD2}, H::kInsert},
+      {"held insert toggles once", {0xE0, 0x52, 0xE0, 0x52, 0xE0, 0xD2}, H::kInsert},
+      {"keypad insert", {0x52, 0xD2}, H::kInsert},
+      {"keypad 0 with num lock", {0x45, 0xC5, 0x52, 0xD2}, H::kNumLock},
+      {"keypad insert with num lock and shift",
+       {0x45, 0xC5, 0x2A, 0x52, 0xD2},
+       H::kNumLock | H::kLeftShift | H::kInsert},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::Machine m;
+    Send(m, c.bytes);
+    EXPECT_EQ(ShiftFlags(m), c.flags);
+  }
   pc::Machine m;
-  Send(m, {0x2A, 0x1D, 0x45});
-  EXPECT_EQ(m.memory().read8(pc::bda::kShiftFlags), pc::BiosKeyHandler::kLeftShift |
-                                                        pc::BiosKeyHandler::kCtrl |
-                                                        pc::BiosKeyHandler::kNumLock);
-  Send(m, {0xAA, 0x9D, 0xC5});
-  EXPECT_EQ(m.memory().read8(pc::bda::kShiftFlags), pc::BiosKeyHandler::kNumLock);
+  Send(m, {0x2A, 0x1D, 0x45, 0xE0, 0x52});
   m.reset();
-  EXPECT_EQ(m.memory().read8(pc::bda::kShiftFlags), 0);
+  EXPECT_EQ(ShiftFlags(m), 0) << "power-on";
+}
+
+// A held Shift as a program sees it through the BIOS, while its keys still come shifted.
+TEST(BiosKeyHandler, HeldShiftShowsInTheShiftFlagsCall) {
+  pc::Machine m;
+  Send(m, {0x2A});
+  EXPECT_EQ(ShiftFlags(m), pc::BiosKeyHandler::kLeftShift);
+  Send(m, {0x1E, 0x9E});
+  EXPECT_EQ(ShiftFlags(m), pc::BiosKeyHandler::kLeftShift);
+  EXPECT_EQ(TakeKeys(m), (std::vector<pc::KeyStroke>{{0x1E, 'A'}}));
+  Send(m, {0xAA});
+  EXPECT_EQ(ShiftFlags(m), 0);
 }
 
 }  // namespace
