@@ -142,14 +142,16 @@ TEST(InteractiveRun, WithoutASoundDeviceOneLineOfOursWhenThereIsSoundToMiss) {
 
 TEST(InteractiveRun, FastInATerminalRunsAsFastAsItCan) {
   testsupport::TempDir dir("interactive_run");
-  // script(1) gives the program a terminal of its own, as a shell does. Twenty seconds of
-  // virtual time: in step with the wall clock the run would outlast the wait.
-  std::string command = "'" + kTextProgram + "' --fast --max-time 20";
+  // script(1) gives the program a terminal of its own, as a shell does; the program waits for a
+  // key. 400 s of virtual time: in step with the wall clock the run takes that long, more than
+  // three times the wait; as fast as it can, a few milliseconds, so that a busy machine has
+  // room to spare.
+  std::string command = "'" + kTextProgram + "' --fast --max-time 400";
   std::string out = dir.File("out.txt");
   ChildProcess script("script", {"-qec", command, "/dev/null"},
                       {.outFile = out, .env = {"SDL_AUDIODRIVER=dummy"}, .leakChecks = false});
-  EXPECT_EQ(ExitCode(script, 10s), 124) << ReadText(out);
-  EXPECT_NE(ReadText(out).find("stopped at the time limit of 20 s"), std::string::npos)
+  EXPECT_EQ(ExitCode(script, 120s), 124) << ReadText(out);
+  EXPECT_NE(ReadText(out).find("stopped at the time limit of 400 s"), std::string::npos)
       << ReadText(out);
 }
 
