@@ -59,20 +59,6 @@ void CheckDosBuildIsThere() {
   }
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 testsupport::RunResult RunInDosBox(const DosRun& run) {
   std::vector<std::string> args{DOSBOX_RUN_SCRIPT, "--run", run.command};
   for (const auto& f : run.files) args.insert(args.end(), {"--file", f});

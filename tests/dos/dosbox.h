@@ -24,8 +24,7 @@ struct DosRun {
   double timeout = 60;
 };
 
-// The lines of a program's output, without their line ends (CR LF or LF).
-std::vector<std::string> Lines(const std::string& text);
+using testsupport::Lines;
 
 // The runner's result: status is the program's exit status (124: time limit, 125: DOSBox or a
 // capture failed; err says why).

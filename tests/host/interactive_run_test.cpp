@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
 using testsupport::ExitCode;
+using testsupport::Lines;
 using testsupport::ReadText;
 
 const std::string kTextProgram = TESTPROG_PATH;
@@ -41,18 +43,6 @@ Outcome RunChild(const std::vector<std::string>& argv, const std::vector<std::st
   o.out = ReadText(out);
   o.err = ReadText(err);
   return o;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 TEST(InteractiveRun, WithoutADisplayAGraphicsProgramSaysSoAndGoesOnWithoutAWindow) {
