@@ -32,7 +32,7 @@ Machine::Machine(MachineConfig config) {
   build(dma_, ports_, memory_);
   build(biosTimer_, *this, memory_, config.startTicks);
   build(keyboardController_, ports_, scheduler_, pic_->line(KeyboardController::kLine));
-  build(keyboard_, *this);
+  build(keyboard_, *this, memory_);
   build(keyHandler_, *this, memory_, *keyboardController_, *keyboard_);
   build(
       dos_, *this, memory_, *biosTimer_,

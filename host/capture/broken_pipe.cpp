@@ -2,9 +2,24 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <ctime>
 
 namespace host {
+
+namespace {
+
+std::atomic<bool> gReaderGone{false};
+
+}  // namespace
+
+bool OutputReaderGone() {
+  return gReaderGone.load();
+}
+
+void ForgetReaderGone() {
+  gReaderGone = false;
+}
 
 // The page has no pipes, and its C library no signals to speak of.
 #if !defined(__EMSCRIPTEN__)
@@ -37,8 +52,7 @@ BrokenPipeAsError::~BrokenPipeAsError() {
   if (!wasPending_ && PipePending()) {
     sigset_t pipe = PipeOnly();
     timespec now{};
-    while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
-    }
+    while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) gReaderGone = true;
   }
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }

@@ -4,6 +4,8 @@
 // SIGPIPE ending the process without a word. Only for the thread and the time it is held; the
 // program's own text on standard output keeps the usual way of a filter (a closed pipe ends it).
 // The sound recorder's thread blocks every signal anyway; it holds this where it writes itself.
+// A pipe found closed is also remembered for the run, which then stops (run/reader_gone.h):
+// nobody is left to read what it would make.
 #include <csignal>
 
 namespace host {
@@ -20,5 +22,10 @@ class BrokenPipeAsError {
   sigset_t previous_{};
   bool wasPending_ = false;
 };
+
+// Whether a write held by a BrokenPipeAsError, on any thread, met a pipe whose reader had gone
+// since the last ForgetReaderGone().
+bool OutputReaderGone();
+void ForgetReaderGone();
 
 }  // namespace host

@@ -1,8 +1,12 @@
 #include "host/capture/port_trace.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
+
+#include "host/capture/broken_pipe.h"
 
 namespace host {
 
@@ -54,30 +58,49 @@ std::string PortTraceLine(pc::Nanos time, const pc::PortAccess& a) {
 }
 
 PortTrace::PortTrace(pc::Machine& machine, PortTraceRequest request)
-    : machine_(machine), ports_(request.ports), out_(request.path) {
+    : machine_(machine),
+      ports_(request.ports),
+      out_(request.path),
+      lineByLine_(::isatty(out_.fd()) == 1) {
   machine_.ports().setObserver([this](const pc::PortAccess& a) {
     // A word access shows when either of its bytes' ports is traced.
     if (!ports_[a.port] && !(a.word && ports_[static_cast<std::uint16_t>(a.port + 1)])) return;
     if (failed_) return;
-    try {
-      out_.write(PortTraceLine(machine_.now(), a));
-      ++lines_;
-    } catch (const outfile::Error& e) {
-      // Said when the trace is finished; the program is not the one to see it.
-      failed_.emplace(e);
-    }
+    pending_ += PortTraceLine(machine_.now(), a);
+    ++lines_;
+    if (lineByLine_ || pending_.size() >= kChunk) writePending();
   });
   watching_ = true;
 }
 
+// In chunks, as the stream's buffer would write them, so that a pipe found closed on the way
+// is told from the other errors without a cost for every line.
+void PortTrace::writePending() {
+  if (pending_.empty() || failed_) return;
+  try {
+    BrokenPipeAsError pipeWrites;
+    out_.write(pending_);
+    if (lineByLine_) std::fflush(out_.stream());  // a terminal is read as it comes
+  } catch (const outfile::Error& e) {
+    // Said when the trace is finished; the program is not the one to see it.
+    failed_.emplace(e);
+  }
+  pending_.clear();
+}
+
 PortTrace::~PortTrace() {
   if (watching_) machine_.ports().setObserver({});
+  // An unfinished trace in place may still flush on closing.
+  BrokenPipeAsError pipeWrites;
+  out_.discard();
 }
 
 void PortTrace::finish() {
   if (watching_) machine_.ports().setObserver({});
   watching_ = false;
+  writePending();
   if (failed_) throw *failed_;
+  BrokenPipeAsError pipeWrites;
   out_.commit();
 }
 

@@ -44,9 +44,16 @@ class PortTrace {
   std::uint64_t lines() const { return lines_; }
 
  private:
+  void writePending();
+
+  static constexpr std::size_t kChunk = 8192;
+
   pc::Machine& machine_;
   std::bitset<0x10000> ports_;
   outfile::OutputFile out_;
+  // Lines not yet written; a terminal gets each as it comes.
+  bool lineByLine_;
+  std::string pending_;
   std::uint64_t lines_ = 0;
   bool watching_ = false;
   std::optional<outfile::Error> failed_;

@@ -28,8 +28,8 @@ class FrontEnd {
   virtual void finish() {}
 };
 
-// A front end's turns while this lives: a stop signal looked at, the front end's turn, the
-// machine's sound brought up to date, the front end's time kept.
+// A front end's turns while this lives: a stop signal and an output's reader gone looked at, the
+// front end's turn, the machine's sound brought up to date, the front end's time kept.
 class FrontEndTurns {
  public:
   FrontEndTurns(pc::Machine& machine, FrontEnd& frontEnd);

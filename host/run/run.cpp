@@ -10,6 +10,7 @@
 #include "host/run/console_output.h"
 #include "host/run/load_failure_hint.h"
 #include "host/run/machine_counts.h"
+#include "host/run/reader_gone.h"
 #include "host/run/stop_signals.h"
 
 namespace host {
@@ -115,6 +116,7 @@ int Run::execute(std::unique_ptr<FrontEnd> frontEnd) {
   {
     // From here until every output is complete, a signal stops the run in order.
     StopSignals stopSignals;
+    ReaderGoneStop readerGone;
     {
       FrontEndTurns turns(*machine_, *frontEnd);
       rt::SessionOptions session;
@@ -136,6 +138,7 @@ int Run::execute(std::unique_ptr<FrontEnd> frontEnd) {
       }
     }
     end.signal = StopSignals::received();
+    end.readerGone = ReaderGoneStop::stopped();
   }
   end.timeLimit = timeLimit_->reached();
   end.checkFailed = checks_ && checks_->failed();
@@ -184,8 +187,8 @@ void Run::completeOutputs(RunEnd& end) {
 // After the program's own words: the load-failure hint, and why the run stopped if it did not
 // end by itself.
 void Run::reportEnd(const RunEnd& end) {
-  if (guide_.loadFailure && end.signal == 0 && !end.timeLimit && end.program != 0 &&
-      !options_.programArgs.empty()) {
+  if (guide_.loadFailure && end.signal == 0 && !end.timeLimit && !end.readerGone &&
+      end.program != 0 && !options_.programArgs.empty()) {
     std::string hint = LoadFailureHint(name(), *guide_.loadFailure, end.program, machine_->dos(),
                                        options_.dosDirectory, options_.programArgs.front());
     if (!hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());

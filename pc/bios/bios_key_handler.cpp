@@ -61,8 +61,9 @@ BiosKeyHandler::BiosKeyHandler(Cpu& cpu, Memory& memory, KeyboardController& con
 
 void BiosKeyHandler::reset() {
   extended_ = false;
-  locksHeld_ = 0;
   memory_.write8(bda::kShiftFlags, 0);
+  memory_.write8(bda::kHeldKeys, 0);
+  memory_.write8(bda::kKeyboardState, 0);
   cpu_.setVector(0x09, [this](Registers&) { onInterrupt(); });
 }
 
@@ -72,6 +73,18 @@ void BiosKeyHandler::onInterrupt() {
   take(byte);
   cpu_.out(0x20, 0x20);
 }
+
+namespace {
+
+// Of 0040:0018h: the left Ctrl and Alt held down; and each lock key held, at its bit of
+// 0040:0017h, so that its typematic repeats do not toggle it again.
+constexpr std::uint8_t kLeftCtrlHeld = 0x01;
+constexpr std::uint8_t kLeftAltHeld = 0x02;
+// Of 0040:0096h: the right ones.
+constexpr std::uint8_t kRightCtrlHeld = 0x04;
+constexpr std::uint8_t kRightAltHeld = 0x08;
+
+}  // namespace
 
 void BiosKeyHandler::take(std::uint8_t byte) {
   if (byte == 0xE0) {
@@ -83,46 +96,58 @@ void BiosKeyHandler::take(std::uint8_t byte) {
   const bool release = (byte & 0x80) != 0;
   const std::uint8_t code = byte & 0x7F;
   std::uint8_t flags = memory_.read8(bda::kShiftFlags);
-  std::uint8_t held = 0;
-  std::uint8_t lock = 0;
+  std::uint8_t held = memory_.read8(bda::kHeldKeys);
+  std::uint8_t state = memory_.read8(bda::kKeyboardState);
+  auto press = [release](std::uint8_t& bits, std::uint8_t bit) {
+    bits = static_cast<std::uint8_t>(release ? (bits & ~bit) : (bits | bit));
+  };
+  // A lock key toggles its state on its first make code, not on its repeats.
+  auto lock = [&](std::uint8_t bit) {
+    if (!release && !(held & bit)) flags ^= bit;
+    press(held, bit);
+  };
+  const bool shift = (flags & (kLeftShift | kRightShift)) != 0;
   switch (code) {
     case 0x2A:
-      held = extended ? 0 : kLeftShift;
-      break;  // E0h 2Ah: the grey keys' fake shift
+      if (!extended) press(flags, kLeftShift);  // E0h 2Ah: the grey keys' fake shift
+      break;
     case 0x36:
-      held = extended ? 0 : kRightShift;
+      if (!extended) press(flags, kRightShift);
       break;
     case 0x1D:
-      held = kCtrl;
+      press(extended ? state : held, extended ? kRightCtrlHeld : kLeftCtrlHeld);
       break;
     case 0x38:
-      held = kAlt;
+      press(extended ? state : held, extended ? kRightAltHeld : kLeftAltHeld);
       break;
     case 0x3A:
-      lock = kCapsLock;
+      lock(kCapsLock);
       break;
     case 0x45:
-      lock = kNumLock;
+      lock(kNumLock);
       break;
     case 0x46:
-      lock = kScrollLock;
+      lock(kScrollLock);
+      break;
+    case 0x52:
+      // Insert: the grey key, or the keypad's when it is not giving digits; it is a key too.
+      if (extended || ((flags & kNumLock) != 0) == shift) lock(kInsert);
+      if (!release) push(code, extended, flags);
       break;
     default:
+      if (!release) push(code, extended, flags);
       break;
   }
-  if (code == 0x2A || code == 0x36 || held) {
-    flags = release ? (flags & ~held) : (flags | held);
-  } else if (lock) {
-    if (release) {
-      locksHeld_ &= static_cast<std::uint8_t>(~lock);
-    } else if (!(locksHeld_ & lock)) {
-      locksHeld_ |= lock;
-      flags ^= lock;
-    }
-  } else if (!release) {
-    if (auto key = Translate(code, extended, flags)) keyboard_.push(*key);
-  }
+  flags = static_cast<std::uint8_t>(flags & ~(kCtrl | kAlt));
+  if ((held & kLeftCtrlHeld) || (state & kRightCtrlHeld)) flags |= kCtrl;
+  if ((held & kLeftAltHeld) || (state & kRightAltHeld)) flags |= kAlt;
   memory_.write8(bda::kShiftFlags, flags);
+  memory_.write8(bda::kHeldKeys, held);
+  memory_.write8(bda::kKeyboardState, state);
+}
+
+void BiosKeyHandler::push(std::uint8_t make, bool extended, std::uint8_t flags) {
+  if (auto key = Translate(make, extended, flags)) keyboard_.push(*key);
 }
 
 std::optional<KeyStroke> BiosKeyHandler::Translate(std::uint8_t make, bool extended,

@@ -1,9 +1,10 @@
 #pragma once
 // The BIOS's int 09h handler: takes each byte of the keyboard controller, keeps the shift,
-// Ctrl, Alt and lock states at 0040:0017h, and turns make codes into the key buffer's
-// entries (US layout); break codes only release the shift keys. It costs the program no
-// virtual time but for the end of interrupt, so keys reach the buffer at the times they did
-// when the front ends put them there themselves.
+// Ctrl, Alt, lock and Insert states at 0040:0017h as a BIOS does (with which Ctrl and Alt keys
+// and which lock keys are held at 0040:0018h and 0040:0096h), and turns make codes into the
+// key buffer's entries (US layout); break codes only release the shift and lock keys. It costs the
+// program no virtual time but for the end of interrupt, so keys reach the buffer at the times they
+// did when the front ends put them there themselves.
 #include <cstdint>
 #include <optional>
 
@@ -25,6 +26,7 @@ class BiosKeyHandler final : public Device {
   static constexpr std::uint8_t kScrollLock = 0x10;
   static constexpr std::uint8_t kNumLock = 0x20;
   static constexpr std::uint8_t kCapsLock = 0x40;
+  static constexpr std::uint8_t kInsert = 0x80;
 
   BiosKeyHandler(Cpu& cpu, Memory& memory, KeyboardController& controller, BiosKeyboard& keyboard);
   // Power-on: vector 09h taken, no shift or lock state, no prefix seen.
@@ -37,14 +39,13 @@ class BiosKeyHandler final : public Device {
  private:
   void onInterrupt();
   void take(std::uint8_t byte);
+  void push(std::uint8_t make, bool extended, std::uint8_t flags);
 
   Cpu& cpu_;
   Memory& memory_;
   KeyboardController& controller_;
   BiosKeyboard& keyboard_;
   bool extended_ = false;
-  // Lock keys held down: their typematic repeats do not toggle again.
-  std::uint8_t locksHeld_ = 0;
 };
 
 }  // namespace pc

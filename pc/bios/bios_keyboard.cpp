@@ -4,7 +4,7 @@
 
 namespace pc {
 
-BiosKeyboard::BiosKeyboard(Cpu& cpu) : cpu_(cpu) {
+BiosKeyboard::BiosKeyboard(Cpu& cpu, const Memory& memory) : cpu_(cpu), memory_(memory) {
   reset();
 }
 
@@ -39,7 +39,7 @@ void BiosKeyboard::service(Registers& regs) {
     }
     cpu_.notePoll(Cpu::kKeyboardPollKey, has ? 1u : 0u, kNever, kPortAccessCost);
   } else if (fn == 0x02) {
-    regs.setAl(0);  // no shift keys held
+    regs.setAl(memory_.read8(bda::kShiftFlags));
   }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// The BIOS keyboard buffer (15 keys of ASCII code and scan code) and the int 16h services.
+// The BIOS keyboard buffer (15 keys of ASCII code and scan code) and the int 16h services:
+// 00h/10h take a key, 01h/11h look at the next, 02h the shift flags the int 09h handler keeps
+// at 0040:0017h (bios_key_handler.h).
 #include <cstdint>
 #include <deque>
 #include <functional>
 
 #include "pc/core/cpu.h"
 #include "pc/core/device.h"
+#include "pc/core/memory.h"
 #include "pc/core/registers.h"
 
 namespace pc {
@@ -20,7 +23,7 @@ class BiosKeyboard final : public Device {
  public:
   static constexpr std::size_t kCapacity = 15;
 
-  explicit BiosKeyboard(Cpu& cpu);
+  BiosKeyboard(Cpu& cpu, const Memory& memory);
   // Power-on: vector 16h taken, the buffer empty.
   void reset() override;
 
@@ -36,6 +39,7 @@ class BiosKeyboard final : public Device {
   void service(Registers& regs);
 
   Cpu& cpu_;
+  const Memory& memory_;
   std::deque<KeyStroke> buffer_;
   std::function<void()> waitObserver_;
 };

@@ -17,9 +17,11 @@ constexpr std::uint32_t Linear(std::uint16_t segment, std::uint16_t offset) {
 
 // Places in the BIOS data area (segment 40h) that the BIOS stand-ins keep.
 namespace bda {
-inline constexpr std::uint32_t kShiftFlags = 0x417;    // the BIOS keyboard's shift and lock states
-inline constexpr std::uint32_t kTimerTicks = 0x46C;    // 32-bit ticks since midnight
-inline constexpr std::uint32_t kMidnightFlag = 0x470;  // set when the tick count rolls over
+inline constexpr std::uint32_t kShiftFlags = 0x417;     // the BIOS keyboard's shift and lock states
+inline constexpr std::uint32_t kHeldKeys = 0x418;       // left Ctrl and Alt, lock keys held down
+inline constexpr std::uint32_t kKeyboardState = 0x496;  // right Ctrl and Alt held down
+inline constexpr std::uint32_t kTimerTicks = 0x46C;     // 32-bit ticks since midnight
+inline constexpr std::uint32_t kMidnightFlag = 0x470;   // set when the tick count rolls over
 inline constexpr std::uint32_t kVideoMode = 0x449;
 inline constexpr std::uint32_t kScreenColumns = 0x44A;
 inline constexpr std::uint32_t kCursorPos = 0x450;  // row/column of page 0

@@ -28,8 +28,13 @@ bool OnPath(const std::string& tool) {
 
 }  // namespace
 
+std::string DosBinDir() {
+  const char* dir = std::getenv("TOOLKIT_DOS_BIN_DIR");
+  return dir != nullptr && *dir != 0 ? dir : DOS_BIN_DIR;
+}
+
 std::string DosExecutable(const std::string& name) {
-  return std::string(DOS_BIN_DIR) + "/" + name;
+  return DosBinDir() + "/" + name;
 }
 
 void CheckDosTestsCanRun() {
@@ -47,24 +52,11 @@ void CheckDosTestsCanRun() {
 void CheckDosBuildIsThere() {
   CheckDosTestsCanRun();
   if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
-  if (!std::filesystem::is_directory(DOS_BIN_DIR)) {
-    return testsupport::MissingPrerequisite(std::string("no DOS build in ") + DOS_BIN_DIR +
-                                            " (cmake --preset dos && cmake --build --preset dos)");
+  // The folder alone may be left from an earlier build: its programs are what the tests run.
+  if (!std::filesystem::is_regular_file(DosExecutable("TUNEPLAY.EXE"))) {
+    return testsupport::MissingPrerequisite("no DOS build in " + DosBinDir() +
+                                            " (scripts/build.sh dos)");
   }
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 testsupport::RunResult RunInDosBox(const DosRun& run) {

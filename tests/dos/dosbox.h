@@ -24,8 +24,7 @@ struct DosRun {
   double timeout = 60;
 };
 
-// The lines of a program's output, without their line ends (CR LF or LF).
-std::vector<std::string> Lines(const std::string& text);
+using testsupport::Lines;
 
 // The runner's result: status is the program's exit status (124: time limit, 125: DOSBox or a
 // capture failed; err says why).
@@ -34,7 +33,7 @@ testsupport::RunResult RunInDosBox(const DosRun& run);
 // Ends the test (as a skip or, when every test is required, a failure) when the DOS tests
 // cannot run: TOOLKIT_DOS_TESTS=0 always skips; a missing DOSBox, X server or xdotool, or a
 // missing DOS build, is a missing prerequisite. DosTest's SetUp calls the first, DosBuildTest's
-// both.
+// both: a test that runs the DOS build's executables is a DosBuildTest.
 void CheckDosTestsCanRun();
 void CheckDosBuildIsThere();
 
@@ -51,7 +50,15 @@ class DosTestWithParam : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override { CheckDosTestsCanRun(); }
 };
+template <typename Param>
+class DosBuildTestWithParam : public ::testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override { CheckDosBuildIsThere(); }
+};
 
+// The DOS build's folder of executables: TOOLKIT_DOS_BIN_DIR when set, else the tree's
+// build-dos/bin.
+std::string DosBinDir();
 // The DOS build's executable NAME (8.3, e.g. "BLITTO.COM"). Its programs read the same data
 // files as the emulated PC's (ASSETS_DIR).
 std::string DosExecutable(const std::string& name);

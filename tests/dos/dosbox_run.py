@@ -62,10 +62,22 @@ def x_key(name):
 
 
 def parse_keys(text):
-    """'T:KEY,T:KEY' (a comma key as 'T:,')."""
+    """'T:KEY,T:KEY' (a comma key as 'T:,'); 'T:KEY/SECONDS' holds the key that long.
+    Events of (time, "key" | "keydown" | "keyup", X key name)."""
     keys = []
     for m in re.finditer(r"([0-9]+(?:\.[0-9]+)?):(,|[^,]+)(?:,|$)", text or ""):
-        keys.append((float(m.group(1)), x_key(m.group(2))))
+        t, name = float(m.group(1)), m.group(2)
+        # A '/' of its own (or first) is the key.
+        key, slash, held = name.rpartition("/")
+        if slash and key:
+            try:
+                seconds = float(held)
+            except ValueError:
+                raise RunError(f"cannot read how long {key!r} is held in {text!r}")
+            keys.append((t, "keydown", x_key(key)))
+            keys.append((t + seconds, "keyup", x_key(key)))
+        else:
+            keys.append((t, "key", x_key(name)))
     if text and not keys:
         raise RunError(f"cannot read keys {text!r}")
     return sorted(keys)
@@ -329,7 +341,7 @@ def run_once(opts, work, procs, env, keys, shots):
         time.sleep(0.005)
     t0 = time.monotonic()
 
-    events = [(t, "key", k) for t, k in keys]
+    events = list(keys)
     events += [(t, "shot", path) for t, path in shots]
     if opts.audio:
         events.append((0.0, "audio", None))
@@ -362,6 +374,9 @@ def run_once(opts, work, procs, env, keys, shots):
             break
         if kind == "key":
             display.xdotool("key", "--clearmodifiers", arg, check=False)
+        elif kind in ("keydown", "keyup"):
+            # A held key: DOSBox's keyboard repeats it as a PC's does, until the key comes up.
+            display.xdotool(kind, arg, check=False)
         elif kind == "shot":
             pending_shots.append(arg)
             display.hotkey(window, ["ctrl"], "F5")
@@ -415,7 +430,8 @@ def main():
     ap.add_argument("--run", required=True, help="the DOS command line, e.g. 'TUNEPLAY DEMO.MOD'")
     ap.add_argument("--before", action="append", default=[], metavar="COMMAND",
                     help="a DOS command run before the program (repeatable)")
-    ap.add_argument("--keys", default="", help="keys at times: T:KEY,T:KEY (our key names)")
+    ap.add_argument("--keys", default="",
+                    help="keys at times: T:KEY,T:KEY (our key names); T:KEY/SECONDS holds one")
     ap.add_argument("--screenshot", action="append", default=[], metavar="T:FILE.png",
                     help="DOSBox's screenshot (Ctrl+F5) at time T (repeatable)")
     ap.add_argument("--audio", metavar="FILE.wav", help="DOSBox's sound capture (Ctrl+F6) "

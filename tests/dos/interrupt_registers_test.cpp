@@ -15,11 +15,9 @@
 namespace dostest {
 namespace {
 
-using InterruptRegisters = DosTestWithParam<const char*>;
+using InterruptRegisters = DosBuildTestWithParam<const char*>;
 
 TEST_P(InterruptRegisters, TuneplaysHandlersLeaveTheInterruptedCodesRegistersAlone) {
-  CheckDosBuildIsThere();
-  if (IsSkipped() || HasFatalFailure()) return;
   testsupport::TempDir tmp("dos_regcheck");
   DosRun run;
   run.files = {REGCHECK_COM, DosExecutable("TUNEPLAY.EXE"), DosExecutable("DEMO.CMO")};

@@ -39,7 +39,7 @@ void PrintTo(const Card& c, std::ostream* os) {
   *os << c.dosbox;
 }
 
-using TuneplaySound = DosTestWithParam<Card>;
+using TuneplaySound = DosBuildTestWithParam<Card>;
 
 std::vector<double> Normalised(std::vector<double> v) {
   double scale = Quantile(v, 0.98);

@@ -29,11 +29,16 @@ TEST(ExitStatus, SignalThenTimeLimitAndOutputsThenTheProgram) {
       {{.program = 0, .checkFailed = true}, 1},  // a check not reached before the program ended
       {{.program = 124, .timeLimit = true, .checkFailed = true}, 1},
       {{.program = 130, .signal = SIGINT, .checkFailed = true}, 130},
+      // An output's reader gone stopped the run: 3, whatever the program's exit procedures said.
+      {{.program = 3, .readerGone = true, .outputFailed = true}, 3},
+      {{.program = 9, .readerGone = true, .outputFailed = true}, 3},
+      {{.program = 143, .signal = SIGTERM, .readerGone = true}, 143},
+      {{.program = 1, .readerGone = true, .checkFailed = true}, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::ExitStatus(c.end), c.status)
-        << c.end.program << " " << c.end.signal << " " << c.end.timeLimit << " "
-        << c.end.outputFailed << " " << c.end.checkFailed;
+        << c.end.program << " " << c.end.signal << " " << c.end.timeLimit << " " << c.end.readerGone
+        << " " << c.end.outputFailed << " " << c.end.checkFailed;
   }
 }
 

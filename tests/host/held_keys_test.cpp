@@ -12,6 +12,7 @@
 #include "host/input/input_script.h"
 #include "host/input/script_player.h"
 #include "pc/machine.h"
+#include "support/bios_keys.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ Played Play(std::vector<host::ScriptEvent> events) {
     host::ScriptPlayer player(m, events);
     m.advanceTo(5 * pc::kNanosPerSecond);
   }
-  for (;;) {
-    pc::Registers r;
-    r.setAh(0x01);
-    m.interrupt(0x16, r);
-    if (r.zero) break;
-    r.setAh(0x00);
-    m.interrupt(0x16, r);
-    out.keys.push_back({r.ah(), r.al()});
-  }
+  out.keys = testsupport::TakeBiosKeys(m);
   return out;
 }
 

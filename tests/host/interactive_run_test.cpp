@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
 using testsupport::ExitCode;
+using testsupport::Lines;
 using testsupport::ReadText;
 
 const std::string kTextProgram = TESTPROG_PATH;
@@ -41,18 +43,6 @@ Outcome RunChild(const std::vector<std::string>& argv, const std::vector<std::st
   o.out = ReadText(out);
   o.err = ReadText(err);
   return o;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 TEST(InteractiveRun, WithoutADisplayAGraphicsProgramSaysSoAndGoesOnWithoutAWindow) {
@@ -142,14 +132,16 @@ TEST(InteractiveRun, WithoutASoundDeviceOneLineOfOursWhenThereIsSoundToMiss) {
 
 TEST(InteractiveRun, FastInATerminalRunsAsFastAsItCan) {
   testsupport::TempDir dir("interactive_run");
-  // script(1) gives the program a terminal of its own, as a shell does. Twenty seconds of
-  // virtual time: in step with the wall clock the run would outlast the wait.
-  std::string command = "'" + kTextProgram + "' --fast --max-time 20";
+  // script(1) gives the program a terminal of its own, as a shell does; the program waits for a
+  // key. 400 s of virtual time: in step with the wall clock the run takes that long, more than
+  // three times the wait; as fast as it can, a few milliseconds, so that a busy machine has
+  // room to spare.
+  std::string command = "'" + kTextProgram + "' --fast --max-time 400";
   std::string out = dir.File("out.txt");
   ChildProcess script("script", {"-qec", command, "/dev/null"},
                       {.outFile = out, .env = {"SDL_AUDIODRIVER=dummy"}, .leakChecks = false});
-  EXPECT_EQ(ExitCode(script, 10s), 124) << ReadText(out);
-  EXPECT_NE(ReadText(out).find("stopped at the time limit of 20 s"), std::string::npos)
+  EXPECT_EQ(ExitCode(script, 120s), 124) << ReadText(out);
+  EXPECT_NE(ReadText(out).find("stopped at the time limit of 400 s"), std::string::npos)
       << ReadText(out);
 }
 

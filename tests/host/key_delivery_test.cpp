@@ -8,22 +8,13 @@
 #include <vector>
 
 #include "host/input/key_table.h"
+#include "pc/bios/bios_key_handler.h"
 #include "pc/machine.h"
+#include "support/bios_keys.h"
 
 namespace {
 
-std::vector<pc::KeyStroke> TakeKeys(pc::Machine& m) {
-  std::vector<pc::KeyStroke> keys;
-  for (;;) {
-    pc::Registers r;
-    r.setAh(0x01);
-    m.interrupt(0x16, r);
-    if (r.zero) return keys;
-    r.setAh(0x00);
-    m.interrupt(0x16, r);
-    keys.push_back({r.ah(), r.al()});
-  }
-}
+using testsupport::TakeBiosKeys;
 
 TEST(KeyDelivery, EveryKeyAndShiftStateGivesTheTablesEntry) {
   const Uint16 states[] = {
@@ -39,8 +30,10 @@ TEST(KeyDelivery, EveryKeyAndShiftStateGivesTheTablesEntry) {
       ASSERT_TRUE(codes) << "a keyboard can send it";
       host::DeliverPress(m, *want, &row);
       m.advance(pc::kPortAccessCost);
-      EXPECT_EQ(TakeKeys(m), std::vector<pc::KeyStroke>{*want});
-      EXPECT_EQ(m.memory().read8(pc::bda::kShiftFlags), 0) << "every shift key let go";
+      EXPECT_EQ(TakeBiosKeys(m), std::vector<pc::KeyStroke>{*want});
+      // Ins toggles the insert state, as on a PC; nothing else stays.
+      EXPECT_EQ(m.memory().read8(pc::bda::kShiftFlags) & ~pc::BiosKeyHandler::kInsert, 0)
+          << "every shift key let go";
     }
   }
 }
@@ -89,7 +82,7 @@ TEST(KeyDelivery, AHeldKeySplitsWhereTheKeyIsDown) {
   for (int i = 0; i < 3; ++i) m.keyboardController().send(arrow->down);
   m.keyboardController().send(arrow->up);
   m.advance(pc::kPortAccessCost);
-  EXPECT_EQ(TakeKeys(m), (std::vector<pc::KeyStroke>{{0x4B, 0}, {0x4B, 0}, {0x4B, 0}}));
+  EXPECT_EQ(TakeBiosKeys(m), (std::vector<pc::KeyStroke>{{0x4B, 0}, {0x4B, 0}, {0x4B, 0}}));
 }
 
 }  // namespace

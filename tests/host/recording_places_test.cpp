@@ -208,8 +208,9 @@ TEST(RecordingPlaces, ASecondSignalEndsAtOnceAndLeavesNothing) {
 }
 
 // Standard output a pipe whose reader has gone (`| head -c 1000` after its bytes): each output
-// fails like any write that cannot be done, in words and with status 3, rather than SIGPIPE
-// ending the run without a word. The time limit ends the run, so 3 is the status to expect.
+// fails like any write that cannot be done, in words (once) and with status 3, rather than
+// SIGPIPE ending the run without a word; and an output made while the program runs ends the
+// run there, long before its hour of virtual time is up: nobody reads what it would make.
 TEST(RecordingPlaces, AClosedPipeIsAnOutputThatFailed) {
   TempDir dir("places");
   struct Case {
@@ -218,15 +219,17 @@ TEST(RecordingPlaces, AClosedPipeIsAnOutputThatFailed) {
   };
   for (const Case& c : {Case{{"--record-video", "-"}, "--record-video: cannot write '-'"},
                         Case{{"--record-audio", "-"}, "--record-audio: cannot write '-'"},
+                        Case{{"--trace-ports", "20:-"}, "--trace-ports: -:"},
                         Case{{"--screenshot", "0.2:-"}, "--screenshot: cannot write '-'"},
                         Case{{"--screenshot", "exit:-"}, "--screenshot: cannot write '-'"}}) {
+    const bool atExit = c.output.back() == "exit:-";
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     ::close(pipeEnds[0]);
     const std::string errFile = dir.File("stderr.txt");
     int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(err, 0);
-    std::vector<std::string> args = {"--headless", "--max-time", "0.5"};
+    std::vector<std::string> args = {"--headless", "--max-time", atExit ? "0.5" : "3600"};
     args.insert(args.end(), c.output.begin(), c.output.end());
     pid_t pid = testsupport::StartChild(GFXPROG_PATH, args, {}, pipeEnds[1], err);
     ::close(pipeEnds[1]);
@@ -237,7 +240,12 @@ TEST(RecordingPlaces, AClosedPipeIsAnOutputThatFailed) {
     ASSERT_TRUE(WIFEXITED(status)) << c.said << ": ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 3) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
-    EXPECT_NE(said.find("Broken pipe"), std::string::npos) << said;
+    auto first = said.find("Broken pipe");
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("Broken pipe", first + 1), std::string::npos) << "said once: " << said;
+    if (!atExit) {
+      EXPECT_EQ(said.find("time limit"), std::string::npos) << said;
+    }
   }
 }
 

@@ -4,31 +4,20 @@
 # test's skip pattern) when there is no DOS build, unless every test is required
 # (TOOLKIT_REQUIRE_ALL_TESTS), and always when the DOS build is left out (TOOLKIT_DOS_TESTS=0).
 # In: DOS_BUILD_DIR SOURCE_DIR WORK_DIR
+include(${CMAKE_CURRENT_LIST_DIR}/install_steps.cmake)
 if("$ENV{TOOLKIT_DOS_TESTS}" STREQUAL "0")
   message("skipped: TOOLKIT_DOS_TESTS=0")
   return()
 endif()
 if(NOT EXISTS ${DOS_BUILD_DIR}/cmake_install.cmake)
-  set(why "no DOS build in ${DOS_BUILD_DIR} (scripts/setup.sh --dos; scripts/build.sh dos)")
-  if("$ENV{TOOLKIT_REQUIRE_ALL_TESTS}" STREQUAL "1")
-    message(FATAL_ERROR "${why}, and TOOLKIT_REQUIRE_ALL_TESTS is set")
-  endif()
-  message("skipped: ${why}")
+  skip_or_fail("no DOS build in ${DOS_BUILD_DIR} (scripts/setup.sh --dos; scripts/build.sh dos)")
   return()
 endif()
 
 set(prefix ${WORK_DIR}/prefix)
 set(example_source ${WORK_DIR}/example)
 set(example_build ${WORK_DIR}/example-build)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${out}")
-  endif()
-endfunction()
+fresh_folder(${WORK_DIR})
 
 run("install" ${CMAKE_COMMAND} --install ${DOS_BUILD_DIR} --prefix ${prefix})
 file(COPY ${SOURCE_DIR}/examples/ DESTINATION ${example_source})

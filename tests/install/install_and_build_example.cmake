@@ -1,18 +1,11 @@
 # Installs the build into a fresh prefix, copies examples/ out of the source tree and builds it
 # against that prefix alone, as someone writing their own program would.
 # In: BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER BUILD_TYPE CXX_FLAGS
+include(${CMAKE_CURRENT_LIST_DIR}/install_steps.cmake)
 set(prefix ${WORK_DIR}/prefix)
 set(example_source ${WORK_DIR}/example)
 set(example_build ${WORK_DIR}/example-build)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${out}")
-  endif()
-endfunction()
+fresh_folder(${WORK_DIR})
 
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 run("the installed modpack" ${prefix}/bin/modpack --info ${prefix}/share/modex_toolkit/demo.cmod)
@@ -24,12 +17,7 @@ run("configuring the example" ${CMAKE_COMMAND} -S ${example_source} -B ${example
 run("building the example" ${CMAKE_COMMAND} --build ${example_build})
 
 # The package came from the prefix, and nothing of the source or build tree was used.
-file(READ ${example_build}/CMakeCache.txt cache)
-string(REGEX MATCH "modex_toolkit_DIR:PATH=([^\n]*)" ignored "${cache}")
-cmake_path(IS_PREFIX prefix "${CMAKE_MATCH_1}" NORMALIZE from_prefix)
-if(NOT from_prefix)
-  message(FATAL_ERROR "the package was found at '${CMAKE_MATCH_1}', not in ${prefix}")
-endif()
+check_package_from_prefix(${example_build} ${prefix})
 foreach(file compile_commands.json build.ninja)
   file(READ ${example_build}/${file} text)
   string(REPLACE "${WORK_DIR}" "" text "${text}")

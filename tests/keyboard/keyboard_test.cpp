@@ -12,6 +12,7 @@
 #include "host/input/script_player.h"
 #include "pc/machine.h"
 #include "runtime/session.h"
+#include "support/bios_keys.h"
 
 namespace {
 
@@ -28,18 +29,7 @@ class KeyboardLibrary : public ::testing::Test {
   void runTo(double seconds) {
     machine_.advanceTo(static_cast<pc::Nanos>(seconds * pc::kNanosPerSecond));
   }
-  std::vector<pc::KeyStroke> biosKeys() {
-    std::vector<pc::KeyStroke> keys;
-    for (;;) {
-      pc::Registers r;
-      r.setAh(0x01);
-      machine_.interrupt(0x16, r);
-      if (r.zero) return keys;
-      r.setAh(0x00);
-      machine_.interrupt(0x16, r);
-      keys.push_back({r.ah(), r.al()});
-    }
-  }
+  std::vector<pc::KeyStroke> biosKeys() { return testsupport::TakeBiosKeys(machine_); }
 
   pc::Machine machine_;
   rt::Session session_;

@@ -21,6 +21,7 @@
 #include "pc/machine.h"
 #include "pc/sound/gus_card.h"
 #include "runtime/session.h"
+#include "support/run_program.h"
 #include "tests/music/sb_harness.h"
 #include "timer/clock.h"
 #include "tools/demo_song.h"
@@ -29,6 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Lines;
 
 // Orders 0 to 4 use every effect of the demo but the closing jump, which the order sequence of
 // DemoModule.PlaysOneToTwoMinutesThenJumpsBack covers. They take about 40 seconds.
@@ -116,13 +118,6 @@ std::string GusTrace() {
   RestoreClock();
   FreeModule(module);
   return trace;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // The differing lines, each with its number, at most `limit` of them.

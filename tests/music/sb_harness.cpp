@@ -4,6 +4,7 @@
 
 #include "runtime/cpu.h"
 #include "runtime/heap.h"
+#include "tests/music/song_harness.h"
 
 namespace musictest {
 
@@ -11,19 +12,10 @@ SbHarness::SbHarness() : machine_(NoCards()), session_(machine_) {}
 
 void SbHarness::install(const modfile::Module& song) {
   song_ = song;
+  SetPlayingModule(song_);
   ModuleRecord& r = PlayingModule;
-  r = ModuleRecord{};
-  r.Channels = static_cast<std::uint8_t>(song_.channels);
-  r.SongLength = song_.songLength;
-  r.RestartPos = song_.restart < song_.songLength ? song_.restart : 127;
-  r.Orders = song_.orders;
-  for (std::size_t p = 0; p < song_.patterns.size(); ++p) r.Patterns[p] = song_.patterns[p].data();
   for (int i = 0; i < 31; ++i) {
     const modfile::Sample& s = song_.samples[i];
-    r.SampleLength[i] = static_cast<std::uint16_t>(s.data.size());
-    r.RepeatStart[i] = static_cast<std::uint16_t>(s.loopStart);
-    r.RepeatLength[i] = static_cast<std::uint16_t>(s.loopLength);
-    r.Volume[i] = s.volume;
     if (s.data.empty()) continue;
     std::uint8_t* block = rt::GetMem(static_cast<std::uint32_t>(s.data.size()));
     std::copy(s.data.begin(), s.data.end(), block);

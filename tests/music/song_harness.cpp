@@ -19,23 +19,30 @@ modfile::Module TinySong(int patterns) {
   return m;
 }
 
-SequencerHarness::SequencerHarness(const modfile::Module& song) : song_(song) {
-  BuildFrequencyTable();
+void SetPlayingModule(modfile::Module& song) {
   ModuleRecord& r = PlayingModule;
   r = ModuleRecord{};
-  r.Channels = static_cast<std::uint8_t>(song_.channels);
-  r.SongLength = song_.songLength;
-  r.RestartPos = song_.restart < song_.songLength ? song_.restart : 127;
-  r.Orders = song_.orders;
-  for (std::size_t p = 0; p < song_.patterns.size(); ++p) r.Patterns[p] = song_.patterns[p].data();
+  r.Channels = static_cast<std::uint8_t>(song.channels);
+  r.SongLength = song.songLength;
+  r.RestartPos = song.restart < song.songLength ? song.restart : 127;
+  r.Orders = song.orders;
+  for (std::size_t p = 0; p < song.patterns.size(); ++p) r.Patterns[p] = song.patterns[p].data();
   for (int i = 0; i < 31; ++i) {
-    const modfile::Sample& s = song_.samples[i];
-    r.GusAddr[i] = 0x1000u * static_cast<std::uint32_t>(i + 1);
+    const modfile::Sample& s = song.samples[i];
     r.SampleLength[i] = static_cast<std::uint16_t>(s.data.size());
     r.RepeatStart[i] = static_cast<std::uint16_t>(s.loopStart);
     r.RepeatLength[i] = static_cast<std::uint16_t>(s.loopLength);
-    r.FineTune[i] = s.finetune;
     r.Volume[i] = s.volume;
+  }
+}
+
+SequencerHarness::SequencerHarness(const modfile::Module& song) : song_(song) {
+  BuildFrequencyTable();
+  SetPlayingModule(song_);
+  ModuleRecord& r = PlayingModule;
+  for (int i = 0; i < 31; ++i) {
+    r.GusAddr[i] = 0x1000u * static_cast<std::uint32_t>(i + 1);
+    r.FineTune[i] = song_.samples[i].finetune;
   }
   GusChannels = {};
   player::BreakRow = 0;

@@ -19,6 +19,11 @@ inline modfile::Cell C(std::uint16_t period, std::uint8_t sample = 0, std::uint8
 // 4096-byte sample without loop at volume 64, sample 2 loops its 1000 bytes at volume 40.
 modfile::Module TinySong(int patterns = 1);
 
+// `song` as PlayingModule, in the fields both players read as the loader fills them: channels,
+// orders, patterns (their cells stay where `song` keeps them) and each sample's length, loop and
+// volume. Where the samples are, and their fine tune, is each harness's own.
+void SetPlayingModule(modfile::Module& song);
+
 // Copies `song` into PlayingModule (pattern cells stay in host memory owned by the harness),
 // gives sample i the card address 0x1000 × (i + 1) and starts the sequencer.
 class SequencerHarness {

@@ -292,7 +292,8 @@ const std::vector<ResetCase>& Cases() {
          r.call(0x08, 0);
          return s + Hex(r.biosTimer->ticks());
        }},
-      {"BiosKeyboard", [](Rig& r) { r.keyboard = std::make_unique<pc::BiosKeyboard>(r.cpu); },
+      {"BiosKeyboard",
+       [](Rig& r) { r.keyboard = std::make_unique<pc::BiosKeyboard>(r.cpu, r.memory); },
        [](Rig& r) {
          r.keyboard->push({0x1E, 'a'});
          r.keyboard->push({0x30, 'b'});

@@ -21,14 +21,8 @@ struct MusicRun {
 
 std::vector<std::string> WarningLines(const std::string& err) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < err.size()) {
-    std::size_t end = err.find('\n', start);
-    if (end == std::string::npos) end = err.size();
-    std::string line = err.substr(start, end - start);
+  for (const std::string& line : testsupport::Lines(err))
     if (line.find(": warning: ") != std::string::npos) lines.push_back(line);
-    start = end + 1;
-  }
   return lines;
 }
 

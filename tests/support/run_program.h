@@ -21,4 +21,8 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
 RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
                      const std::string& workDir = {});
 
+// The lines of a program's output, without their line ends (CR LF, as DOS and a terminal write
+// them, or LF); no last empty line for a text that ends with one.
+std::vector<std::string> Lines(const std::string& text);
+
 }  // namespace testsupport

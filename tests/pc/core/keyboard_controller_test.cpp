@@ -9,24 +9,13 @@
 
 #include "pc/bios/bios_key_handler.h"
 #include "pc/machine.h"
+#include "support/bios_keys.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Every key waiting in the BIOS buffer, taken through int 16h.
-std::vector<pc::KeyStroke> TakeKeys(pc::Machine& m) {
-  std::vector<pc::KeyStroke> keys;
-  for (;;) {
-    pc::Registers r;
-    r.setAh(0x01);
-    m.interrupt(0x16, r);
-    if (r.zero) return keys;
-    r.setAh(0x00);
-    m.interrupt(0x16, r);
-    keys.push_back({r.ah(), r.al()});
-  }
-}
+using testsupport::TakeBiosKeys;
 
 void Send(pc::Machine& m, const Bytes& bytes) {
   m.keyboardController().send(bytes);
@@ -40,7 +29,7 @@ TEST(KeyboardController, BiosHandlerTakesEachByteAtOnce) {
   EXPECT_EQ(m.keyboardController().queued(), 0u);
   EXPECT_EQ(m.in(0x64) & pc::KeyboardController::kOutputFull, 0);
   EXPECT_EQ(m.in(0x60), 0xB0) << "port 60h keeps the last code";
-  EXPECT_EQ(TakeKeys(m), (std::vector<pc::KeyStroke>{{0x1E, 'a'}, {0x30, 'b'}}));
+  EXPECT_EQ(TakeBiosKeys(m), (std::vector<pc::KeyStroke>{{0x1E, 'a'}, {0x30, 'b'}}));
   EXPECT_EQ(m.pic().inService(), 0) << "the BIOS ends each interrupt";
 }
 
@@ -57,7 +46,7 @@ TEST(KeyboardController, ChainingHandlerSeesMakeAndBreakInOrder) {
   });
   Send(m, {0xE0, 0x48, 0xE0, 0xC8, 0x39, 0xB9});
   EXPECT_EQ(seen, (Bytes{0xE0, 0x48, 0xE0, 0xC8, 0x39, 0xB9}));
-  EXPECT_EQ(TakeKeys(m), (std::vector<pc::KeyStroke>{{0x48, 0}, {0x39, ' '}}));
+  EXPECT_EQ(TakeBiosKeys(m), (std::vector<pc::KeyStroke>{{0x48, 0}, {0x39, ' '}}));
 }
 
 // A byte that arrives while a handler is between its own read of 60h and the BIOS's it chains
@@ -77,7 +66,7 @@ TEST(KeyboardController, AByteArrivingInTheHandlerWaitsForTheNext) {
   });
   Send(m, {0x1E, 0x9E});
   EXPECT_EQ(seen, (Bytes{0x1E, 0x9E, 0x30, 0xB0}));
-  EXPECT_EQ(TakeKeys(m), (std::vector<pc::KeyStroke>{{0x1E, 'a'}, {0x30, 'b'}}));
+  EXPECT_EQ(TakeBiosKeys(m), (std::vector<pc::KeyStroke>{{0x1E, 'a'}, {0x30, 'b'}}));
 }
 
 // A handler that takes the bytes itself: with the acknowledge on 61h the next byte comes at
@@ -109,7 +98,7 @@ TEST(KeyboardController, NextByteAfterAcknowledgeOrAByteTime) {
       EXPECT_GE(gap, pc::KeyboardController::kByteGap);
       EXPECT_LT(gap, pc::KeyboardController::kByteGap + 10 * pc::kNanosPerMicro);
     }
-    EXPECT_TRUE(TakeKeys(m).empty()) << "the BIOS's handler was not called";
+    EXPECT_TRUE(TakeBiosKeys(m).empty()) << "the BIOS's handler was not called";
   }
 }
 
@@ -121,7 +110,7 @@ TEST(KeyboardController, QueueDropsWhatDoesNotFit) {
   EXPECT_EQ(m.keyboardController().queued(), pc::KeyboardController::kCapacity - 1);
   EXPECT_TRUE(m.keyboardController().outputFull());
   m.sti();
-  EXPECT_EQ(TakeKeys(m).size(), pc::BiosKeyboard::kCapacity);
+  EXPECT_EQ(TakeBiosKeys(m).size(), pc::BiosKeyboard::kCapacity);
 }
 
 TEST(BiosKeyHandler, MakeAndBreakCodesGiveTheBufferEntries) {
@@ -158,20 +147,71 @@ TEST(BiosKeyHandler, MakeAndBreakCodesGiveTheBufferEntries) {
     SCOPED_TRACE(c.name);
     pc::Machine m;
     Send(m, c.bytes);
-    EXPECT_EQ(TakeKeys(m), c.keys);
+    EXPECT_EQ(TakeBiosKeys(m), c.keys);
   }
 }
 
+// Int 16h AH=02h: the shift flags byte at 0040:0017h that the handler keeps as a BIOS does.
+std::uint8_t ShiftFlags(pc::Machine& m) {
+  pc::Registers r;
+  r.ax = 0x02FF;
+  m.interrupt(0x16, r);
+  EXPECT_EQ(r.al(), m.memory().read8(pc::bda::kShiftFlags)) << "int 16h AH=02h";
+  return r.al();
+}
+
 TEST(BiosKeyHandler, ShiftFlagsFollowTheKeys) {
+  using H = pc::BiosKeyHandler;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::uint8_t flags;
+  } cases[] = {
+      {"nothing", {}, 0},
+      {"left shift held", {0x2A, 0x2A, 0x2A}, H::kLeftShift},
+      {"right shift held", {0x36}, H::kRightShift},
+      {"both shifts, left let go", {0x2A, 0x36, 0xAA}, H::kRightShift},
+      {"shift let go", {0x2A, 0x1E, 0xAA}, 0},
+      {"ctrl and alt", {0x1D, 0x38}, H::kCtrl | H::kAlt},
+      {"right ctrl let go, left held", {0x1D, 0xE0, 0x1D, 0xE0, 0x9D}, H::kCtrl},
+      {"left alt let go, right held", {0xE0, 0x38, 0x38, 0xB8}, H::kAlt},
+      {"both ctrls let go", {0x1D, 0xE0, 0x1D, 0x9D, 0xE0, 0x9D}, 0},
+      {"grey keys' fake shift", {0xE0, 0x2A, 0xE0, 0x48}, 0},
+      {"locks toggle",
+       {0x3A, 0xBA, 0x45, 0xC5, 0x46, 0xC6},
+       H::kCapsLock | H::kNumLock | H::kScrollLock},
+      {"caps lock twice", {0x3A, 0xBA, 0x3A, 0xBA}, 0},
+      {"held caps lock toggles once", {0x3A, 0x3A, 0x3A, 0xBA}, H::kCapsLock},
+      {"grey insert", {0xE0, 0x52, 0xE0, 0xD2}, H::kInsert},
+      {"held insert toggles once", {0xE0, 0x52, 0xE0, 0x52, 0xE0, 0xD2}, H::kInsert},
+      {"keypad insert", {0x52, 0xD2}, H::kInsert},
+      {"keypad 0 with num lock", {0x45, 0xC5, 0x52, 0xD2}, H::kNumLock},
+      {"keypad insert with num lock and shift",
+       {0x45, 0xC5, 0x2A, 0x52, 0xD2},
+       H::kNumLock | H::kLeftShift | H::kInsert},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::Machine m;
+    Send(m, c.bytes);
+    EXPECT_EQ(ShiftFlags(m), c.flags);
+  }
   pc::Machine m;
-  Send(m, {0x2A, 0x1D, 0x45});
-  EXPECT_EQ(m.memory().read8(pc::bda::kShiftFlags), pc::BiosKeyHandler::kLeftShift |
-                                                        pc::BiosKeyHandler::kCtrl |
-                                                        pc::BiosKeyHandler::kNumLock);
-  Send(m, {0xAA, 0x9D, 0xC5});
-  EXPECT_EQ(m.memory().read8(pc::bda::kShiftFlags), pc::BiosKeyHandler::kNumLock);
+  Send(m, {0x2A, 0x1D, 0x45, 0xE0, 0x52});
   m.reset();
-  EXPECT_EQ(m.memory().read8(pc::bda::kShiftFlags), 0);
+  EXPECT_EQ(ShiftFlags(m), 0) << "power-on";
+}
+
+// A held Shift as a program sees it through the BIOS, while its keys still come shifted.
+TEST(BiosKeyHandler, HeldShiftShowsInTheShiftFlagsCall) {
+  pc::Machine m;
+  Send(m, {0x2A});
+  EXPECT_EQ(ShiftFlags(m), pc::BiosKeyHandler::kLeftShift);
+  Send(m, {0x1E, 0x9E});
+  EXPECT_EQ(ShiftFlags(m), pc::BiosKeyHandler::kLeftShift);
+  EXPECT_EQ(TakeBiosKeys(m), (std::vector<pc::KeyStroke>{{0x1E, 'A'}}));
+  Send(m, {0xAA});
+  EXPECT_EQ(ShiftFlags(m), 0);
 }
 
 }  // namespace
