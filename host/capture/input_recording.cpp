@@ -2,8 +2,9 @@
 
 namespace host {
 
-void InputRecording::commit(const InputLog& log, const std::string& programName) {
-  out_.write(ScriptText(log.events(), programName));
+void InputRecording::commit(const InputLog& log, const std::string& programName,
+                            pc::Nanos endedAt) {
+  out_.write(ScriptText(log.events(), programName, endedAt));
   out_.commit();
 }
 

@@ -13,8 +13,9 @@ class InputRecording {
  public:
   // Opens the file; throws outfile::Error.
   explicit InputRecording(const std::string& path) : out_(path) {}
-  // Writes the script and completes the file; throws outfile::Error.
-  void commit(const InputLog& log, const std::string& programName);
+  // Writes the script, with the time the run ended, and completes the file; throws
+  // outfile::Error.
+  void commit(const InputLog& log, const std::string& programName, pc::Nanos endedAt);
 
  private:
   outfile::OutputFile out_;

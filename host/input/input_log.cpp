@@ -69,7 +69,8 @@ std::string ScriptLine(const ScriptEvent& e) {
   return ExactSeconds(e.time) + " " + EventText(e);
 }
 
-std::string ScriptText(std::span<const ScriptEvent> events, const std::string& programName) {
+std::string ScriptText(std::span<const ScriptEvent> events, const std::string& programName,
+                       std::optional<pc::Nanos> endedAt) {
   std::string text = fmt::format(
       "# The input of a run of {}: --script replays it exactly, given the same program "
       "arguments and --sound, --clock, --dir and --no-mouse.\n",
@@ -78,6 +79,8 @@ std::string ScriptText(std::span<const ScriptEvent> events, const std::string& p
     text += ScriptLine(e);
     text += '\n';
   }
+  if (endedAt)
+    text += fmt::format("# the run ended at {} s of virtual time\n", ExactSeconds(*endedAt));
   return text;
 }
 

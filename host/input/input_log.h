@@ -4,6 +4,7 @@
 // its event. Written out as an input script (ScriptText), it replays the run exactly: each event
 // comes back at the same time, in the same place among the machine's other events.
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,7 +38,10 @@ std::string ExactSeconds(pc::Nanos time);
 // "3.000000001 mouse mickeys 4 -2". ParseScript reads it back as the same event.
 std::string ScriptLine(const ScriptEvent& e);
 
-// The events as an input script, one line each after a comment line naming `programName`.
-std::string ScriptText(std::span<const ScriptEvent> events, const std::string& programName);
+// The events as an input script, one line each after a comment line naming `programName`;
+// with `endedAt`, a last comment line saying when the run ended (a replay of a run that was
+// stopped goes on past it: --max-time ends it near there).
+std::string ScriptText(std::span<const ScriptEvent> events, const std::string& programName,
+                       std::optional<pc::Nanos> endedAt = std::nullopt);
 
 }  // namespace host

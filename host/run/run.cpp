@@ -184,7 +184,7 @@ void Run::completeOutputs(RunEnd& end) {
   }
   if (inputRecording_) {
     try {
-      inputRecording_->commit(inputLog_, name());
+      inputRecording_->commit(inputLog_, name(), machine_->now());
     } catch (const outfile::Error& e) {
       std::fprintf(stderr, "%s: --record-input: %s\n", name().c_str(), e.what());
       end.outputFailed = true;
