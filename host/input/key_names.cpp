@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/input/key_table.h"
 
@@ -99,28 +100,23 @@ std::string RowName(const KeyRow& row) {
 }
 
 std::string StrokeName(pc::KeyStroke stroke) {
-  auto names = [&](const KeyRow& row, auto&& take) {
+  // A key's own name or character first, its shifted character next, then a modifier with it.
+  std::vector<std::string> names;
+  for (const KeyRow& row : kKeyTable) {
     std::string name = RowName(row);
-    if (name.empty()) return false;
-    if (take(name)) return true;
-    if (row.shifted != 0 && row.shifted != row.plain && KeyRowForChar(row.shifted) == &row &&
-        take(std::string(1, row.shifted)))
-      return true;
-    return false;
-  };
-  std::string found;
-  auto matches = [&](const std::string& name) {
-    if (KeyByName(name) != stroke) return false;
-    found = name;
-    return true;
-  };
-  for (const KeyRow& row : kKeyTable)
-    if (names(row, matches)) return found;
+    if (name.empty()) continue;
+    names.push_back(name);
+    if (row.shifted != 0 && row.shifted != row.plain && KeyRowForChar(row.shifted) == &row)
+      names.push_back(std::string(1, row.shifted));
+  }
   for (const Modifier& m : kModifierNames) {
     for (const KeyRow& row : kKeyTable) {
       std::string base = RowName(row);
-      if (!base.empty() && matches(std::string(m.prefix) + base)) return found;
+      if (!base.empty()) names.push_back(std::string(m.prefix) + base);
     }
+  }
+  for (const std::string& name : names) {
+    if (KeyByName(name) == stroke) return name;
   }
   return {};
 }
