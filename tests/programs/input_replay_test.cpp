@@ -155,6 +155,19 @@ TEST_F(InputReplayInAWindow, MouseMovesAndClicksReplayToTheSameFramesAndSound) {
   ExpectTheReplayIsTheRun(kMousedemo, "mouse", 0);
 }
 
+TEST_F(InputReplayInAWindow, CtrlF9EndsTheRunWithItsInputWritten) {
+  auto child = StartInWindow(kScroll640, "SCROLL640", "ended");
+  ASSERT_EQ(Xdotool({"key", "shift+equal"}), 0);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(Xdotool({"key", "ctrl+F9"}), 0);
+  ASSERT_EQ(ExitCode(*child, 60s), 130) << ReadText(File("err.txt"));
+  std::string script = ReadText(File("ended.txt"));
+  EXPECT_NE(script.find(" down =\n"), std::string::npos) << script;
+  // The window's own key never reached the program.
+  EXPECT_EQ(script.find("f9"), std::string::npos) << script;
+  EXPECT_NE(script.find("# the run ended at "), std::string::npos) << script;
+}
+
 // TUNEPLAY in a terminal: its keys come from a pseudo-terminal, its sound is recorded.
 TEST_F(InputReplay, KeysTypedInATerminalReplayToTheSameSound) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
