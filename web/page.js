@@ -374,13 +374,13 @@ const toolkit = {
     if (this.running) this.inputs.push([kind, a, b, c]);
   },
 
-  // Offers the captures a run saved (screenshots, sound recordings) for download.
+  // Offers the captures a run saved (screenshots, sound recordings, input scripts) for download.
   offerFiles(fs) {
     if (!fs) return;
     for (const name of fs.readdir(".")) {
-      if (!/\.(png|wav)$/i.test(name) || this.files.has(name)) continue;
+      if (!/\.(png|wav|txt)$/i.test(name) || this.files.has(name)) continue;
       const bytes = fs.readFile(name);
-      const type = /png$/i.test(name) ? "image/png" : "audio/wav";
+      const type = { png: "image/png", wav: "audio/wav", txt: "text/plain" }[name.slice(-3).toLowerCase()];
       const link = document.createElement("a");
       link.href = URL.createObjectURL(new Blob([bytes], { type }));
       link.download = name;
@@ -406,6 +406,7 @@ function setButtons(running) {
   $("stop").disabled = !running;
   $("screenshot").disabled = !running;
   $("record").disabled = !running;
+  $("input").disabled = !running;
   for (const b of document.querySelectorAll("nav button"))
     b.classList.toggle("running", running && b.dataset.name === toolkit.running?.name);
 }
@@ -604,6 +605,7 @@ function init() {
   $("stop").addEventListener("click", () => toolkit.stop());
   $("screenshot").addEventListener("click", () => toolkit.input(INPUT.pageButton, 0));
   $("record").addEventListener("click", () => toolkit.input(INPUT.pageButton, 1));
+  $("input").addEventListener("click", () => toolkit.input(INPUT.pageButton, 2));
 }
 
 init();

@@ -10,9 +10,14 @@
 
 namespace host {
 
-InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options,
-                                         std::string title, bool terminalKeys, FrameSinks& frames)
-    : machine_(machine), options_(options), title_(std::move(title)), frames_(frames) {
+InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, LiveInput& input,
+                                         const HostOptions& options, std::string title,
+                                         bool terminalKeys, FrameSinks& frames)
+    : machine_(machine),
+      input_(input),
+      options_(options),
+      title_(std::move(title)),
+      frames_(frames) {
   if (terminalKeys) terminal_ = TerminalFrontEnd::Open();
   // As fast as possible, the sound could not keep up with the wall clock: it is left out.
   if (!options_.fast) {
@@ -55,7 +60,8 @@ void InteractiveFrontEnd::finish() {
 
 void InteractiveFrontEnd::openWindow() {
   std::string error;
-  window_ = WindowFrontEnd::Open(machine_, {title_, options_.scale, options_.aspect}, error);
+  window_ =
+      WindowFrontEnd::Open(machine_, input_, {title_, options_.scale, options_.aspect}, error);
   if (!window_) {
     windowFailed_ = true;
     std::fprintf(stderr, "%s: no window (%s); running without one\n", title_.c_str(),
@@ -130,7 +136,7 @@ void InteractiveFrontEnd::standStill(pc::Nanos now) {
   pacer_.pause();
   while (window_->minimised() || paused_) {
     act(window_->poll(100), now);
-    if (terminal_) terminal_->poll(machine_);
+    if (terminal_) terminal_->poll(input_);
   }
   pacer_.resume();
   if (audio_) audio_->setPaused(false);
@@ -170,7 +176,7 @@ void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
 
 void InteractiveFrontEnd::takeTurn(pc::Nanos now) {
   if (!noAudioDevice_.empty() && SoundCardStarted(machine_)) sayNoSoundDevice();
-  if (terminal_) terminal_->poll(machine_);
+  if (terminal_) terminal_->poll(input_);
   if (!window_ && !windowFailed_ && !machine_.vga().textMode()) openWindow();
   if (window_) {
     auto wall = Pacer::Clock::now();

@@ -15,6 +15,7 @@
 #include "host/frontends/pacer.h"
 #include "host/frontends/terminal_front_end.h"
 #include "host/frontends/window_front_end.h"
+#include "host/input/live_input.h"
 #include "host/run/options.h"
 #include "pc/machine.h"
 
@@ -31,8 +32,8 @@ class InteractiveFrontEnd final : public FrontEnd {
   // for the wall clock, they are taken as they come.
   static constexpr std::chrono::milliseconds kWindowPollInterval{4};
 
-  InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options, std::string title,
-                      bool terminalKeys, FrameSinks& frames);
+  InteractiveFrontEnd(pc::Machine& machine, LiveInput& input, const HostOptions& options,
+                      std::string title, bool terminalKeys, FrameSinks& frames);
   InteractiveFrontEnd(const InteractiveFrontEnd&) = delete;
   InteractiveFrontEnd& operator=(const InteractiveFrontEnd&) = delete;
 
@@ -59,6 +60,7 @@ class InteractiveFrontEnd final : public FrontEnd {
   }
 
   pc::Machine& machine_;
+  LiveInput& input_;
   const HostOptions& options_;
   std::string title_;
   FrameSinks& frames_;

@@ -4,7 +4,7 @@
 // out: normal end, exit(), fatal signals.
 #include <memory>
 
-#include "pc/machine.h"
+#include "host/input/live_input.h"
 
 namespace host {
 
@@ -19,7 +19,7 @@ class TerminalFrontEnd {
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
   // Reads what was typed, without waiting; Ctrl+C throws pc::MachineStop{130}.
-  void poll(pc::Machine& machine);
+  void poll(LiveInput& input);
 
  private:
   TerminalFrontEnd() = default;

@@ -124,13 +124,13 @@ bool WindowFrontEnd::DisplayAvailable(std::string& error) {
   return true;
 }
 
-std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(pc::Machine& machine, WindowSettings settings,
-                                                     std::string& error) {
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(pc::Machine& machine, LiveInput& input,
+                                                     WindowSettings settings, std::string& error) {
   // The first click into an unfocused window counts too (it may be the one that takes the mouse).
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (!InitVideo(error)) return nullptr;
-  std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd(machine, std::move(settings)));
+  std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd(machine, input, std::move(settings)));
   if (!w->create(error)) return nullptr;
   return w;
 }
@@ -326,27 +326,44 @@ namespace {
 
 constexpr const char* kCapturedStatus = "mouse captured, Ctrl+F10 releases it";
 
-bool IsButton(const pc::MouseInput& input) {
-  return input.kind == pc::MouseInput::Kind::Press || input.kind == pc::MouseInput::Kind::Release;
+bool IsButton(const ScriptEvent& e) {
+  return !e.isKey && (e.mouse.kind == pc::MouseInput::Kind::Press ||
+                      e.mouse.kind == pc::MouseInput::Kind::Release);
 }
 
 }  // namespace
 
+void WindowFrontEnd::toMachine(const KeyRow& row, KeyAction action) {
+  ScriptEvent e;
+  e.action = action;
+  e.row = &row;
+  e.key = {row.scan, 0};
+  pending_.push_back(e);
+}
+
+void WindowFrontEnd::toMachine(const pc::MouseInput& mouse) {
+  ScriptEvent e;
+  e.isKey = false;
+  e.mouse = mouse;
+  pending_.push_back(e);
+}
+
+void WindowFrontEnd::letGo(const HeldKeys& keys) {
+  toMachine(*keys.key, KeyAction::kUp);
+  if (keys.modifier) toMachine(*keys.modifier, KeyAction::kUp);
+}
+
 void WindowFrontEnd::deliver() {
   while (!pending_.empty()) {
-    const MachineInput& next = pending_.front();
-    if (next.key) {
-      machine_.keyboardController().send(*next.key);
-    } else {
-      if (IsButton(next.mouse)) {
-        if (buttonHandedAt_ == machine_.now()) {
-          mayHoldEvents_ = true;  // the next look hands it on
-          return;
-        }
-        buttonHandedAt_ = machine_.now();
+    const ScriptEvent& next = pending_.front();
+    if (IsButton(next)) {
+      if (buttonHandedAt_ == machine_.now()) {
+        mayHoldEvents_ = true;  // the next look hands it on
+        return;
       }
-      machine_.mouseInput(next.mouse);
+      buttonHandedAt_ = machine_.now();
     }
+    input_.hand(next);
     pending_.pop_front();
   }
 }
@@ -419,14 +436,15 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
   if (!row) return;
   auto stroke = BiosKeyFor(*row, mod);
   if (!stroke) return;
-  auto codes = HoldCodes(*stroke, row);
-  if (!codes) return;
-  toMachine(std::move(codes->down));
-  held_[code] = std::move(codes->up);
+  auto keys = HoldKeys(*stroke, row);
+  if (!keys) return;
+  if (keys->modifier) toMachine(*keys->modifier, KeyAction::kDown);
+  toMachine(*keys->key, KeyAction::kDown);
+  held_[code] = *keys;
 }
 
 void WindowFrontEnd::releaseHeldKeys() {
-  for (auto& [code, up] : held_) toMachine(std::move(up));
+  for (const auto& [code, keys] : held_) letGo(keys);
   held_.clear();
 }
 
@@ -456,7 +474,7 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
     case SDL_KEYUP:
       if (e.key.keysym.scancode == kFastForwardKey) fastForwardHeld_ = false;
       if (auto it = held_.find(e.key.keysym.scancode); it != held_.end()) {
-        toMachine(std::move(it->second));
+        letGo(it->second);
         held_.erase(it);
       }
       break;

@@ -1,7 +1,8 @@
 #pragma once
 // The window (SDL): shows the frames the VGA composes, integer-scaled, optionally at 4:3; turns
-// host keys and the mouse into BIOS keys and mouse driver input, except the hotkeys
-// (hotkeys.h). Input is handed to the machine only from poll(), which runs at interrupt points.
+// host keys and the mouse into key and mouse events for the machine, except the hotkeys
+// (hotkeys.h). Input is handed on (to input/live_input.h) only from poll(), which runs at
+// interrupt points.
 #include <SDL.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 
 #include "host/frontends/display_connection.h"
 #include "host/frontends/hotkeys.h"
+#include "host/input/key_delivery.h"
+#include "host/input/live_input.h"
 #include "pc/bios/mouse_input.h"
 #include "pc/machine.h"
 #include "pc/video/frame.h"
@@ -35,8 +38,8 @@ class WindowFrontEnd {
   // draw into memory only do not count). `error` says why not.
   static bool DisplayAvailable(std::string& error);
   // Opens the window; nullptr with `error` set when no display can be opened.
-  static std::unique_ptr<WindowFrontEnd> Open(pc::Machine& machine, WindowSettings settings,
-                                              std::string& error);
+  static std::unique_ptr<WindowFrontEnd> Open(pc::Machine& machine, LiveInput& input,
+                                              WindowSettings settings, std::string& error);
   ~WindowFrontEnd();
   WindowFrontEnd(const WindowFrontEnd&) = delete;
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
@@ -63,16 +66,18 @@ class WindowFrontEnd {
   const pc::Frame* shownFrame() const { return framesShown_ > 0 ? &shown_ : nullptr; }
 
  private:
-  WindowFrontEnd(pc::Machine& machine, WindowSettings settings)
-      : machine_(machine), settings_(std::move(settings)) {}
+  WindowFrontEnd(pc::Machine& machine, LiveInput& input, WindowSettings settings)
+      : machine_(machine), input_(input), settings_(std::move(settings)) {}
   bool create(std::string& error);
   void handle(const SDL_Event& event);
   void handleKey(const SDL_KeyboardEvent& key);
   // Lets go of every key held in the machine (the window lost the keyboard).
   void releaseHeldKeys();
   // Input for the machine goes through a queue of its own: see deliver().
-  void toMachine(std::vector<std::uint8_t> codes) { pending_.push_back({std::move(codes), {}}); }
-  void toMachine(const pc::MouseInput& mouse) { pending_.push_back({std::nullopt, mouse}); }
+  void toMachine(const KeyRow& row, KeyAction action);
+  void toMachine(const pc::MouseInput& mouse);
+  // Lets go of a held key: the key, then the modifier it was held with.
+  void letGo(const HeldKeys& keys);
   // Hands the queued input to the machine in order, a button's press or release at most once
   // per virtual moment: a program that polls the buttons sees a click only if it runs between
   // the two, and the host may take both from the display in one look.
@@ -90,6 +95,7 @@ class WindowFrontEnd {
   double pixelScale() const { return drawScale_ > 0 ? drawScale_ : 1.0; }
 
   pc::Machine& machine_;
+  LiveInput& input_;
   WindowSettings settings_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none: the picture is drawn into the window's pixels
@@ -111,13 +117,9 @@ class WindowFrontEnd {
   std::uint64_t framesShown_ = 0;
   double mickeyX_ = 0, mickeyY_ = 0;  // host motion not yet sent as whole mickeys
   unsigned hostButtons_ = 0;          // buttons whose press took the mouse: releases kept too
-  struct MachineInput {
-    std::optional<std::vector<std::uint8_t>> key;  // a key's codes, or else the mouse
-    pc::MouseInput mouse;
-  };
-  std::deque<MachineInput> pending_;
-  // Keys held down in the machine: the codes that let each go.
-  std::map<SDL_Scancode, std::vector<std::uint8_t>> held_;
+  std::deque<ScriptEvent> pending_;
+  // Keys held down in the machine, with the modifier each went down with.
+  std::map<SDL_Scancode, HeldKeys> held_;
   std::optional<pc::Nanos> buttonHandedAt_;  // the virtual time of the last button handed on
 };
 

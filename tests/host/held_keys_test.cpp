@@ -65,6 +65,20 @@ TEST(HeldKeys, ScriptLinesGiveTheseCodesAndKeys) {
        {{1, 0x3B}, {1, 0xBB}, {2, 0x01}, {2, 0x81}},
        {{0x3B, 0}, {0x01, 0x1B}}},
       {"1 up a", {{1, 0x9E}}, {}},
+      // The keys that change only the BIOS's shift and lock states, held in a script as a
+      // recording holds them.
+      {"1 down lshift\n1 down a\n2 up a\n2 up lshift",
+       {{1, 0x2A}, {1, 0x1E}, {2, 0x9E}, {2, 0xAA}},
+       {{0x1E, 'A'}}},
+      {"1 down rctrl\n1 down c\n2 up c\n2 up rctrl",
+       {{1, 0xE0}, {1, 0x1D}, {1, 0x2E}, {2, 0xAE}, {2, 0xE0}, {2, 0x9D}},
+       {{0x2E, 0x03}}},
+      {"1 down capslock\n1 up capslock\n2 a",
+       {{1, 0x3A}, {1, 0xBA}, {2, 0x1E}, {2, 0x9E}},
+       {{0x1E, 'A'}}},
+      {"1 down ralt\n1 down x\n2 up x\n2 up ralt",
+       {{1, 0xE0}, {1, 0x38}, {1, 0x2D}, {2, 0xAD}, {2, 0xE0}, {2, 0xB8}},
+       {{0x2D, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

@@ -18,6 +18,7 @@
 #include "support/child_process.h"
 #include "support/prerequisites.h"
 #include "support/temp_dir.h"
+#include "support/virtual_display.h"
 
 namespace {
 
@@ -27,15 +28,9 @@ using testsupport::ChildProcess;
 using testsupport::ChildSetup;
 using testsupport::ExitCode;
 using testsupport::ReadText;
+using testsupport::RunTool;
 
 const std::string kProgram = GFXPROG_PATH;
-
-int RunTool(const std::string& tool, const std::vector<std::string>& args,
-            std::vector<std::string> env, const std::string& out = {},
-            std::chrono::seconds limit = 30s) {
-  ChildProcess child(tool, args, {.outFile = out, .env = std::move(env), .leakChecks = false});
-  return ExitCode(child, limit);
-}
 
 struct Image {
   int width = 0, height = 0;
@@ -69,35 +64,12 @@ constexpr std::array<int, 3> kGreen{0, 170, 0};
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    xvfb_ = ::fork();
-    if (xvfb_ == 0) {
-      ::close(fds[0]);
-      ::setsid();
-      std::freopen("/dev/null", "r", stdin);
-      std::freopen("/dev/null", "w", stdout);
-      std::freopen("/dev/null", "w", stderr);
-      std::string fd = std::to_string(fds[1]);
-      // -noreset: by default the server resets whenever its last client leaves (each xdotool
-      // call), and a program connecting in that moment is refused.
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-noreset",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    // Xvfb writes the display number it chose, then a newline, once it is ready.
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    server_ = new testsupport::VirtualDisplay();
+    display_ = server_->display();
   }
   static void TearDownTestSuite() {
-    if (xvfb_ > 0) {
-      ::kill(xvfb_, SIGTERM);
-      ::waitpid(xvfb_, nullptr, 0);
-    }
+    delete server_;
+    server_ = nullptr;
   }
   void SetUp() override {
     if (display_.empty()) return testsupport::MissingPrerequisite("Xvfb could not be started");
@@ -138,9 +110,7 @@ class WindowTest : public ::testing::Test {
     return last;
   }
 
-  int Xdotool(const std::vector<std::string>& args) {
-    return RunTool("xdotool", args, {"DISPLAY=" + display_});
-  }
+  int Xdotool(const std::vector<std::string>& args) { return testsupport::Xdotool(display_, args); }
 
   // Waits until the file holds `text` (standard error is written as it comes).
   bool WaitForText(const std::string& path, const std::string& text,
@@ -176,7 +146,7 @@ class WindowTest : public ::testing::Test {
     return found;
   }
 
-  static inline pid_t xvfb_ = -1;
+  static inline testsupport::VirtualDisplay* server_ = nullptr;
   static inline std::string display_;
   fs::path dir_;
 };

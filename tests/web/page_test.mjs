@@ -182,12 +182,33 @@ test("mousedemo: the page's mouse and keys reach the program", async () => {
   };
   await page.mouse.click(...at(40, 30));
   await new Promise((r) => setTimeout(r, 500));
-  await assertSameFrame(path.join(work, "native-moved.png"), await shoot("moved"), "after the capturing click");
+  const movedShot = await shoot("moved");
+  await assertSameFrame(path.join(work, "native-moved.png"), movedShot, "after the capturing click");
   // Press and release at once: the program, which polls the buttons, still sees the click.
   await page.mouse.down({ button: "right" });
   await page.mouse.up({ button: "right" });
   await new Promise((r) => setTimeout(r, 500));
-  await assertSameFrame(path.join(work, "native-centred.png"), await shoot("centred"), "after the right button");
+  const centred = await shoot("centred");
+  await assertSameFrame(path.join(work, "native-centred.png"), centred, "after the right button");
+  // The input so far, saved by the page's button, replays natively to the same picture.
+  const saved = await page.evaluate(async () => {
+    const before = window.toolkit.files.size;
+    document.getElementById("input").click();
+    while (window.toolkit.files.size === before) await new Promise((r) => setTimeout(r, 50));
+    return (await fetch([...window.toolkit.files.values()].pop().href)).text();
+  });
+  assert.match(saved, /\n[0-9.]+ mouse press right\n[0-9.]+ mouse release right\n/, saved);
+  const replay = path.join(work, "page-input.txt");
+  fs.writeFileSync(replay, saved);
+  // Between the capturing click's move and the right button: the arrow where the click put it.
+  const timeOf = (what) => Number(saved.split("\n").find((l) => l.endsWith(what)).split(" ")[0]);
+  const moved = timeOf(" mouse move 40 30"), pressed = timeOf(" mouse press right");
+  const last = Number(saved.trim().split("\n").pop().split(" ")[0]);
+  native("mousedemo", ["--headless", "--script", replay, "--max-time", String(last + 0.5),
+                       "--screenshot", `${(moved + pressed) / 2}:native-replay-moved.png`,
+                       "--screenshot", "exit:native-replay.png"], 124);
+  await assertSameFrame(path.join(work, "native-replay-moved.png"), movedShot, "the page's move replayed");
+  await assertSameFrame(path.join(work, "native-replay.png"), centred, "the page's input replayed");
   await page.keyboard.press("Space");
   const status = await Promise.race([done, new Promise((r) => setTimeout(() => r("still running"), 20000))]);
   assert.equal(status, 0, "the key did not end mousedemo");
