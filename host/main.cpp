@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "host/frontends/front_end.h"
 #include "host/run/crash_report.h"
@@ -22,9 +23,30 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
     std::fprintf(stderr, "%s\n", error.c_str());
     return kBadOptionsStatus;
   }
-  Run run(program, guide, options);
-  if (!run.prepare()) return kBadOptionsStatus;
-  return run.execute(OpenFrontEnd(run));
+  // A rewind replaces the run by a fresh one under the same front end, replayed to a moment.
+  HostOptions timeline = options;
+  std::unique_ptr<FrontEnd> frontEnd;
+  pc::Nanos consoleFrom = 0;
+  for (;;) {
+    auto run = std::make_unique<Run>(program, guide, timeline, consoleFrom);
+    if (!run->prepare()) {
+      if (frontEnd) frontEnd->finish();
+      return kBadOptionsStatus;
+    }
+    if (frontEnd)
+      frontEnd->rewoundInto(*run);
+    else
+      frontEnd = OpenFrontEnd(*run);
+    RunOutcome outcome = run->execute(*frontEnd);
+    if (!outcome.rewindTo) {
+      frontEnd.reset();
+      return outcome.status;
+    }
+    // The replay has shown the program's output up to the moment it goes back to.
+    timeline.startAt = outcome.rewindTo;
+    timeline.paused = outcome.rewindPaused;
+    consoleFrom = *outcome.rewindTo;
+  }
 }
 
 }  // namespace host

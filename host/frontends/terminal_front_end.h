@@ -4,6 +4,7 @@
 // out: normal end, exit(), fatal signals.
 #include <memory>
 
+#include "host/input/live_input.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -18,8 +19,9 @@ class TerminalFrontEnd {
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
-  // Reads what was typed, without waiting; Ctrl+C throws pc::MachineStop{130}.
-  void poll(pc::Machine& machine);
+  // Reads what was typed, without waiting, and hands it to the machine through `input`; Ctrl+C
+  // throws pc::MachineStop{130}.
+  void poll(pc::Machine& machine, LiveInput& input);
 
  private:
   TerminalFrontEnd() = default;

@@ -124,13 +124,13 @@ bool WindowFrontEnd::DisplayAvailable(std::string& error) {
   return true;
 }
 
-std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(pc::Machine& machine, WindowSettings settings,
-                                                     std::string& error) {
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(pc::Machine& machine, LiveInput& input,
+                                                     WindowSettings settings, std::string& error) {
   // The first click into an unfocused window counts too (it may be the one that takes the mouse).
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (!InitVideo(error)) return nullptr;
-  std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd(machine, std::move(settings)));
+  std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd(machine, input, std::move(settings)));
   if (!w->create(error)) return nullptr;
   return w;
 }
@@ -200,6 +200,13 @@ void WindowFrontEnd::show(const pc::Frame& frame) {
   // As the VGA made it: converted to the window's layout only where it is drawn.
   shown_ = frame;
   present();
+}
+
+void WindowFrontEnd::rebind(pc::Machine& machine) {
+  machine_ = &machine;
+  pending_.clear();
+  held_.clear();
+  buttonHandedAt_.reset();
 }
 
 void WindowFrontEnd::outputSize(int& width, int& height) const {
@@ -336,16 +343,16 @@ void WindowFrontEnd::deliver() {
   while (!pending_.empty()) {
     const MachineInput& next = pending_.front();
     if (next.key) {
-      machine_.keyboardController().send(*next.key);
+      input_.sendCodes(*machine_, *next.key);
     } else {
       if (IsButton(next.mouse)) {
-        if (buttonHandedAt_ == machine_.now()) {
+        if (buttonHandedAt_ == machine_->now()) {
           mayHoldEvents_ = true;  // the next look hands it on
           return;
         }
-        buttonHandedAt_ = machine_.now();
+        buttonHandedAt_ = machine_->now();
       }
-      machine_.mouseInput(next.mouse);
+      input_.moveMouse(*machine_, next.mouse);
     }
     pending_.pop_front();
   }
@@ -469,7 +476,7 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       if (button < 0) break;
       bool press = e.type == SDL_MOUSEBUTTONDOWN;
       const unsigned bit = 1u << button;
-      if (press && !captured_ && machine_.mouse().handlerInstalled()) {
+      if (press && !captured_ && machine_->mouse().handlerInstalled()) {
         setCaptured(true);
         if (captured_) {
           // The click that takes the mouse is the host's: the arrow jumps to where it was, and
@@ -516,7 +523,7 @@ std::vector<Hotkey> WindowFrontEnd::poll(int waitMs) {
   // What waited for a later moment first, in its order.
   deliver();
   // A program that stopped listening to the mouse gives it back.
-  if (captured_ && !machine_.mouse().handlerInstalled())
+  if (captured_ && !machine_->mouse().handlerInstalled())
     setCaptured(false, ": the program no longer uses it");
   SDL_Event e;
   bool any = waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs);

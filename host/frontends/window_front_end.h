@@ -15,6 +15,7 @@
 
 #include "host/frontends/display_connection.h"
 #include "host/frontends/hotkeys.h"
+#include "host/input/live_input.h"
 #include "pc/bios/mouse_input.h"
 #include "pc/machine.h"
 #include "pc/video/frame.h"
@@ -34,14 +35,18 @@ class WindowFrontEnd {
   // Whether a window could be shown: a display that an SDL video driver reaches (drivers that
   // draw into memory only do not count). `error` says why not.
   static bool DisplayAvailable(std::string& error);
-  // Opens the window; nullptr with `error` set when no display can be opened.
-  static std::unique_ptr<WindowFrontEnd> Open(pc::Machine& machine, WindowSettings settings,
-                                              std::string& error);
+  // Opens the window; nullptr with `error` set when no display can be opened. What reaches the
+  // machine goes through `input`, which logs it.
+  static std::unique_ptr<WindowFrontEnd> Open(pc::Machine& machine, LiveInput& input,
+                                              WindowSettings settings, std::string& error);
   ~WindowFrontEnd();
   WindowFrontEnd(const WindowFrontEnd&) = delete;
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
 
   void show(const pc::Frame& frame);
+  // From now on the input goes to `machine` (a rewind replaced the machine): what was queued or
+  // held for the last one is dropped.
+  void rebind(pc::Machine& machine);
   // Takes the host's events, first waiting up to `waitMs` for one: keys and mouse go to the
   // machine; Ctrl+F9 or closing the window throws pc::MachineStop{130}. Returns the hotkeys
   // that are the caller's to act on (recordings, pause; fast forward is fastForwardHeld()).
@@ -63,8 +68,8 @@ class WindowFrontEnd {
   const pc::Frame* shownFrame() const { return framesShown_ > 0 ? &shown_ : nullptr; }
 
  private:
-  WindowFrontEnd(pc::Machine& machine, WindowSettings settings)
-      : machine_(machine), settings_(std::move(settings)) {}
+  WindowFrontEnd(pc::Machine& machine, LiveInput& input, WindowSettings settings)
+      : machine_(&machine), input_(input), settings_(std::move(settings)) {}
   bool create(std::string& error);
   void handle(const SDL_Event& event);
   void handleKey(const SDL_KeyboardEvent& key);
@@ -89,7 +94,8 @@ class WindowFrontEnd {
   // Window pixels per VGA pixel across, as last drawn.
   double pixelScale() const { return drawScale_ > 0 ? drawScale_ : 1.0; }
 
-  pc::Machine& machine_;
+  pc::Machine* machine_;
+  LiveInput& input_;
   WindowSettings settings_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none: the picture is drawn into the window's pixels

@@ -1,8 +1,10 @@
 #include "host/run/run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -45,7 +47,8 @@ pc::MachineConfig MachineConfigFor(const HostOptions& options) {
   return config;
 }
 
-Run::Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOptions& options)
+Run::Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOptions& options,
+         pc::Nanos consoleFrom)
     : program_(program),
       guide_(guide),
       options_(options),
@@ -60,7 +63,7 @@ Run::Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOp
   silentMusic_ = std::make_unique<SilentMusicWarning>(*machine_, program_.name);
   machine_->audio().setOutputRate(options_.audioRate);
   // A recording on standard output keeps it to itself; the program's text goes to stderr.
-  ConnectConsole(*machine_, WritesStandardOutput(options_) ? stderr : stdout);
+  ConnectConsole(*machine_, WritesStandardOutput(options_) ? stderr : stdout, stderr, consoleFrom);
 }
 
 Run::~Run() = default;
@@ -109,24 +112,27 @@ bool Run::prepare() {
   return true;
 }
 
-int Run::execute(std::unique_ptr<FrontEnd> frontEnd) {
+RunOutcome Run::execute(FrontEnd& frontEnd) {
   auto wallStart = std::chrono::steady_clock::now();
   RunEnd end;
   {
     // From here until every output is complete, a signal stops the run in order.
     StopSignals stopSignals;
     {
-      FrontEndTurns turns(*machine_, *frontEnd);
+      FrontEndTurns turns(*machine_, frontEnd);
       rt::SessionOptions session;
       session.programName = program_.name;
       session.params = options_.programArgs;
       end.program = rt::Execute(*machine_, program_, session);
     }
     std::fflush(stdout);
+    if (StopSignals::received() == 0) {
+      if (std::optional<RewindRequest> rewind = frontEnd.takeRewindRequest())
+        return {0, rewind->to, rewind->paused};
+    }
     completeOutputs(end);
     // Closes the window and gives the terminal back before anything more is printed.
-    frontEnd->finish();
-    frontEnd.reset();
+    frontEnd.finish();
     if (video_) {
       try {
         video_->finish();
@@ -151,7 +157,21 @@ int Run::execute(std::unique_ptr<FrontEnd> frontEnd) {
     std::fprintf(stderr, "%s: %.3f s virtual in %.3f s wall (%.0fx), exit status %d\n",
                  name().c_str(), virt, wall, wall > 0 ? virt / wall : 0.0, status);
   }
-  return status;
+  return {status, std::nullopt, false};
+}
+
+bool Run::writesInPlace() const {
+  auto inPlace = [](const std::string& path) {
+    if (path.empty()) return false;
+    if (path == outfile::OutputFile::kStandardOutput) return true;
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+  };
+  return inPlace(options_.recordAudio) || inPlace(options_.recordVideo) ||
+         (options_.portTrace && inPlace(options_.portTrace->path)) ||
+         std::any_of(options_.screenshots.begin(), options_.screenshots.end(),
+                     [&](const ScreenshotRequest& r) { return inPlace(r.path); });
 }
 
 void Run::completeOutputs(RunEnd& end) {

@@ -27,10 +27,21 @@
 namespace host {
 
 class FrontEnd;
+struct RewindRequest;
+
+struct RunOutcome {
+  int status = 0;
+  // The front end stopped the run to rewind it: a fresh run is to be replayed to here.
+  std::optional<pc::Nanos> rewindTo;
+  bool rewindPaused = false;
+};
 
 class Run {
  public:
-  Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOptions& options);
+  // `consoleFrom`: the program's console output before that virtual time is left out (a
+  // rewound run replays what was already shown).
+  Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOptions& options,
+      pc::Nanos consoleFrom = 0);
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -41,9 +52,13 @@ class Run {
   // cannot be made.
   bool prepare();
   // Runs the program under `frontEnd`, then completes the sound, the recordings and the
-  // `exit:` screenshots, finishes and closes the front end, and says how the run ended. The
-  // exit status.
-  int execute(std::unique_ptr<FrontEnd> frontEnd);
+  // `exit:` screenshots, finishes and closes the front end, and says how the run ended: the
+  // exit status. A run stopped to be rewound completes nothing: its outputs are dropped, for
+  // the replayed run to make them again, and the front end stays open for that run.
+  RunOutcome execute(FrontEnd& frontEnd);
+  // Whether an output is written in place (standard output, a FIFO, a device): what went out
+  // cannot be taken back, so such a run cannot be rewound.
+  bool writesInPlace() const;
 
   pc::Machine& machine() { return *machine_; }
   FrameSinks& frames() { return *frames_; }

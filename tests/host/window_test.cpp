@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include "programs/png_image.h"
@@ -469,8 +470,15 @@ TEST_F(WindowTest, PauseHoldsTheRun) {
       << ReadText(err);
   ASSERT_TRUE(FocusTheWindow());
   ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
-  ASSERT_TRUE(WaitForText(err, "GFXPROG: paused (Alt+Pause resumes)\n")) << ReadText(err);
-  EXPECT_TRUE(TitleIs("GFXPROG - paused \\(Alt\\+Pause resumes\\)"));
+  // Where the run stands: its virtual time and the frame on screen.
+  ASSERT_TRUE(WaitForText(err, "(Alt+Pause resumes, Ctrl+F11 steps a frame)\n")) << ReadText(err);
+  EXPECT_TRUE(std::regex_search(
+      ReadText(err), std::regex("(^|\n)GFXPROG: paused at [0-9]+\\.[0-9]{3} s, frame [0-9]+ "
+                                "\\(Alt\\+Pause resumes, Ctrl\\+F11 steps a frame\\)\n")))
+      << ReadText(err);
+  EXPECT_TRUE(
+      TitleIs("GFXPROG - paused at [0-9.]+ s, frame [0-9]+ \\(Alt\\+Pause resumes, "
+              "Ctrl\\+F11 steps a frame\\)"));
   // Longer than the whole run would take in step with the wall clock.
   std::this_thread::sleep_for(10s);
   EXPECT_TRUE(paused.running()) << "the run went on while paused";
