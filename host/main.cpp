@@ -8,6 +8,7 @@
 #include "host/run/crash_report.h"
 #include "host/run/exit_status.h"
 #include "host/run/options.h"
+#include "host/run/rewound_input.h"
 #include "host/run/run.h"
 
 namespace host {
@@ -42,6 +43,7 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
       frontEnd.reset();
       return outcome.status;
     }
+    timeline.input = RewoundInput(options.input, run->inputLog(), *outcome.rewindTo);
     // The replay has shown the program's output up to the moment it goes back to.
     timeline.startAt = outcome.rewindTo;
     timeline.paused = outcome.rewindPaused;

@@ -14,14 +14,15 @@
 
 namespace host {
 
-InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options,
-                                         std::string title, bool terminalKeys, FrameSinks& frames,
-                                         bool rewindable)
+InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, LiveInput& input,
+                                         const HostOptions& options, std::string title,
+                                         bool terminalKeys, FrameSinks& frames, bool rewindable)
     : machine_(&machine),
       options_(options),
       title_(std::move(title)),
       frames_(&frames),
-      rewindable_(rewindable) {
+      rewindable_(rewindable),
+      input_(&input) {
   if (terminalKeys) terminal_ = TerminalFrontEnd::Open();
   // As fast as possible, the sound could not keep up with the wall clock: it is left out.
   if (!options_.fast) {
@@ -54,7 +55,6 @@ void InteractiveFrontEnd::catchUpTo(pc::Nanos to) {
   arrivalFrame_.reset();
   lateFrame_.reset();
   frameNumber_ = -1;
-  input_.startReplay();
   // The frame on screen at `to`, as a screenshot then would show it: pictures are made only in
   // the last few frames before.
   arrivalSink_ = frames_->add(
@@ -164,9 +164,9 @@ void InteractiveFrontEnd::rewoundInto(Run& run) {
   machine_ = &run.machine();
   frames_ = &run.frames();
   rewindable_ = !run.writesInPlace();
-  if (window_) window_->rebind(*machine_);
+  input_ = &run.liveInput();
+  if (window_) window_->rebind(*machine_, *input_);
   const pc::Nanos to = run.options().startAt.value_or(0);
-  input_.keepBefore(to);
   rewound_ = true;
   stepping_ = stepDone_ = false;
   fastForward_ = false;
@@ -186,7 +186,7 @@ std::string InteractiveFrontEnd::pausedMessage() const {
 void InteractiveFrontEnd::openWindow() {
   std::string error;
   window_ =
-      WindowFrontEnd::Open(*machine_, input_, {title_, options_.scale, options_.aspect}, error);
+      WindowFrontEnd::Open(*machine_, *input_, {title_, options_.scale, options_.aspect}, error);
   if (!window_) {
     windowFailed_ = true;
     std::fprintf(stderr, "%s: no window (%s); running without one\n", title_.c_str(),
@@ -281,7 +281,7 @@ void InteractiveFrontEnd::standStill(pc::Nanos now) {
   pacer_.pause();
   while (window_->minimised() || paused_) {
     act(window_->poll(100), now);
-    if (terminal_) terminal_->poll(*machine_, input_);
+    if (terminal_) terminal_->poll(*input_);
   }
   pacer_.resume();
   if (audio_) audio_->setPaused(false);
@@ -331,12 +331,11 @@ void InteractiveFrontEnd::takeTurn(pc::Nanos now) {
   // Stopping for a rewind: the program's exit procedures run unseen.
   if (rewind_) return;
   if (catchUpTo_) {
-    input_.replayUpTo(*machine_, now);
     if (now < *catchUpTo_) return;
     arrive(now);
   }
   if (!noAudioDevice_.empty() && SoundCardStarted(*machine_)) sayNoSoundDevice();
-  if (terminal_) terminal_->poll(*machine_, input_);
+  if (terminal_) terminal_->poll(*input_);
   if (!window_ && !windowFailed_ && !machine_->vga().textMode()) openWindow();
   if (window_) {
     if (stepDone_) {

@@ -40,8 +40,8 @@ class InteractiveFrontEnd final : public FrontEnd {
   static constexpr int kArrivalLeadFrames = 3;
 
   // `rewindable`: no output of the run is written in place (Run::writesInPlace).
-  InteractiveFrontEnd(pc::Machine& machine, const HostOptions& options, std::string title,
-                      bool terminalKeys, FrameSinks& frames, bool rewindable);
+  InteractiveFrontEnd(pc::Machine& machine, LiveInput& input, const HostOptions& options,
+                      std::string title, bool terminalKeys, FrameSinks& frames, bool rewindable);
   InteractiveFrontEnd(const InteractiveFrontEnd&) = delete;
   InteractiveFrontEnd& operator=(const InteractiveFrontEnd&) = delete;
 
@@ -87,8 +87,7 @@ class InteractiveFrontEnd final : public FrontEnd {
   std::string title_;
   FrameSinks* frames_;
   bool rewindable_;
-  // The host's input as it reached the machine: what a rewind replays.
-  LiveInput input_;
+  LiveInput* input_;  // the run's: the way the host's input reaches its machine
   std::unique_ptr<TerminalFrontEnd> terminal_;
   std::unique_ptr<WindowFrontEnd> window_;
   bool windowFailed_ = false;

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "host/input/key_delivery.h"
 #include "host/input/terminal_keys.h"
 
 namespace host {
@@ -60,14 +59,14 @@ TerminalFrontEnd::~TerminalFrontEnd() {
   Restore();
 }
 
-void TerminalFrontEnd::poll(pc::Machine& machine, LiveInput& input) {
+void TerminalFrontEnd::poll(LiveInput& input) {
   std::array<char, 64> buffer;
   ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
   if (n <= 0) return;
   TerminalKeys typed = DecodeTerminalInput({buffer.data(), static_cast<std::size_t>(n)});
   // A terminal sends characters, not keys going down and up: each is a press and release at
   // once, and no key is ever held.
-  for (const pc::KeyStroke& k : typed.keys) input.pressKey(machine, k);
+  for (const pc::KeyStroke& k : typed.keys) input.press(k);
   if (typed.stop) throw pc::MachineStop{kUserStopStatus};
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "host/input/live_input.h"
-#include "pc/machine.h"
 
 namespace host {
 
@@ -19,9 +18,8 @@ class TerminalFrontEnd {
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
-  // Reads what was typed, without waiting, and hands it to the machine through `input`; Ctrl+C
-  // throws pc::MachineStop{130}.
-  void poll(pc::Machine& machine, LiveInput& input);
+  // Reads what was typed, without waiting; Ctrl+C throws pc::MachineStop{130}.
+  void poll(LiveInput& input);
 
  private:
   TerminalFrontEnd() = default;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "host/capture/capture_names.h"
 #include "host/frontends/headless.h"
 #include "host/input/key_delivery.h"
 #include "host/input/key_table.h"
@@ -49,9 +50,13 @@ constexpr std::chrono::milliseconds kYieldEvery{15};
 
 }  // namespace
 
-WebFrontEnd::WebFrontEnd(pc::Machine& machine, const HostOptions& options, std::string title,
-                         FrameSinks& frames)
-    : machine_(machine), options_(options), title_(std::move(title)) {
+WebFrontEnd::WebFrontEnd(pc::Machine& machine, LiveInput& input, const InputLog& inputLog,
+                         const HostOptions& options, std::string title, FrameSinks& frames)
+    : machine_(machine),
+      input_(input),
+      inputLog_(inputLog),
+      options_(options),
+      title_(std::move(title)) {
   // As fast as possible, the sound could not keep up with the page's clock: it is left out.
   sound_ = !options_.fast;
   if (sound_) audioSink_ = machine_.audio().addSink(this);
@@ -109,41 +114,56 @@ void WebFrontEnd::takeInput(pc::Nanos now) {
         // Down now, up at the page's keyup: a key held in the page is held in the machine;
         // the browser's key repeat sends the make codes again.
         if (auto key = BiosKeyForRow(e[1], static_cast<Uint16>(e[2]))) {
-          if (auto codes = HoldCodes(*key, &kKeyTable[static_cast<std::size_t>(e[1])])) {
-            machine_.keyboardController().send(codes->down);
-            held_[e[1]] = std::move(codes->up);
+          if (auto keys = HoldKeys(*key, &kKeyTable[static_cast<std::size_t>(e[1])])) {
+            if (keys->modifier) input_.keyDown(*keys->modifier);
+            input_.keyDown(*keys->key);
+            held_[e[1]] = *keys;
           }
         }
         break;
       case kKeyUp:
         if (auto it = held_.find(e[1]); it != held_.end()) {
-          machine_.keyboardController().send(it->second);
+          input_.keyUp(*it->second.key);
+          if (it->second.modifier) input_.keyUp(*it->second.modifier);
           held_.erase(it);
         }
         break;
       case kMoveTo:
-        machine_.mouseInput({pc::MouseInput::Kind::MoveTo, e[1], e[2], 0});
+        input_.mouse({pc::MouseInput::Kind::MoveTo, e[1], e[2], 0});
         break;
       case kMoveBy:
-        machine_.mouseInput({pc::MouseInput::Kind::MoveBy, e[1], e[2], 0});
+        input_.mouse({pc::MouseInput::Kind::MoveBy, e[1], e[2], 0});
         break;
       case kPress:
       case kRelease: {
         pc::MouseInput in;
         in.kind = e[0] == kPress ? pc::MouseInput::Kind::Press : pc::MouseInput::Kind::Release;
         in.button = e[1];
-        machine_.mouseInput(in);
+        input_.mouse(in);
         // A program that polls the buttons sees a click only if it runs between the press and
         // the release: what follows a button waits for the next look.
         return;
       }
-      case kPageButton:  // what the window's hotkeys do: 0 screenshot, 1 sound recording
+      case kPageButton:  // 0 screenshot, 1 sound recording (as the window's hotkeys), 2 input
         if (e[1] == 0) say(captures_->screenshot());
         if (e[1] == 1) say(captures_->toggleSoundRecording(now));
+        if (e[1] == 2) saveInput();
         break;
       default:
         break;
     }
+  }
+}
+
+// The input so far as a script, for the page to offer: --script replays the run up to here.
+void WebFrontEnd::saveInput() {
+  std::string name = CaptureName(title_, "txt", std::time(nullptr));
+  try {
+    std::string text = ScriptText(inputLog_.events(), title_);
+    outfile::WriteWhole(name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    say("input saved as " + name);
+  } catch (const outfile::Error& e) {
+    say(std::string("input not saved: ") + e.what());
   }
 }
 
@@ -186,7 +206,8 @@ std::string FrontEndUnavailable(const HostOptions&, const std::string&) {
 std::unique_ptr<FrontEnd> OpenFrontEnd(Run& run) {
   if (run.options().headless)
     return std::make_unique<HeadlessFrontEnd>(run.machine(), run.options(), run.name());
-  return std::make_unique<WebFrontEnd>(run.machine(), run.options(), run.name(), run.frames());
+  return std::make_unique<WebFrontEnd>(run.machine(), run.liveInput(), run.inputLog(),
+                                       run.options(), run.name(), run.frames());
 }
 
 }  // namespace host

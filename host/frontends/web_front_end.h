@@ -14,6 +14,9 @@
 #include "host/capture/hotkey_captures.h"
 #include "host/frontends/front_end.h"
 #include "host/frontends/pacer.h"
+#include "host/input/input_log.h"
+#include "host/input/key_delivery.h"
+#include "host/input/live_input.h"
 #include "host/run/options.h"
 #include "pc/machine.h"
 #include "pc/sound/audio_mixer.h"
@@ -27,8 +30,8 @@ class WebFrontEnd final : public FrontEnd, public pc::AudioSink {
   // The page's stop button ends the run with this status, like closing the window.
   static constexpr int kUserStopStatus = 130;
 
-  WebFrontEnd(pc::Machine& machine, const HostOptions& options, std::string title,
-              FrameSinks& frames);
+  WebFrontEnd(pc::Machine& machine, LiveInput& input, const InputLog& inputLog,
+              const HostOptions& options, std::string title, FrameSinks& frames);
   ~WebFrontEnd() override;
   WebFrontEnd(const WebFrontEnd&) = delete;
   WebFrontEnd& operator=(const WebFrontEnd&) = delete;
@@ -47,7 +50,11 @@ class WebFrontEnd final : public FrontEnd, public pc::AudioSink {
   void yieldFor(std::chrono::nanoseconds wait);
   void say(const std::string& message);
 
+  void saveInput();
+
   pc::Machine& machine_;
+  LiveInput& input_;
+  const InputLog& inputLog_;
   const HostOptions& options_;
   std::string title_;
   std::unique_ptr<HotkeyCaptures> captures_;
@@ -57,8 +64,8 @@ class WebFrontEnd final : public FrontEnd, public pc::AudioSink {
   // Sound not yet handed to the page: it goes in blocks of a few ms, and always before the run
   // yields, so the page never waits for sound that the run holds.
   std::vector<float> pendingSound_;
-  // Keys held down in the machine, by the page's row: the codes that let each go.
-  std::map<int, std::vector<std::uint8_t>> held_;
+  // Keys held down in the machine, by the page's row, with the modifier each went down with.
+  std::map<int, HeldKeys> held_;
   // Last, so that they go first: nothing calls in once the parts above are gone.
   pc::Registration audioSink_;
   pc::Registration frameSink_;

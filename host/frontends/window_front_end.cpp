@@ -202,8 +202,9 @@ void WindowFrontEnd::show(const pc::Frame& frame) {
   present();
 }
 
-void WindowFrontEnd::rebind(pc::Machine& machine) {
+void WindowFrontEnd::rebind(pc::Machine& machine, LiveInput& input) {
   machine_ = &machine;
+  input_ = &input;
   pending_.clear();
   held_.clear();
   buttonHandedAt_.reset();
@@ -333,27 +334,44 @@ namespace {
 
 constexpr const char* kCapturedStatus = "mouse captured, Ctrl+F10 releases it";
 
-bool IsButton(const pc::MouseInput& input) {
-  return input.kind == pc::MouseInput::Kind::Press || input.kind == pc::MouseInput::Kind::Release;
+bool IsButton(const ScriptEvent& e) {
+  return !e.isKey && (e.mouse.kind == pc::MouseInput::Kind::Press ||
+                      e.mouse.kind == pc::MouseInput::Kind::Release);
 }
 
 }  // namespace
 
+void WindowFrontEnd::toMachine(const KeyRow& row, KeyAction action) {
+  ScriptEvent e;
+  e.action = action;
+  e.row = &row;
+  e.key = {row.scan, 0};
+  pending_.push_back(e);
+}
+
+void WindowFrontEnd::toMachine(const pc::MouseInput& mouse) {
+  ScriptEvent e;
+  e.isKey = false;
+  e.mouse = mouse;
+  pending_.push_back(e);
+}
+
+void WindowFrontEnd::letGo(const HeldKeys& keys) {
+  toMachine(*keys.key, KeyAction::kUp);
+  if (keys.modifier) toMachine(*keys.modifier, KeyAction::kUp);
+}
+
 void WindowFrontEnd::deliver() {
   while (!pending_.empty()) {
-    const MachineInput& next = pending_.front();
-    if (next.key) {
-      input_.sendCodes(*machine_, *next.key);
-    } else {
-      if (IsButton(next.mouse)) {
-        if (buttonHandedAt_ == machine_->now()) {
-          mayHoldEvents_ = true;  // the next look hands it on
-          return;
-        }
-        buttonHandedAt_ = machine_->now();
+    const ScriptEvent& next = pending_.front();
+    if (IsButton(next)) {
+      if (buttonHandedAt_ == machine_->now()) {
+        mayHoldEvents_ = true;  // the next look hands it on
+        return;
       }
-      input_.moveMouse(*machine_, next.mouse);
+      buttonHandedAt_ = machine_->now();
     }
+    input_->hand(next);
     pending_.pop_front();
   }
 }
@@ -426,14 +444,15 @@ void WindowFrontEnd::handleKey(const SDL_KeyboardEvent& key) {
   if (!row) return;
   auto stroke = BiosKeyFor(*row, mod);
   if (!stroke) return;
-  auto codes = HoldCodes(*stroke, row);
-  if (!codes) return;
-  toMachine(std::move(codes->down));
-  held_[code] = std::move(codes->up);
+  auto keys = HoldKeys(*stroke, row);
+  if (!keys) return;
+  if (keys->modifier) toMachine(*keys->modifier, KeyAction::kDown);
+  toMachine(*keys->key, KeyAction::kDown);
+  held_[code] = *keys;
 }
 
 void WindowFrontEnd::releaseHeldKeys() {
-  for (auto& [code, up] : held_) toMachine(std::move(up));
+  for (const auto& [code, keys] : held_) letGo(keys);
   held_.clear();
 }
 
@@ -463,7 +482,7 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
     case SDL_KEYUP:
       if (e.key.keysym.scancode == kFastForwardKey) fastForwardHeld_ = false;
       if (auto it = held_.find(e.key.keysym.scancode); it != held_.end()) {
-        toMachine(std::move(it->second));
+        letGo(it->second);
         held_.erase(it);
       }
       break;

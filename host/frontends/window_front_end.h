@@ -1,7 +1,8 @@
 #pragma once
 // The window (SDL): shows the frames the VGA composes, integer-scaled, optionally at 4:3; turns
-// host keys and the mouse into BIOS keys and mouse driver input, except the hotkeys
-// (hotkeys.h). Input is handed to the machine only from poll(), which runs at interrupt points.
+// host keys and the mouse into key and mouse events for the machine, except the hotkeys
+// (hotkeys.h). Input is handed on (to input/live_input.h) only from poll(), which runs at
+// interrupt points.
 #include <SDL.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "host/frontends/display_connection.h"
 #include "host/frontends/hotkeys.h"
+#include "host/input/key_delivery.h"
 #include "host/input/live_input.h"
 #include "pc/bios/mouse_input.h"
 #include "pc/machine.h"
@@ -35,8 +37,7 @@ class WindowFrontEnd {
   // Whether a window could be shown: a display that an SDL video driver reaches (drivers that
   // draw into memory only do not count). `error` says why not.
   static bool DisplayAvailable(std::string& error);
-  // Opens the window; nullptr with `error` set when no display can be opened. What reaches the
-  // machine goes through `input`, which logs it.
+  // Opens the window; nullptr with `error` set when no display can be opened.
   static std::unique_ptr<WindowFrontEnd> Open(pc::Machine& machine, LiveInput& input,
                                               WindowSettings settings, std::string& error);
   ~WindowFrontEnd();
@@ -44,9 +45,9 @@ class WindowFrontEnd {
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
 
   void show(const pc::Frame& frame);
-  // From now on the input goes to `machine` (a rewind replaced the machine): what was queued or
-  // held for the last one is dropped.
-  void rebind(pc::Machine& machine);
+  // From now on the input goes to `machine` through `input` (a rewind replaced the run): what
+  // was queued or held for the last one is dropped.
+  void rebind(pc::Machine& machine, LiveInput& input);
   // Takes the host's events, first waiting up to `waitMs` for one: keys and mouse go to the
   // machine; Ctrl+F9 or closing the window throws pc::MachineStop{130}. Returns the hotkeys
   // that are the caller's to act on (recordings, pause; fast forward is fastForwardHeld()).
@@ -69,15 +70,17 @@ class WindowFrontEnd {
 
  private:
   WindowFrontEnd(pc::Machine& machine, LiveInput& input, WindowSettings settings)
-      : machine_(&machine), input_(input), settings_(std::move(settings)) {}
+      : machine_(&machine), input_(&input), settings_(std::move(settings)) {}
   bool create(std::string& error);
   void handle(const SDL_Event& event);
   void handleKey(const SDL_KeyboardEvent& key);
   // Lets go of every key held in the machine (the window lost the keyboard).
   void releaseHeldKeys();
   // Input for the machine goes through a queue of its own: see deliver().
-  void toMachine(std::vector<std::uint8_t> codes) { pending_.push_back({std::move(codes), {}}); }
-  void toMachine(const pc::MouseInput& mouse) { pending_.push_back({std::nullopt, mouse}); }
+  void toMachine(const KeyRow& row, KeyAction action);
+  void toMachine(const pc::MouseInput& mouse);
+  // Lets go of a held key: the key, then the modifier it was held with.
+  void letGo(const HeldKeys& keys);
   // Hands the queued input to the machine in order, a button's press or release at most once
   // per virtual moment: a program that polls the buttons sees a click only if it runs between
   // the two, and the host may take both from the display in one look.
@@ -95,7 +98,7 @@ class WindowFrontEnd {
   double pixelScale() const { return drawScale_ > 0 ? drawScale_ : 1.0; }
 
   pc::Machine* machine_;
-  LiveInput& input_;
+  LiveInput* input_;
   WindowSettings settings_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none: the picture is drawn into the window's pixels
@@ -117,13 +120,9 @@ class WindowFrontEnd {
   std::uint64_t framesShown_ = 0;
   double mickeyX_ = 0, mickeyY_ = 0;  // host motion not yet sent as whole mickeys
   unsigned hostButtons_ = 0;          // buttons whose press took the mouse: releases kept too
-  struct MachineInput {
-    std::optional<std::vector<std::uint8_t>> key;  // a key's codes, or else the mouse
-    pc::MouseInput mouse;
-  };
-  std::deque<MachineInput> pending_;
-  // Keys held down in the machine: the codes that let each go.
-  std::map<SDL_Scancode, std::vector<std::uint8_t>> held_;
+  std::deque<ScriptEvent> pending_;
+  // Keys held down in the machine, with the modifier each went down with.
+  std::map<SDL_Scancode, HeldKeys> held_;
   std::optional<pc::Nanos> buttonHandedAt_;  // the virtual time of the last button handed on
 };
 

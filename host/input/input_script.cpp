@@ -39,6 +39,9 @@ std::vector<std::string_view> Words(std::string_view line) {
 
 ScriptEvent KeyEvent(pc::Nanos t, std::string_view name, const std::string& where) {
   auto key = KeyByName(name);
+  if (!key && KeyRowByName(name))
+    throw ScriptError(fmt::format(
+        "{}: '{}' gives the BIOS no key of its own; hold it with 'down' and 'up'", where, name));
   if (!key) throw ScriptError(fmt::format("{}: unknown key '{}'", where, name));
   ScriptEvent e;
   e.time = t;

@@ -14,33 +14,28 @@ constexpr std::uint8_t kBreak = 0x80;
 
 bool Extended(const KeyRow& row) {
   return row.group == KeyGroup::kCursor || row.sdl == SDL_SCANCODE_KP_ENTER ||
-         row.sdl == SDL_SCANCODE_KP_DIVIDE;
+         row.sdl == SDL_SCANCODE_KP_DIVIDE || row.sdl == SDL_SCANCODE_RCTRL ||
+         row.sdl == SDL_SCANCODE_RALT;
 }
 
 struct Modifier {
   std::uint8_t flags;
-  std::vector<std::uint8_t> make;
+  SDL_Scancode key;  // SDL_SCANCODE_UNKNOWN: none
 };
 
 // The shift states tried, plainest first: the BIOS keeps no lock on for the host.
-const std::array<Modifier, 4>& Modifiers() {
-  static const std::array<Modifier, 4> kModifiers = {{
-      {0, {}},
-      {pc::BiosKeyHandler::kLeftShift, {0x2A}},
-      {pc::BiosKeyHandler::kCtrl, {0x1D}},
-      {pc::BiosKeyHandler::kAlt, {0x38}},
-  }};
-  return kModifiers;
-}
+constexpr std::array<Modifier, 4> kModifiers = {{
+    {0, SDL_SCANCODE_UNKNOWN},
+    {pc::BiosKeyHandler::kLeftShift, SDL_SCANCODE_LSHIFT},
+    {pc::BiosKeyHandler::kCtrl, SDL_SCANCODE_LCTRL},
+    {pc::BiosKeyHandler::kAlt, SDL_SCANCODE_LALT},
+}};
 
-std::optional<HeldCodes> CodesFor(const KeyRow& row, pc::KeyStroke stroke) {
+std::optional<HeldKeys> KeysFor(const KeyRow& row, pc::KeyStroke stroke) {
   if (row.scan == 0) return std::nullopt;
-  for (const Modifier& m : Modifiers()) {
+  for (const Modifier& m : kModifiers) {
     if (pc::BiosKeyHandler::Translate(row.scan, Extended(row), m.flags) != stroke) continue;
-    HeldCodes codes{m.make, BreakCodes(row)};
-    for (std::uint8_t b : MakeCodes(row)) codes.down.push_back(b);
-    for (std::uint8_t b : m.make) codes.up.push_back(b | kBreak);
-    return codes;
+    return HeldKeys{m.key == SDL_SCANCODE_UNKNOWN ? nullptr : KeyRowFor(m.key), &row};
   }
   return std::nullopt;
 }
@@ -58,14 +53,28 @@ std::vector<std::uint8_t> BreakCodes(const KeyRow& row) {
   return {code};
 }
 
-std::optional<HeldCodes> HoldCodes(pc::KeyStroke stroke, const KeyRow* row) {
+std::optional<HeldKeys> HoldKeys(pc::KeyStroke stroke, const KeyRow* row) {
   if (row) {
-    if (auto codes = CodesFor(*row, stroke)) return codes;
+    if (auto keys = KeysFor(*row, stroke)) return keys;
   }
   for (const KeyRow& r : kKeyTable) {
-    if (auto codes = CodesFor(r, stroke)) return codes;
+    if (auto keys = KeysFor(r, stroke)) return keys;
   }
   return std::nullopt;
+}
+
+std::optional<HeldCodes> HoldCodes(pc::KeyStroke stroke, const KeyRow* row) {
+  auto keys = HoldKeys(stroke, row);
+  if (!keys) return std::nullopt;
+  HeldCodes codes;
+  auto append = [](std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& bytes) {
+    to.insert(to.end(), bytes.begin(), bytes.end());
+  };
+  if (keys->modifier) append(codes.down, MakeCodes(*keys->modifier));
+  append(codes.down, MakeCodes(*keys->key));
+  append(codes.up, BreakCodes(*keys->key));
+  if (keys->modifier) append(codes.up, BreakCodes(*keys->modifier));
+  return codes;
 }
 
 std::optional<std::vector<std::uint8_t>> PressCodes(pc::KeyStroke stroke, const KeyRow* row) {

@@ -23,6 +23,14 @@ std::vector<std::uint8_t> BreakCodes(const KeyRow& row);
 std::optional<std::vector<std::uint8_t>> PressCodes(pc::KeyStroke stroke,
                                                     const KeyRow* row = nullptr);
 
+// The keys that give the BIOS `stroke` held down: the Shift, Ctrl or Alt key it needs around
+// the key (none: null), then the key. Going down, the modifier first; coming up, the key first.
+struct HeldKeys {
+  const KeyRow* modifier;
+  const KeyRow* key;
+};
+std::optional<HeldKeys> HoldKeys(pc::KeyStroke stroke, const KeyRow* row = nullptr);
+
 // The same press split where a held key is: `down` when the key goes down (and again for each
 // typematic repeat), `up` when it comes up.
 struct HeldCodes {

@@ -1,65 +1,56 @@
 #include "host/input/live_input.h"
 
-#include <algorithm>
+#include <stdexcept>
+#include <utility>
 
-#include "host/input/key_delivery.h"
+#include "host/input/script_player.h"
 
 namespace host {
 
-void LiveInput::Deliver(pc::Machine& machine, const Event& event) {
-  switch (event.kind) {
-    case Event::Kind::KeyCodes:
-      machine.keyboardController().send(event.codes);
-      break;
-    case Event::Kind::Keystroke:
-      DeliverPress(machine, event.stroke);
-      break;
-    case Event::Kind::Mouse:
-      machine.mouseInput(event.mouse);
-      break;
-  }
+LiveInput::LiveInput(pc::Machine& machine, InputLog* log)
+    : machine_(machine), log_(log), firstOrder_(machine.scheduler().reserveOrder(kOrders)) {}
+
+ScriptEvent LiveInput::HeldKey(KeyAction action, const KeyRow& row) {
+  ScriptEvent e;
+  e.action = action;
+  e.row = &row;
+  e.key = {row.scan, 0};
+  return e;
 }
 
-void LiveInput::sendCodes(pc::Machine& machine, std::vector<std::uint8_t> codes) {
-  Event e;
-  e.time = machine.now();
-  e.kind = Event::Kind::KeyCodes;
-  e.codes = std::move(codes);
-  Deliver(machine, e);
-  log_.push_back(std::move(e));
-  replayed_ = log_.size();
+void LiveInput::press(pc::KeyStroke stroke) {
+  ScriptEvent e;
+  e.key = stroke;
+  hand(e);
 }
 
-void LiveInput::pressKey(pc::Machine& machine, pc::KeyStroke stroke) {
-  Event e;
-  e.time = machine.now();
-  e.kind = Event::Kind::Keystroke;
-  e.stroke = stroke;
-  Deliver(machine, e);
-  log_.push_back(std::move(e));
-  replayed_ = log_.size();
-}
-
-void LiveInput::moveMouse(pc::Machine& machine, const pc::MouseInput& input) {
-  Event e;
-  e.time = machine.now();
-  e.kind = Event::Kind::Mouse;
+void LiveInput::mouse(const pc::MouseInput& input) {
+  ScriptEvent e;
+  e.isKey = false;
   e.mouse = input;
-  Deliver(machine, e);
-  log_.push_back(std::move(e));
-  replayed_ = log_.size();
+  hand(e);
 }
 
-void LiveInput::keepBefore(pc::Nanos time) {
-  auto end =
-      std::find_if(log_.begin(), log_.end(), [time](const Event& e) { return e.time >= time; });
-  log_.erase(end, log_.end());
-  replayed_ = log_.size();
+void LiveInput::hand(ScriptEvent e) {
+  if (handed_ == kOrders) throw std::length_error("live input: more events than a run can hold");
+  // Never at the turn's own moment: the program has gone on from there, and a script's event
+  // at that time would have come before it did.
+  e.time = machine_.now() + 1;
+  queue_.push_back({e, firstOrder_ + handed_++});
+  if (queue_.size() == 1) scheduleFront();
 }
 
-void LiveInput::replayUpTo(pc::Machine& machine, pc::Nanos now) {
-  while (replayed_ < log_.size() && log_[replayed_].time <= now)
-    Deliver(machine, log_[replayed_++]);
+void LiveInput::scheduleFront() {
+  if (queue_.empty()) return;
+  const Queued& front = queue_.front();
+  scheduled_ =
+      machine_.scheduler().scheduleReserved(front.event.time, front.order, [this](pc::Nanos) {
+        ScriptEvent e = queue_.front().event;
+        queue_.pop_front();
+        scheduleFront();
+        if (log_) log_->append(e);
+        PlayInput(machine_, e);
+      });
 }
 
 }  // namespace host

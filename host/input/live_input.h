@@ -1,49 +1,55 @@
 #pragma once
-// The host's own input (the window's keys and mouse, the terminal's characters) as it reaches the
-// machine, kept with its virtual times so that a rewind can hand the same input to a fresh
-// machine at the same moments. Input reaches the machine only in the front end's turns, which
-// come at the same virtual times in every run of the same program with the same input: handed
-// over in the turn of its logged time, it arrives exactly as it first did.
+// The host's input as it comes (the window's keys and mouse, the terminal's keys, the page's),
+// handed to the machine by events of its queue, as a script's are: each at the nanosecond after
+// the front end's turn that took it, in the place among events of that time that a script's
+// event has (before any the run scheduled since it began). So a recording of it (input_log.h)
+// played by --script meets the program at exactly the same points, and the run repeats bit for
+// bit.
 #include <cstdint>
-#include <optional>
-#include <vector>
+#include <deque>
 
-#include "pc/bios/bios_keyboard.h"
-#include "pc/bios/mouse_input.h"
+#include "host/input/input_log.h"
+#include "host/input/input_script.h"
 #include "pc/machine.h"
 
 namespace host {
 
 class LiveInput {
  public:
-  struct Event {
-    enum class Kind { KeyCodes, Keystroke, Mouse };
-    pc::Nanos time = 0;
-    Kind kind = Kind::KeyCodes;
-    std::vector<std::uint8_t> codes;  // KeyCodes: at the keyboard controller
-    pc::KeyStroke stroke{};           // Keystroke: as the terminal gives it (key_delivery.h)
-    pc::MouseInput mouse{};
-  };
+  // Made where the script's player is, right after it: the places taken there are the ones a
+  // replay's script takes. `log` (none: not kept) must outlive it.
+  LiveInput(pc::Machine& machine, InputLog* log);
+  LiveInput(const LiveInput&) = delete;
+  LiveInput& operator=(const LiveInput&) = delete;
 
-  // Hands the input to `machine` now and logs it.
-  void sendCodes(pc::Machine& machine, std::vector<std::uint8_t> codes);
-  void pressKey(pc::Machine& machine, pc::KeyStroke stroke);
-  void moveMouse(pc::Machine& machine, const pc::MouseInput& input);
-
-  // Keeps what reached the machine before `time`, to be replayed from the start of a fresh one.
-  void keepBefore(pc::Nanos time);
-  void startReplay() { replayed_ = 0; }
-  // In a turn of the replay: hands `machine` what was logged up to its time.
-  void replayUpTo(pc::Machine& machine, pc::Nanos now);
-  bool replaying() const { return replayed_ < log_.size(); }
-
-  const std::vector<Event>& events() const { return log_; }
+  // `e` (its time set here) reaches the machine at the next nanosecond of virtual time, after
+  // those handed on before it.
+  void hand(ScriptEvent e);
+  // A key held down or let go, a key pressed and released, a mouse event.
+  void keyDown(const KeyRow& row) { hand(HeldKey(KeyAction::kDown, row)); }
+  void keyUp(const KeyRow& row) { hand(HeldKey(KeyAction::kUp, row)); }
+  void press(pc::KeyStroke stroke);
+  void mouse(const pc::MouseInput& input);
+  // Handed on and not yet played.
+  bool pending() const { return !queue_.empty(); }
 
  private:
-  static void Deliver(pc::Machine& machine, const Event& event);
+  static ScriptEvent HeldKey(KeyAction action, const KeyRow& row);
+  void scheduleFront();
 
-  std::vector<Event> log_;
-  std::size_t replayed_ = 0;  // events of the log handed to the machine being replayed
+  // More places than a run can use: a day of the host's input at any rate it can come.
+  static constexpr std::uint64_t kOrders = std::uint64_t{1} << 32;
+
+  pc::Machine& machine_;
+  InputLog* log_;
+  std::uint64_t firstOrder_;
+  std::uint64_t handed_ = 0;
+  struct Queued {
+    ScriptEvent event;
+    std::uint64_t order;
+  };
+  std::deque<Queued> queue_;
+  pc::Registration scheduled_;  // the front's event
 };
 
 }  // namespace host

@@ -4,9 +4,23 @@
 
 namespace host {
 
-ScriptPlayer::ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events)
+void PlayInput(pc::Machine& machine, const ScriptEvent& e) {
+  if (!e.isKey) {
+    machine.mouseInput(e.mouse);
+  } else if (e.action == KeyAction::kDown) {
+    machine.keyboardController().send(MakeCodes(*e.row));
+  } else if (e.action == KeyAction::kUp) {
+    machine.keyboardController().send(BreakCodes(*e.row));
+  } else {
+    DeliverPress(machine, e.key);
+  }
+}
+
+ScriptPlayer::ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events,
+                           InputLog* log)
     : machine_(machine),
       events_(events),
+      log_(log),
       firstOrder_(machine.scheduler().reserveOrder(events.size())) {
   scheduleNext();
 }
@@ -17,20 +31,9 @@ void ScriptPlayer::scheduleNext() {
   pending_ = machine_.scheduler().scheduleReserved(events_[index].time, firstOrder_ + index,
                                                    [this, index](pc::Nanos) {
                                                      scheduleNext();
-                                                     play(events_[index]);
+                                                     if (log_) log_->append(events_[index]);
+                                                     PlayInput(machine_, events_[index]);
                                                    });
-}
-
-void ScriptPlayer::play(const ScriptEvent& e) {
-  if (!e.isKey) {
-    machine_.mouseInput(e.mouse);
-  } else if (e.action == KeyAction::kDown) {
-    machine_.keyboardController().send(MakeCodes(*e.row));
-  } else if (e.action == KeyAction::kUp) {
-    machine_.keyboardController().send(BreakCodes(*e.row));
-  } else {
-    DeliverPress(machine_, e.key);
-  }
 }
 
 }  // namespace host

@@ -47,6 +47,7 @@ std::optional<int> ParseWholeNumber(const std::string& text, int low, int high) 
 int StandardOutputWriters(const HostOptions& options) {
   auto isDash = [](const std::string& name) { return name == "-"; };
   return static_cast<int>(isDash(options.recordAudio)) + isDash(options.recordVideo) +
+         isDash(options.recordInput) +
          static_cast<int>(options.portTrace && isDash(options.portTrace->path)) +
          static_cast<int>(std::count_if(options.screenshots.begin(), options.screenshots.end(),
                                         [&](const auto& r) { return isDash(r.path); }));
@@ -163,6 +164,10 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
       ->type_name("LIST");
   app.add_option("--record-audio", out.recordAudio,
                  "Record the sound into FILE: stereo WAV, FLAC if FILE ends in .flac")
+      ->type_name("FILE");
+  app.add_option("--record-input", out.recordInput,
+                 "Record every key, mouse move and button that reaches the program, with its "
+                 "virtual time, into FILE (.txt), an input script that --script replays exactly")
       ->type_name("FILE");
   app.add_option("--audio-rate", audioRate,
                  "Sound output and recording rate in Hz, 8000 to 192000 (default 48000)")
@@ -306,6 +311,12 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   if (!out.recordVideo.empty()) {
     if (std::string wrong = WrongExtension(out.recordVideo, {".y4m"}); !wrong.empty())
       return fail(fmt::format("--record-video: {}", wrong));
+  }
+  if (app.count("--record-input") && out.recordInput.empty())
+    return fail("--record-input: the file name is empty");
+  if (!out.recordInput.empty()) {
+    if (std::string wrong = WrongExtension(out.recordInput, {".txt"}); !wrong.empty())
+      return fail(fmt::format("--record-input: {}", wrong));
   }
   if (StandardOutputWriters(out) > 1)
     return fail("only one recording or screenshot can go to standard output ('-')");

@@ -37,6 +37,7 @@ struct HostOptions {
   pc::SoundConfig sound;    // --sound
   std::string recordAudio;  // --record-audio FILE (empty: none)
   int audioRate = 48000;    // --audio-rate: frames per second of the sound output
+  std::string recordInput;  // --record-input FILE: the input as a script (empty: none)
   std::vector<std::string> programArgs;
 };
 

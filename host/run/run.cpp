@@ -105,7 +105,18 @@ bool Run::prepare() {
   }
   if (!options_.stateDumps.empty())
     stateDumps_ = std::make_unique<StateDumps>(*machine_, options_.stateDumps, name());
-  script_ = std::make_unique<ScriptPlayer>(*machine_, options_.input);
+  if (!options_.recordInput.empty()) {
+    try {
+      inputRecording_ = std::make_unique<InputRecording>(options_.recordInput);
+    } catch (const outfile::Error& e) {
+      std::fprintf(stderr, "%s: --record-input: %s\n", name().c_str(), e.what());
+      return false;
+    }
+  }
+  keepInput_ = inputRecording_ || !options_.headless;
+  InputLog* log = keepInput_ ? &inputLog_ : nullptr;
+  script_ = std::make_unique<ScriptPlayer>(*machine_, options_.input, log);
+  live_ = std::make_unique<LiveInput>(*machine_, log);
   if (!options_.checks.empty())
     checks_ = std::make_unique<ScriptChecks>(*machine_, *frames_, options_.checks, name());
   timeLimit_ = std::make_unique<TimeLimit>(*machine_, options_.maxTime);
@@ -190,6 +201,14 @@ void Run::completeOutputs(RunEnd& end) {
   if (stateDumps_) {
     stateDumps_->atExit();
     end.outputFailed = end.outputFailed || stateDumps_->failed();
+  }
+  if (inputRecording_) {
+    try {
+      inputRecording_->commit(inputLog_, name());
+    } catch (const outfile::Error& e) {
+      std::fprintf(stderr, "%s: --record-input: %s\n", name().c_str(), e.what());
+      end.outputFailed = true;
+    }
   }
   if (portTrace_) {
     try {

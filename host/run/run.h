@@ -10,10 +10,13 @@
 
 #include "host/capture/audio_recorder.h"
 #include "host/capture/frame_sinks.h"
+#include "host/capture/input_recording.h"
 #include "host/capture/port_trace.h"
 #include "host/capture/screenshots.h"
 #include "host/capture/state_dump.h"
 #include "host/capture/y4m_writer.h"
+#include "host/input/input_log.h"
+#include "host/input/live_input.h"
 #include "host/input/script_player.h"
 #include "host/program_guide.h"
 #include "host/run/exit_status.h"
@@ -64,6 +67,12 @@ class Run {
   FrameSinks& frames() { return *frames_; }
   const HostOptions& options() const { return options_; }
   const std::string& name() const { return program_.name; }
+  // What the front ends hand the host's input to (after prepare()).
+  LiveInput& liveInput() { return *live_; }
+  // The input that has reached the machine so far, scripted and live: kept with
+  // --record-input and whenever a person may be giving input (not headless).
+  InputLog& inputLog() { return inputLog_; }
+  bool keepsInput() const { return keepInput_; }
 
  private:
   void completeOutputs(RunEnd& end);
@@ -84,7 +93,11 @@ class Run {
   std::unique_ptr<PortTrace> portTrace_;
   std::unique_ptr<Y4mWriter> video_;
   pc::Registration videoFrames_;
+  InputLog inputLog_;
+  bool keepInput_ = false;
+  std::unique_ptr<InputRecording> inputRecording_;
   std::unique_ptr<ScriptPlayer> script_;
+  std::unique_ptr<LiveInput> live_;  // right after the script's player: see live_input.h
   std::unique_ptr<ScriptChecks> checks_;
   std::unique_ptr<TimeLimit> timeLimit_;
 };
