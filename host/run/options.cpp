@@ -239,6 +239,11 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
     out.startAt = ParseVirtualSeconds(startAt);
     if (!out.startAt) return fail(fmt::format("--start-at: {}", NotVirtualSeconds(startAt)));
   }
+#ifdef __EMSCRIPTEN__
+  // The page has neither the window's hotkeys nor a catch-up before it shows the run.
+  if (out.startAt || out.paused)
+    return fail(fmt::format("{}: not in the page", out.startAt ? "--start-at" : "--paused"));
+#endif
   if (out.headless && (out.startAt || out.paused))
     return fail(fmt::format("{}: a headless run has no window to show",
                             out.startAt ? "--start-at" : "--paused"));

@@ -759,6 +759,47 @@ TEST_F(WindowTest, ARewindReplaysTheInputBeforeItsMomentAndDropsTheRest) {
   EXPECT_EQ(ExitCode(child, 30s), 5) << ReadText(err);
 }
 
+// The input recorded by a run that was rewound is that of the run as it finally went: replayed
+// headless, it gives the window's recording byte for byte, with the key given before the
+// rewind gone and the one given after it kept.
+TEST_F(WindowTest, ARewoundRunRecordsTheInputOfTheRunAsItWent) {
+  std::string err = Path("err.txt"), input = Path("input.txt");
+  std::string window = Path("window.y4m"), replayed = Path("replayed.y4m");
+  ChildProcess child(kProgram,
+                     {"--fast", "--scale", "1", "--start-at", "6", "--paused", "--max-time", "6.5",
+                      "--keys", "0.3:f", "--record-input", input, "--record-video", window},
+                     InWindow({.errFile = err}));
+  ASSERT_TRUE(WaitForText(err, "paused (Alt+Pause resumes)\n")) << ReadText(err);
+  ASSERT_TRUE(FocusTheWindow());
+  auto press = [&](const std::string& key, const std::string& said) {
+    int before = Count(ReadText(err), said);
+    ASSERT_EQ(Xdotool({"key", key}), 0);
+    auto end = std::chrono::steady_clock::now() + 30s;
+    while (Count(ReadText(err), said) == before && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_GT(Count(ReadText(err), said), before) << key << ": " << ReadText(err);
+  };
+  ASSERT_EQ(Xdotool({"key", "c"}), 0);
+  press("ctrl+F11", "paused at ");
+  press("alt+F11", "rewound to ");
+  ASSERT_EQ(Xdotool({"key", "c"}), 0);
+  press("ctrl+F11", "paused at ");
+  ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
+  EXPECT_EQ(ExitCode(child, 60s), 124) << ReadText(err);
+  std::string script = ReadText(input);
+  EXPECT_EQ(Count(script, " down c\n"), 1) << script;
+  EXPECT_EQ(Count(script, " up c\n"), 1) << script;
+  EXPECT_EQ(
+      RunTool(kProgram,
+              {"--headless", "--script", input, "--max-time", "6.5", "--record-video", replayed},
+              {}, {}, 60s),
+      124);
+  std::string a = ReadText(window), b = ReadText(replayed);
+  EXPECT_GT(a.size(), 640u * 400u * 70u * 6u) << "six seconds of frames";
+  EXPECT_TRUE(a == b) << "recordings differ: " << a.size() << " and " << b.size() << " bytes\n"
+                      << script;
+}
+
 // What went out on standard output cannot be taken back: no rewind then, and the run goes on.
 TEST_F(WindowTest, NoRewindWhileARecordingGoesToStandardOutput) {
   std::string err = Path("err.txt");
