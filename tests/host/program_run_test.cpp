@@ -90,9 +90,10 @@ TEST(ProgramRun, HelpListsTheHostOptions) {
   auto r = RunProgram(kProgram, {"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* opt :
-       {"--headless", "--keys", "--script", "--max-time", "--dir", "--clock", "--realtime",
-        "--fast", "--verbose", "Examples:", "Ctrl+F5", "Ctrl+F6", "Ctrl+F7", "Ctrl+F8", "Alt+Pause",
-        "Alt+F12", "Ctrl+F9", "--dump-state", "--trace-ports"}) {
+       {"--headless", "--keys",     "--script",  "--max-time",   "--dir",        "--clock",
+        "--realtime", "--fast",     "--verbose", "Examples:",    "Ctrl+F5",      "Ctrl+F6",
+        "Ctrl+F7",    "Ctrl+F8",    "Alt+Pause", "Alt+F12",      "Ctrl+F9",      "Ctrl+F11",
+        "Alt+F11",    "--start-at", "--paused",  "--dump-state", "--trace-ports"}) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   }
   EXPECT_EQ(r.out.find("Usage:"), r.out.rfind("Usage:")) << "one usage line";
