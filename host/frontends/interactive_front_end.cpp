@@ -113,6 +113,10 @@ void InteractiveFrontEnd::showLateFrame() {
 }
 
 void InteractiveFrontEnd::finish() {
+  if (catchUpTo_)
+    say(fmt::format("the run ended at {:.3f} s, before {:.3f} s, where it was to be shown",
+                    static_cast<double>(machine_->now()) / pc::kNanosPerSecond,
+                    static_cast<double>(*catchUpTo_) / pc::kNanosPerSecond));
   if (captures_) {
     for (const std::string& message : captures_->finish()) say(message);
   }
@@ -169,7 +173,9 @@ void InteractiveFrontEnd::rewoundInto(Run& run) {
   const pc::Nanos to = run.options().startAt.value_or(0);
   rewound_ = true;
   stepping_ = stepDone_ = false;
+  // Fast forward starts again, if its key is still held, with the next turn.
   fastForward_ = false;
+  if (audio_) audio_->setSkipping(false);
   catchUpTo(to);
 }
 
