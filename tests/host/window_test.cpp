@@ -8,11 +8,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <thread>
 
 #include "pc/video/vga_timing.h"
@@ -473,10 +473,21 @@ TEST_F(WindowTest, PauseHoldsTheRun) {
   ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
   // Where the run stands: its virtual time and the frame on screen.
   ASSERT_TRUE(WaitForText(err, "(Alt+Pause resumes, Ctrl+F11 steps a frame)\n")) << ReadText(err);
-  EXPECT_TRUE(std::regex_search(
-      ReadText(err), std::regex("(^|\n)GFXPROG: paused at [0-9]+\\.[0-9]{3} s, frame [0-9]+ "
-                                "\\(Alt\\+Pause resumes, Ctrl\\+F11 steps a frame\\)\n")))
-      << ReadText(err);
+  {
+    std::string said = ReadText(err);
+    auto at = said.find("GFXPROG: paused at ");
+    ASSERT_NE(at, std::string::npos) << said;
+    double seconds = 0;
+    long long frame = 0;
+    char rest[64] = {};
+    ASSERT_EQ(std::sscanf(said.c_str() + at, "GFXPROG: paused at %lf s, frame %lld %63[^\n]",
+                          &seconds, &frame, rest),
+              3)
+        << said;
+    EXPECT_STREQ(rest, "(Alt+Pause resumes, Ctrl+F11 steps a frame)");
+    EXPECT_GT(seconds, 0);
+    EXPECT_GT(frame, 0);
+  }
   EXPECT_TRUE(
       TitleIs("GFXPROG - paused at [0-9.]+ s, frame [0-9]+ \\(Alt\\+Pause resumes, "
               "Ctrl\\+F11 steps a frame\\)"));
@@ -533,11 +544,19 @@ TEST_F(WindowTest, RecordingIsTheSameHeadlessAndInTheWindow) {
 
 // The last "paused at T s, frame N" or "rewound to T s, frame N" the run said: N.
 std::optional<long long> LastFrameSaid(const std::string& err) {
-  static const std::regex said("(paused at|rewound to|started at) [0-9.]+ s, frame ([0-9]+)");
   std::optional<long long> last;
-  for (auto it = std::sregex_iterator(err.begin(), err.end(), said); it != std::sregex_iterator();
-       ++it)
-    last = std::stoll((*it)[2].str());
+  std::size_t lastAt = 0;
+  for (const char* what : {"paused at ", "rewound to ", "started at "}) {
+    auto at = err.rfind(what);
+    if (at == std::string::npos || (last && at < lastAt)) continue;
+    double seconds = 0;
+    long long frame = 0;
+    if (std::sscanf(err.c_str() + at + std::strlen(what), "%lf s, frame %lld", &seconds, &frame) ==
+        2) {
+      last = frame;
+      lastAt = at;
+    }
+  }
   return last;
 }
 
