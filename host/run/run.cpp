@@ -55,12 +55,17 @@ Run::Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOp
       machine_(std::make_unique<pc::Machine>(MachineConfigFor(options))) {
   // --verbose: each distinct access the emulation does not implement, when it first happens.
   if (options_.verbose) {
-    machine_->unimplemented().setSink(
-        [name = program_.name](const pc::UnimplementedAccesses::Access& a) {
-          std::fprintf(stderr, "%s: unimplemented: %s\n", name.c_str(), a.text().c_str());
-        });
+    machine_->unimplemented().setSink([name = program_.name, machine = machine_.get(),
+                                       consoleFrom](const pc::UnimplementedAccesses::Access& a) {
+      if (machine->now() >= consoleFrom)
+        std::fprintf(stderr, "%s: unimplemented: %s\n", name.c_str(), a.text().c_str());
+    });
   }
-  silentMusic_ = std::make_unique<SilentMusicWarning>(*machine_, program_.name);
+  // A rewound run's replay says again only what comes after its moment.
+  silentMusic_ = std::make_unique<SilentMusicWarning>(
+      *machine_, program_.name, [machine = machine_.get(), consoleFrom](const std::string& line) {
+        if (machine->now() >= consoleFrom) std::fprintf(stderr, "%s\n", line.c_str());
+      });
   machine_->audio().setOutputRate(options_.audioRate);
   // A recording on standard output keeps it to itself; the program's text goes to stderr.
   ConnectConsole(*machine_, WritesStandardOutput(options_) ? stderr : stdout, stderr, consoleFrom);

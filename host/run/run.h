@@ -41,8 +41,9 @@ struct RunOutcome {
 
 class Run {
  public:
-  // `consoleFrom`: the program's console output before that virtual time is left out (a
-  // rewound run replays what was already shown).
+  // `consoleFrom`: the program's console output, --verbose's lines of what is not implemented
+  // and the silent music warning before that virtual time are left out (a rewound run replays
+  // what was already said).
   Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOptions& options,
       pc::Nanos consoleFrom = 0);
   ~Run();
