@@ -28,8 +28,10 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
   HostOptions timeline = options;
   std::unique_ptr<FrontEnd> frontEnd;
   pc::Nanos consoleFrom = 0;
+  std::unique_ptr<Y4mWriter> carriedVideo;
   for (;;) {
     auto run = std::make_unique<Run>(program, guide, timeline, consoleFrom);
+    if (carriedVideo) run->carryVideo(std::move(carriedVideo), *timeline.startAt);
     if (!run->prepare()) {
       if (frontEnd) frontEnd->finish();
       return kBadOptionsStatus;
@@ -44,6 +46,10 @@ int Main(int argc, const char* const* argv, const rt::ProgramInfo& program,
       return outcome.status;
     }
     timeline.input = RewoundInput(options.input, run->inputLog(), *outcome.rewindTo);
+    // The video up to the moment is the replay's already: the frames after it are dropped, and
+    // the replay records from there (or, where it cannot be cut, all of it anew).
+    carriedVideo = run->takeVideo();
+    if (carriedVideo && !carriedVideo->keepUpTo(*outcome.rewindTo)) carriedVideo.reset();
     // The replay has shown the program's output up to the moment it goes back to.
     timeline.startAt = outcome.rewindTo;
     timeline.paused = outcome.rewindPaused;

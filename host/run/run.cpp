@@ -13,6 +13,7 @@
 #include "host/run/load_failure_hint.h"
 #include "host/run/machine_counts.h"
 #include "host/run/stop_signals.h"
+#include "pc/video/vga_timing.h"
 
 namespace host {
 
@@ -92,13 +93,26 @@ bool Run::prepare() {
   frames_ = std::make_unique<FrameSinks>(machine_->vga());
   screenshots_ = std::make_unique<Screenshots>(*machine_, *frames_, options_.screenshots, name());
   if (!options_.recordVideo.empty()) {
-    try {
-      video_ = std::make_unique<Y4mWriter>(options_.recordVideo);
-    } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "%s: %s\n", name().c_str(), e.what());
-      return false;
+    if (!video_) {
+      try {
+        video_ = std::make_unique<Y4mWriter>(options_.recordVideo);
+      } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s: %s\n", name().c_str(), e.what());
+        return false;
+      }
     }
-    videoFrames_ = frames_->add([this](const pc::Frame& frame) { video_->addFrame(frame); });
+    videoFrames_ = frames_->add(
+        [this](const pc::Frame& frame) {
+          if (!videoFrom_ || frame.completedAt > *videoFrom_) video_->addFrame(frame);
+        },
+        !videoFrom_);
+    if (videoFrom_) {
+      // Pictures start with a whole frame: a few before the first one wanted.
+      constexpr pc::Nanos kLead = 3 * pc::vga_timing::TimeOfDot(pc::vga_timing::kDotsPerFrame);
+      videoWanted_ =
+          machine_->scheduleUnseen(std::max<pc::Nanos>(0, *videoFrom_ - kLead),
+                                   [this](pc::Nanos) { frames_->setWanted(videoFrames_, true); });
+    }
   }
   if (options_.portTrace) {
     try {
@@ -126,6 +140,17 @@ bool Run::prepare() {
     checks_ = std::make_unique<ScriptChecks>(*machine_, *frames_, options_.checks, name());
   timeLimit_ = std::make_unique<TimeLimit>(*machine_, options_.maxTime);
   return true;
+}
+
+void Run::carryVideo(std::unique_ptr<Y4mWriter> video, pc::Nanos from) {
+  video_ = std::move(video);
+  videoFrom_ = from;
+}
+
+std::unique_ptr<Y4mWriter> Run::takeVideo() {
+  videoWanted_.release();
+  videoFrames_.release();
+  return std::move(video_);
 }
 
 RunOutcome Run::execute(FrontEnd& frontEnd) {

@@ -50,6 +50,12 @@ class Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
+  // A rewind: the video the run before it recorded, already cut to the frames finished by
+  // `from` (Y4mWriter::keepUpTo), goes on with this run's frames after `from`; before prepare().
+  void carryVideo(std::unique_ptr<Y4mWriter> video, pc::Nanos from);
+  // The run's video, to be carried into a rewound run; none when it records none.
+  std::unique_ptr<Y4mWriter> takeVideo();
+
   // The recordings, the screenshots' frames, the scripted input, its checks and the time limit,
   // in that
   // order (events of the same time keep it). False, said on standard error, when a recording
@@ -93,7 +99,9 @@ class Run {
   std::unique_ptr<StateDumps> stateDumps_;
   std::unique_ptr<PortTrace> portTrace_;
   std::unique_ptr<Y4mWriter> video_;
+  std::optional<pc::Nanos> videoFrom_;  // carried: the frames up to then are in it already
   pc::Registration videoFrames_;
+  pc::Registration videoWanted_;
   InputLog inputLog_;
   bool keepInput_ = false;
   std::unique_ptr<InputRecording> inputRecording_;
