@@ -75,12 +75,12 @@ void InteractiveFrontEnd::arrive(pc::Nanos now) {
   machine_->vga().catchUp();
   catchUpTo_.reset();
   double took = std::chrono::duration<double>(Pacer::Clock::now() - catchUpStart_).count();
-  // The run's options say it: --paused, or a rewind of a paused run.
-  paused_ = options_.paused;
   attachSound();
   // The window's sink comes before the arrival's goes, so that the frame being scanned out is
   // not lost to a pause in the pictures.
   if (!window_ && !windowFailed_ && !machine_->vga().textMode()) openWindow();
+  // The run's options say it: --paused, or a rewind of a paused run; only a window stands still.
+  paused_ = options_.paused && window_;
   if (window_) {
     if (!frameSink_)
       frameSink_ = frames_->add([this](const pc::Frame& frame) { showFrame(frame); });
