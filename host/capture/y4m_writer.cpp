@@ -1,7 +1,12 @@
 #include "host/capture/y4m_writer.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "host/capture/broken_pipe.h"
@@ -28,8 +33,10 @@ Y4mWriter::Y4mWriter(std::string path) : path_(std::move(path)) {
   try {
     out_ = std::make_unique<outfile::OutputFile>(path_);
     // The VGA's frame rate exactly: 25.175 MHz dot clock, 800 × 449 dots a frame.
-    out_->write(
-        fmt::format("YUV4MPEG2 W{} H{} F25175000:359200 Ip A5:6 C420jpeg\n", kWidth, kHeight));
+    std::string header =
+        fmt::format("YUV4MPEG2 W{} H{} F25175000:359200 Ip A5:6 C420jpeg\n", kWidth, kHeight);
+    out_->write(header);
+    headerBytes_ = header.size();
   } catch (const outfile::Error& e) {
     out_.reset();
     throw std::runtime_error(
@@ -82,6 +89,23 @@ void Y4mWriter::addFrame(const pc::Frame& frame) {
     return;
   }
   ++frames_;
+  finishedAt_.push_back(frame.completedAt);
+}
+
+bool Y4mWriter::keepUpTo(pc::Nanos time) {
+  if (!out_ || !error_.empty() || out_->inPlace()) return false;
+  auto kept = static_cast<std::uint64_t>(
+      std::upper_bound(finishedAt_.begin(), finishedAt_.end(), time) - finishedAt_.begin());
+  constexpr std::uint64_t kFrameBytes = 6 + kWidth * kHeight * 3 / 2;  // "FRAME\n", the planes
+  auto size = static_cast<off_t>(headerBytes_ + kept * kFrameBytes);
+  if (std::fflush(out_->stream()) != 0 || ::ftruncate(out_->fd(), size) != 0 ||
+      std::fseek(out_->stream(), 0, SEEK_END) != 0) {
+    fail(std::strerror(errno));
+    return false;
+  }
+  frames_ = kept;
+  finishedAt_.resize(kept);
+  return true;
 }
 
 void Y4mWriter::finish() {

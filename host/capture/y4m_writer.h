@@ -27,6 +27,10 @@ class Y4mWriter {
   Y4mWriter& operator=(const Y4mWriter&) = delete;
 
   void addFrame(const pc::Frame& frame);
+  // Keeps the frames finished by `time` and drops those after (a rewind went back to `time`,
+  // and the run from there is recorded anew). Only a file that is not written in place can be
+  // cut; false when it is, or when the cut failed (the recording has failed then).
+  bool keepUpTo(pc::Nanos time);
   // Completes the file; throws std::runtime_error naming it when anything failed.
   void finish();
   std::uint64_t frames() const { return frames_; }
@@ -38,6 +42,8 @@ class Y4mWriter {
   std::unique_ptr<outfile::OutputFile> out_;
   std::string error_;
   std::uint64_t frames_ = 0;
+  std::uint64_t headerBytes_ = 0;
+  std::vector<pc::Nanos> finishedAt_;  // each frame's, for keepUpTo
   std::vector<std::uint8_t> planes_;
 };
 

@@ -92,6 +92,13 @@ void AudioDevice::setPaused(bool paused) {
   if (started_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
+void AudioDevice::flush() {
+  if (!started_) return;
+  SDL_PauseAudioDevice(device_, 1);
+  SDL_ClearQueuedAudio(device_);
+  started_ = false;
+}
+
 void AudioDevice::setSkipping(bool skipping) {
   skipping_ = skipping;
   if (skipping && started_) {

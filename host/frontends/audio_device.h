@@ -28,6 +28,8 @@ class AudioDevice final : public pc::AudioSink {
   // While skipping (fast forward), what the machine plays is dropped and the device is quiet;
   // afterwards it starts again as it did at first.
   void setSkipping(bool skipping);
+  // Drops what is queued (a rewind left it behind); the next sound starts as the first did.
+  void flush();
   int underruns() const { return underruns_; }
   std::uint64_t framesQueued() const { return framesQueued_; }
 

@@ -4,6 +4,7 @@
 // in the machine's host hook, at interrupt points and never as events, so that the program sees
 // the same machine under every front end.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/run/options.h"
@@ -12,6 +13,13 @@
 namespace host {
 
 class Run;
+
+// Where a rewound run is to stand: replayed from its start on a fresh machine up to `to`, with
+// the host's input up to then, and shown from there on, paused or not.
+struct RewindRequest {
+  pc::Nanos to = 0;
+  bool paused = false;
+};
 
 class FrontEnd {
  public:
@@ -26,6 +34,12 @@ class FrontEnd {
   // The program has ended and its sound is complete: what the front end started is completed,
   // and the window closed and the terminal given back, before the run says how it ended.
   virtual void finish() {}
+  // Whether the run was stopped (pc::MachineStop) to be rewound, and where to; the front end
+  // then lets go of the run's machine, before the run goes.
+  virtual std::optional<RewindRequest> takeRewindRequest() { return std::nullopt; }
+  // The rewound run (`run`, fresh and prepared) goes on under this front end: replayed without
+  // being shown up to the request's time, then shown.
+  virtual void rewoundInto(Run& run) { static_cast<void>(run); }
 };
 
 // A front end's turns while this lives: a stop signal and an output's reader gone looked at, the

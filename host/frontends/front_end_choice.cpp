@@ -36,7 +36,8 @@ std::unique_ptr<FrontEnd> OpenFrontEnd(Run& run) {
   if (choice.headless)
     return std::make_unique<HeadlessFrontEnd>(run.machine(), run.options(), run.name());
   auto frontEnd = std::make_unique<InteractiveFrontEnd>(
-      run.machine(), run.liveInput(), run.options(), run.name(), choice.terminalKeys, run.frames());
+      run.machine(), run.liveInput(), run.options(), run.name(), choice.terminalKeys, run.frames(),
+      !run.writesInPlace());
   // The terminal's handlers give it back on a crash; the report comes first, then they run.
   ReportCrashes(run.name());
   return frontEnd;

@@ -19,7 +19,8 @@ struct HotkeyRow {
 };
 
 // The keys users of DOS emulators with capture know, except that video is not on Ctrl+Alt+F5:
-// X servers and Linux consoles keep Ctrl+Alt+Fn for switching consoles.
+// X servers and Linux consoles keep Ctrl+Alt+Fn for switching consoles. Rewind sits beside fast
+// forward (Alt+F11, Alt+F12), the frame step with the other Ctrl+Fn keys.
 constexpr std::array kHotkeys = std::to_array<HotkeyRow>({
     {Hotkey::kScreenshot, SDL_SCANCODE_F5, SDL_SCANCODE_UNKNOWN, true, false, "Ctrl+F5",
      "save the picture as PROGRAM-DATE-TIME.png in the current folder"},
@@ -31,6 +32,10 @@ constexpr std::array kHotkeys = std::to_array<HotkeyRow>({
      "write the machine's state into the folder PROGRAM-DATE-TIME.state (as --dump-state)"},
     {Hotkey::kPause, SDL_SCANCODE_PAUSE, SDL_SCANCODE_UNKNOWN, false, true, "Alt+Pause",
      "pause or resume the run"},
+    {Hotkey::kStepFrame, SDL_SCANCODE_F11, SDL_SCANCODE_UNKNOWN, true, false, "Ctrl+F11",
+     "paused: run one frame and pause again; running: pause at the end of this frame"},
+    {Hotkey::kRewind, SDL_SCANCODE_F11, SDL_SCANCODE_UNKNOWN, false, true, "Alt+F11",
+     "rewind 5 seconds (the run replayed from its start; paused stays paused)"},
     {Hotkey::kFastForward, kFastForwardKey, SDL_SCANCODE_UNKNOWN, false, true, "Alt+F12",
      "fast forward while held"},
     {Hotkey::kEndRun, SDL_SCANCODE_F9, SDL_SCANCODE_UNKNOWN, true, false, "Ctrl+F9",

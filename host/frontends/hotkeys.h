@@ -15,6 +15,8 @@ enum class Hotkey {
   kRecordSound,
   kDumpState,
   kPause,
+  kStepFrame,
+  kRewind,
   kFastForward,  // while held
   kEndRun,
   kReleaseMouse,
@@ -23,6 +25,8 @@ enum class Hotkey {
 
 // The hotkey that `key` with exactly these Ctrl and Alt states (Shift does not matter) is.
 std::optional<Hotkey> HotkeyFor(SDL_Scancode key, Uint16 modifiers);
+// How far Alt+F11 goes back.
+inline constexpr int kRewindSeconds = 5;
 // The key whose release ends fast forward.
 inline constexpr SDL_Scancode kFastForwardKey = SDL_SCANCODE_F12;
 

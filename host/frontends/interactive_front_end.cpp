@@ -2,39 +2,121 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
+#include "host/run/run.h"
 #include "pc/core/dma_controller.h"
 #include "pc/sound/gus_card.h"
 #include "pc/sound/sb_dsp.h"
+#include "pc/video/vga_timing.h"
 
 namespace host {
 
 InteractiveFrontEnd::InteractiveFrontEnd(pc::Machine& machine, LiveInput& input,
                                          const HostOptions& options, std::string title,
-                                         bool terminalKeys, FrameSinks& frames)
-    : machine_(machine),
-      input_(input),
+                                         bool terminalKeys, FrameSinks& frames, bool rewindable)
+    : machine_(&machine),
       options_(options),
       title_(std::move(title)),
-      frames_(frames) {
+      frames_(&frames),
+      rewindable_(rewindable),
+      input_(&input) {
   if (terminalKeys) terminal_ = TerminalFrontEnd::Open();
   // As fast as possible, the sound could not keep up with the wall clock: it is left out.
   if (!options_.fast) {
     std::string error;
-    audio_ = AudioDevice::Open(error, machine_.audio().outputRate());
-    if (audio_) {
-      audioSink_ = machine_.audio().addSink(audio_.get());
-    } else {
+    audio_ = AudioDevice::Open(error, machine_->audio().outputRate());
+    if (!audio_) {
       noAudioDevice_ = error.empty() ? "no reason given" : error;
       if (!options_.recordAudio.empty()) sayNoSoundDevice();
     }
   }
-  if (audio_ && !machine_.audio().started()) machine_.audio().start(machine_.now());
-  pacer_.start(machine_.now());
+  // Paused from the first frame on: the window shows it, then stands still.
+  if (options_.paused && !options_.startAt) stepping_ = true;
+  if (options_.startAt) {
+    catchUpTo(*options_.startAt);
+    return;
+  }
+  attachSound();
+  pacer_.start(machine_->now());
+}
+
+void InteractiveFrontEnd::attachSound() {
+  if (!audio_) return;
+  audioSink_ = machine_->audio().addSink(audio_.get());
+  if (!machine_->audio().started()) machine_->audio().start(machine_->now());
+}
+
+void InteractiveFrontEnd::catchUpTo(pc::Nanos to) {
+  catchUpTo_ = to;
+  catchUpStart_ = Pacer::Clock::now();
+  arrivalFrame_.reset();
+  lateFrame_.reset();
+  frameNumber_ = -1;
+  // The frame on screen at `to`, as a screenshot then would show it: pictures are made only in
+  // the last few frames before.
+  arrivalSink_ = frames_->add(
+      [this](const pc::Frame& frame) {
+        if (!catchUpTo_) return;
+        // One finished between the moment and the turn that shows it comes next.
+        (frame.completedAt <= *catchUpTo_ ? arrivalFrame_ : lateFrame_) = frame;
+      },
+      false);
+  constexpr pc::Nanos kLead =
+      kArrivalLeadFrames * pc::vga_timing::TimeOfDot(pc::vga_timing::kDotsPerFrame);
+  arrivalPictures_ =
+      machine_->scheduleUnseen(std::max<pc::Nanos>(0, to - kLead),
+                               [this](pc::Nanos) { frames_->setWanted(arrivalSink_, true); });
+}
+
+void InteractiveFrontEnd::arrive(pc::Nanos now) {
+  machine_->vga().catchUp();
+  catchUpTo_.reset();
+  double took = std::chrono::duration<double>(Pacer::Clock::now() - catchUpStart_).count();
+  attachSound();
+  // The window's sink comes before the arrival's goes, so that the frame being scanned out is
+  // not lost to a pause in the pictures.
+  if (!window_ && !windowFailed_ && !machine_->vga().textMode()) openWindow();
+  // The run's options say it: --paused, or a rewind of a paused run; only a window stands still.
+  paused_ = options_.paused && window_;
+  if (window_) {
+    if (!frameSink_)
+      frameSink_ = frames_->add([this](const pc::Frame& frame) { showFrame(frame); });
+    if (!captures_)
+      captures_ = std::make_unique<HotkeyCaptures>(*machine_, *frames_, title_,
+                                                   [this] { return window_->shownFrame(); });
+    if (arrivalFrame_) {
+      frameNumber_ = pc::vga_timing::BeamAt(arrivalFrame_->completedAt).frame;
+      window_->show(*arrivalFrame_);
+    }
+  } else {
+    lateFrame_.reset();
+  }
+  arrivalPictures_.release();
+  arrivalSink_.release();
+  arrivalFrame_.reset();
+  pacer_.start(now);
+  std::string message = fmt::format("{} {} (replayed in {:.2f} s)",
+                                    rewound_ ? "rewound to" : "started at", position(), took);
+  if (paused_) message += ", paused (Alt+Pause resumes)";
+  say(message);
+}
+
+void InteractiveFrontEnd::showLateFrame() {
+  if (lateFrame_ && window_ && (!paused_ || stepping_)) {
+    pc::Frame frame = std::move(*lateFrame_);
+    lateFrame_.reset();
+    showFrame(frame);
+  }
 }
 
 void InteractiveFrontEnd::finish() {
+  if (catchUpTo_)
+    say(fmt::format("the run ended at {:.3f} s, before {:.3f} s, where it was to be shown",
+                    static_cast<double>(machine_->now()) / pc::kNanosPerSecond,
+                    static_cast<double>(*catchUpTo_) / pc::kNanosPerSecond));
   if (captures_) {
     for (const std::string& message : captures_->finish()) say(message);
   }
@@ -58,10 +140,59 @@ void InteractiveFrontEnd::finish() {
   terminal_.reset();
 }
 
+std::optional<RewindRequest> InteractiveFrontEnd::takeRewindRequest() {
+  if (!rewind_) return std::nullopt;
+  detach();
+  return std::exchange(rewind_, std::nullopt);
+}
+
+void InteractiveFrontEnd::detach() {
+  pc::Nanos now = machine_->now();
+  // The hotkeys' recordings hold what was seen and heard: they end here, as they stand.
+  if (captures_) {
+    if (machine_->audio().started()) machine_->audio().finish(now);
+    for (const std::string& message : captures_->finish()) say(message + " (ended by the rewind)");
+    captures_.reset();
+  }
+  frameSink_.release();
+  audioSink_.release();
+  arrivalPictures_.release();
+  arrivalSink_.release();
+  // What the device still holds is of the timeline left behind.
+  if (audio_) audio_->flush();
+  machine_ = nullptr;
+  frames_ = nullptr;
+}
+
+void InteractiveFrontEnd::rewoundInto(Run& run) {
+  machine_ = &run.machine();
+  frames_ = &run.frames();
+  rewindable_ = !run.writesInPlace();
+  input_ = &run.liveInput();
+  if (window_) window_->rebind(*machine_, *input_);
+  const pc::Nanos to = run.options().startAt.value_or(0);
+  rewound_ = true;
+  stepping_ = stepDone_ = false;
+  // Fast forward starts again, if its key is still held, with the next turn.
+  fastForward_ = false;
+  if (audio_) audio_->setSkipping(false);
+  catchUpTo(to);
+}
+
+std::string InteractiveFrontEnd::position() const {
+  pc::Nanos now = machine_->now();
+  std::int64_t frame = frameNumber_ >= 0 ? frameNumber_ : pc::vga_timing::BeamAt(now).frame;
+  return fmt::format("{:.3f} s, frame {}", static_cast<double>(now) / pc::kNanosPerSecond, frame);
+}
+
+std::string InteractiveFrontEnd::pausedMessage() const {
+  return fmt::format("paused at {} (Alt+Pause resumes, Ctrl+F11 steps a frame)", position());
+}
+
 void InteractiveFrontEnd::openWindow() {
   std::string error;
   window_ =
-      WindowFrontEnd::Open(machine_, input_, {title_, options_.scale, options_.aspect}, error);
+      WindowFrontEnd::Open(*machine_, *input_, {title_, options_.scale, options_.aspect}, error);
   if (!window_) {
     windowFailed_ = true;
     std::fprintf(stderr, "%s: no window (%s); running without one\n", title_.c_str(),
@@ -69,10 +200,10 @@ void InteractiveFrontEnd::openWindow() {
     return;
   }
   // The window starts where the wall clock is now; the run so far went at its own pace.
-  pacer_.start(machine_.now());
-  frameSink_ = frames_.add([this](const pc::Frame& frame) { showFrame(frame); });
+  pacer_.start(machine_->now());
+  frameSink_ = frames_->add([this](const pc::Frame& frame) { showFrame(frame); });
   // The screenshot is of the window's picture: no second copy of every frame.
-  captures_ = std::make_unique<HotkeyCaptures>(machine_, frames_, title_,
+  captures_ = std::make_unique<HotkeyCaptures>(*machine_, *frames_, title_,
                                                [this] { return window_->shownFrame(); });
 }
 
@@ -123,8 +254,28 @@ void InteractiveFrontEnd::act(const std::vector<Hotkey>& hotkeys, pc::Nanos now)
         break;
       case Hotkey::kPause:
         paused_ = !paused_;
-        say(paused_ ? "paused (Alt+Pause resumes)" : "resumed");
+        stepping_ = stepDone_ = false;
+        say(paused_ ? pausedMessage() : "resumed");
         break;
+      case Hotkey::kStepFrame:
+        // The next frame to be finished is shown whole, then the run stands still.
+        stepping_ = true;
+        stepDone_ = false;
+        stepFrom_ = frameNumber_;
+        paused_ = false;
+        break;
+      case Hotkey::kRewind: {
+        if (!rewindable_) {
+          say("no rewind: an output goes to standard output or a FIFO, which cannot be taken back");
+          break;
+        }
+        constexpr pc::Nanos kBack = kRewindSeconds * pc::kNanosPerSecond;
+        rewind_ = RewindRequest{std::max<pc::Nanos>(0, now - kBack), paused_};
+        say(fmt::format("rewinding to {:.3f} s (the run replayed from its start)",
+                        static_cast<double>(rewind_->to) / pc::kNanosPerSecond));
+        // The program stops here; the run's driver replays a fresh one (host::Main).
+        throw pc::MachineStop{WindowFrontEnd::kUserStopStatus};
+      }
       default:
         break;
     }
@@ -136,7 +287,7 @@ void InteractiveFrontEnd::standStill(pc::Nanos now) {
   pacer_.pause();
   while (window_->minimised() || paused_) {
     act(window_->poll(100), now);
-    if (terminal_) terminal_->poll(input_);
+    if (terminal_) terminal_->poll(*input_);
   }
   pacer_.resume();
   if (audio_) audio_->setPaused(false);
@@ -153,6 +304,14 @@ void InteractiveFrontEnd::followFastForward(pc::Nanos now) {
 }
 
 void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
+  frameNumber_ = pc::vga_timing::BeamAt(frame.completedAt).frame;
+  if (stepping_ && frameNumber_ > stepFrom_) {
+    // The frame a step waited for is shown whatever the pace.
+    stepDone_ = true;
+    lastPresent_ = Pacer::Clock::now();
+    window_->show(frame);
+    return;
+  }
   auto wall = Pacer::Clock::now();
   if (!realtime()) {
     // Running fast, frames come quicker than a screen shows them: the newest is shown at the
@@ -163,7 +322,7 @@ void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
     }
   } else {
     // Catching up after a stall: the frames in between are not worth showing one by one.
-    bool behind = pacer_.lag(machine_.now()) > 30 * pc::kNanosPerMilli;
+    bool behind = pacer_.lag(machine_->now()) > 30 * pc::kNanosPerMilli;
     if (behind && wall - lastPresent_ < std::chrono::milliseconds(100)) {
       ++framesDropped_;
       return;
@@ -175,22 +334,35 @@ void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
 }
 
 void InteractiveFrontEnd::takeTurn(pc::Nanos now) {
-  if (!noAudioDevice_.empty() && SoundCardStarted(machine_)) sayNoSoundDevice();
-  if (terminal_) terminal_->poll(input_);
-  if (!window_ && !windowFailed_ && !machine_.vga().textMode()) openWindow();
+  // Stopping for a rewind: the program's exit procedures run unseen.
+  if (rewind_) return;
+  if (catchUpTo_) {
+    if (now < *catchUpTo_) return;
+    arrive(now);
+  }
+  if (!noAudioDevice_.empty() && SoundCardStarted(*machine_)) sayNoSoundDevice();
+  if (terminal_) terminal_->poll(*input_);
+  if (!window_ && !windowFailed_ && !machine_->vga().textMode()) openWindow();
   if (window_) {
+    if (stepDone_) {
+      stepping_ = stepDone_ = false;
+      paused_ = true;
+      say(pausedMessage());
+    }
     auto wall = Pacer::Clock::now();
     if (wall - lastWindowPoll_ >= kWindowPollInterval) {
       lastWindowPoll_ = wall;
       if (window_->eventsMayWait()) act(window_->poll(), now);
     }
+    showLateFrame();
     if (window_->minimised() || paused_) standStill(now);
+    showLateFrame();
     followFastForward(now);
   }
 }
 
 void InteractiveFrontEnd::keepTime(pc::Nanos now) {
-  if (!realtime()) return;
+  if (rewind_ || catchUpTo_ || !realtime()) return;
   if (!window_) return pacer_.pace(now);
   // Waiting on the display's connection: what comes in the meantime is taken at once.
   pacer_.pace(now, [this, now](std::chrono::nanoseconds wait) {

@@ -1,9 +1,13 @@
 #pragma once
 // The front end a person uses: the terminal while the program is in text mode, the window once
 // it enters a graphics mode, sound on the host's audio device, virtual time following the wall
-// clock (with --fast: no sound, as fast as the host can).
+// clock (with --fast: no sound, as fast as the host can). With --start-at, and after a rewind,
+// the run first catches up unseen: as fast as the host can, with only the logged host input
+// replayed, up to the moment it is shown from.
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +36,12 @@ class InteractiveFrontEnd final : public FrontEnd {
   // for the wall clock, they are taken as they come.
   static constexpr std::chrono::milliseconds kWindowPollInterval{4};
 
+  // How many frames before the moment a catch-up ends pictures are made, for one to be out.
+  static constexpr int kArrivalLeadFrames = 3;
+
+  // `rewindable`: no output of the run is written in place (Run::writesInPlace).
   InteractiveFrontEnd(pc::Machine& machine, LiveInput& input, const HostOptions& options,
-                      std::string title, bool terminalKeys, FrameSinks& frames);
+                      std::string title, bool terminalKeys, FrameSinks& frames, bool rewindable);
   InteractiveFrontEnd(const InteractiveFrontEnd&) = delete;
   InteractiveFrontEnd& operator=(const InteractiveFrontEnd&) = delete;
 
@@ -41,8 +49,23 @@ class InteractiveFrontEnd final : public FrontEnd {
   void takeTurn(pc::Nanos now) override;
   void keepTime(pc::Nanos now) override;
   void finish() override;
+  std::optional<RewindRequest> takeRewindRequest() override;
+  void rewoundInto(Run& run) override;
 
  private:
+  // The machine's sound to the audio device, from now on.
+  void attachSound();
+  // Up to `to`, the run goes unseen; then arrive() shows it.
+  void catchUpTo(pc::Nanos to);
+  void arrive(pc::Nanos now);
+  // A frame finished after the moment a catch-up ended, before its turn: shown once the run
+  // goes on.
+  void showLateFrame();
+  // Lets go of the machine (the run is to be rewound): recordings completed, sound flushed.
+  void detach();
+  // Where the run stands: virtual time and the number of the frame on screen.
+  std::string position() const;
+  std::string pausedMessage() const;
   void openWindow();
   void showFrame(const pc::Frame& frame);
   void act(const std::vector<Hotkey>& hotkeys, pc::Nanos now);
@@ -59,11 +82,12 @@ class InteractiveFrontEnd final : public FrontEnd {
     return !options_.fast && !fastForward_ && (options_.realtime || terminal_ || window_ || audio_);
   }
 
-  pc::Machine& machine_;
-  LiveInput& input_;
+  pc::Machine* machine_;
   const HostOptions& options_;
   std::string title_;
-  FrameSinks& frames_;
+  FrameSinks* frames_;
+  bool rewindable_;
+  LiveInput* input_;  // the run's: the way the host's input reaches its machine
   std::unique_ptr<TerminalFrontEnd> terminal_;
   std::unique_ptr<WindowFrontEnd> window_;
   bool windowFailed_ = false;
@@ -72,6 +96,21 @@ class InteractiveFrontEnd final : public FrontEnd {
   std::unique_ptr<HotkeyCaptures> captures_;
   bool paused_ = false;
   bool fastForward_ = false;
+  // The frame on screen: its number since power-on (-1: none yet).
+  std::int64_t frameNumber_ = -1;
+  // Ctrl+F11: the run pauses once a frame after `stepFrom_` is shown.
+  bool stepping_ = false;
+  bool stepDone_ = false;
+  std::int64_t stepFrom_ = -1;
+  // A catch-up under way: up to when, whether it is a rewind's, and the frame on screen then.
+  std::optional<pc::Nanos> catchUpTo_;
+  bool rewound_ = false;
+  Pacer::Clock::time_point catchUpStart_{};
+  std::optional<pc::Frame> arrivalFrame_;
+  std::optional<pc::Frame> lateFrame_;
+  pc::Registration arrivalSink_;
+  pc::Registration arrivalPictures_;
+  std::optional<RewindRequest> rewind_;  // asked for; the run is stopping
   Pacer pacer_;
   Pacer::Clock::time_point lastPresent_{};
   // For --verbose: frames shown behind the wall clock, left out while catching up, and left

@@ -202,6 +202,14 @@ void WindowFrontEnd::show(const pc::Frame& frame) {
   present();
 }
 
+void WindowFrontEnd::rebind(pc::Machine& machine, LiveInput& input) {
+  machine_ = &machine;
+  input_ = &input;
+  pending_.clear();
+  held_.clear();
+  buttonHandedAt_.reset();
+}
+
 void WindowFrontEnd::outputSize(int& width, int& height) const {
   if (renderer_)
     SDL_GetRendererOutputSize(renderer_, &width, &height);
@@ -357,13 +365,13 @@ void WindowFrontEnd::deliver() {
   while (!pending_.empty()) {
     const ScriptEvent& next = pending_.front();
     if (IsButton(next)) {
-      if (buttonHandedAt_ == machine_.now()) {
+      if (buttonHandedAt_ == machine_->now()) {
         mayHoldEvents_ = true;  // the next look hands it on
         return;
       }
-      buttonHandedAt_ = machine_.now();
+      buttonHandedAt_ = machine_->now();
     }
-    input_.hand(next);
+    input_->hand(next);
     pending_.pop_front();
   }
 }
@@ -487,7 +495,7 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
       if (button < 0) break;
       bool press = e.type == SDL_MOUSEBUTTONDOWN;
       const unsigned bit = 1u << button;
-      if (press && !captured_ && machine_.mouse().handlerInstalled()) {
+      if (press && !captured_ && machine_->mouse().handlerInstalled()) {
         setCaptured(true);
         if (captured_) {
           // The click that takes the mouse is the host's: the arrow jumps to where it was, and
@@ -534,7 +542,7 @@ std::vector<Hotkey> WindowFrontEnd::poll(int waitMs) {
   // What waited for a later moment first, in its order.
   deliver();
   // A program that stopped listening to the mouse gives it back.
-  if (captured_ && !machine_.mouse().handlerInstalled())
+  if (captured_ && !machine_->mouse().handlerInstalled())
     setCaptured(false, ": the program no longer uses it");
   SDL_Event e;
   bool any = waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs);

@@ -45,6 +45,9 @@ class WindowFrontEnd {
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
 
   void show(const pc::Frame& frame);
+  // From now on the input goes to `machine` through `input` (a rewind replaced the run): what
+  // was queued or held for the last one is dropped.
+  void rebind(pc::Machine& machine, LiveInput& input);
   // Takes the host's events, first waiting up to `waitMs` for one: keys and mouse go to the
   // machine; Ctrl+F9 or closing the window throws pc::MachineStop{130}. Returns the hotkeys
   // that are the caller's to act on (recordings, pause; fast forward is fastForwardHeld()).
@@ -67,7 +70,7 @@ class WindowFrontEnd {
 
  private:
   WindowFrontEnd(pc::Machine& machine, LiveInput& input, WindowSettings settings)
-      : machine_(machine), input_(input), settings_(std::move(settings)) {}
+      : machine_(&machine), input_(&input), settings_(std::move(settings)) {}
   bool create(std::string& error);
   void handle(const SDL_Event& event);
   void handleKey(const SDL_KeyboardEvent& key);
@@ -94,8 +97,8 @@ class WindowFrontEnd {
   // Window pixels per VGA pixel across, as last drawn.
   double pixelScale() const { return drawScale_ > 0 ? drawScale_ : 1.0; }
 
-  pc::Machine& machine_;
-  LiveInput& input_;
+  pc::Machine* machine_;
+  LiveInput* input_;
   WindowSettings settings_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none: the picture is drawn into the window's pixels

@@ -6,8 +6,9 @@
 
 namespace host {
 
-void ConnectConsole(pc::Machine& machine, std::FILE* out, std::FILE* err) {
-  machine.setConsoleSink([out, err](int handle, std::string_view text) {
+void ConnectConsole(pc::Machine& machine, std::FILE* out, std::FILE* err, std::int64_t from) {
+  machine.setConsoleSink([&machine, out, err, from](int handle, std::string_view text) {
+    if (machine.now() < from) return;
     std::FILE* stream = handle == 2 ? err : out;
     for (char c : text) {
       if (c == '\r') continue;

@@ -95,7 +95,7 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   bool pageEntry = false;
   app.add_flag("--page-entry", pageEntry)->group("");
 
-  std::string keys, script, clock, sound, maxTime, dosDirectory, scale, audioRate;
+  std::string keys, script, clock, sound, maxTime, startAt, dosDirectory, scale, audioRate;
   std::vector<std::string> screenshots, stateDumps;
   std::string portTrace;
   app.add_flag("--headless", out.headless, "Run without a window");
@@ -108,6 +108,12 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
   app.add_option("--max-time", maxTime,
                  "End the run after this many seconds of virtual time (exit status 124)")
       ->type_name("S");
+  app.add_option("--start-at", startAt,
+                 "Run headless, as fast as the host can, up to T seconds of virtual time, then "
+                 "open the window there and go on (the script's later events still apply)")
+      ->type_name("T");
+  app.add_flag("--paused", out.paused,
+               "Open the window paused (at --start-at's time, or at the first frame)");
   app.add_option("--dir", dosDirectory, "Host folder that is the DOS current directory")
       ->type_name("FOLDER");
   app.add_option("--clock", clock, "DOS time of day at start (default 00:00:00)")
@@ -229,6 +235,18 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
     if (!out.maxTime) return fail(fmt::format("--max-time: {}", NotVirtualSeconds(maxTime)));
     if (*out.maxTime == 0) return fail("--max-time: the limit must be more than 0 s");
   }
+  if (app.count("--start-at")) {
+    out.startAt = ParseVirtualSeconds(startAt);
+    if (!out.startAt) return fail(fmt::format("--start-at: {}", NotVirtualSeconds(startAt)));
+  }
+#ifdef __EMSCRIPTEN__
+  // The page has neither the window's hotkeys nor a catch-up before it shows the run.
+  if (out.startAt || out.paused)
+    return fail(fmt::format("{}: not in the page", out.startAt ? "--start-at" : "--paused"));
+#endif
+  if (out.headless && (out.startAt || out.paused))
+    return fail(fmt::format("{}: a headless run has no window to show",
+                            out.startAt ? "--start-at" : "--paused"));
   if (app.count("--dir")) {
     std::error_code ec;
     if (!std::filesystem::is_directory(dosDirectory, ec))

@@ -19,6 +19,9 @@ struct HostOptions {
   std::vector<ScriptEvent> input;    // from --keys and --script, in time order
   std::vector<ScriptCheck> checks;   // the --script file's checks, in its order
   std::optional<pc::Nanos> maxTime;  // --max-time, virtual time
+  // --start-at: run headless as fast as possible up to this virtual time, then show the run.
+  std::optional<pc::Nanos> startAt;
+  bool paused = false;  // --paused: the window opens paused
   std::string dosDirectory = ".";
   std::optional<std::uint32_t> clockSeconds;  // --clock, seconds since midnight
   bool realtime = false;

@@ -1,8 +1,10 @@
 #include "host/run/run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "host/run/machine_counts.h"
 #include "host/run/reader_gone.h"
 #include "host/run/stop_signals.h"
+#include "pc/video/vga_timing.h"
 
 namespace host {
 
@@ -46,22 +49,28 @@ pc::MachineConfig MachineConfigFor(const HostOptions& options) {
   return config;
 }
 
-Run::Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOptions& options)
+Run::Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOptions& options,
+         pc::Nanos consoleFrom)
     : program_(program),
       guide_(guide),
       options_(options),
       machine_(std::make_unique<pc::Machine>(MachineConfigFor(options))) {
   // --verbose: each distinct access the emulation does not implement, when it first happens.
   if (options_.verbose) {
-    machine_->unimplemented().setSink(
-        [name = program_.name](const pc::UnimplementedAccesses::Access& a) {
-          std::fprintf(stderr, "%s: unimplemented: %s\n", name.c_str(), a.text().c_str());
-        });
+    machine_->unimplemented().setSink([name = program_.name, machine = machine_.get(),
+                                       consoleFrom](const pc::UnimplementedAccesses::Access& a) {
+      if (machine->now() >= consoleFrom)
+        std::fprintf(stderr, "%s: unimplemented: %s\n", name.c_str(), a.text().c_str());
+    });
   }
-  silentMusic_ = std::make_unique<SilentMusicWarning>(*machine_, program_.name);
+  // A rewound run's replay says again only what comes after its moment.
+  silentMusic_ = std::make_unique<SilentMusicWarning>(
+      *machine_, program_.name, [machine = machine_.get(), consoleFrom](const std::string& line) {
+        if (machine->now() >= consoleFrom) std::fprintf(stderr, "%s\n", line.c_str());
+      });
   machine_->audio().setOutputRate(options_.audioRate);
   // A recording on standard output keeps it to itself; the program's text goes to stderr.
-  ConnectConsole(*machine_, WritesStandardOutput(options_) ? stderr : stdout);
+  ConnectConsole(*machine_, WritesStandardOutput(options_) ? stderr : stdout, stderr, consoleFrom);
 }
 
 Run::~Run() = default;
@@ -85,13 +94,26 @@ bool Run::prepare() {
   frames_ = std::make_unique<FrameSinks>(machine_->vga());
   screenshots_ = std::make_unique<Screenshots>(*machine_, *frames_, options_.screenshots, name());
   if (!options_.recordVideo.empty()) {
-    try {
-      video_ = std::make_unique<Y4mWriter>(options_.recordVideo);
-    } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "%s: %s\n", name().c_str(), e.what());
-      return false;
+    if (!video_) {
+      try {
+        video_ = std::make_unique<Y4mWriter>(options_.recordVideo);
+      } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s: %s\n", name().c_str(), e.what());
+        return false;
+      }
     }
-    videoFrames_ = frames_->add([this](const pc::Frame& frame) { video_->addFrame(frame); });
+    videoFrames_ = frames_->add(
+        [this](const pc::Frame& frame) {
+          if (!videoFrom_ || frame.completedAt > *videoFrom_) video_->addFrame(frame);
+        },
+        !videoFrom_);
+    if (videoFrom_) {
+      // Pictures start with a whole frame: a few before the first one wanted.
+      constexpr pc::Nanos kLead = 3 * pc::vga_timing::TimeOfDot(pc::vga_timing::kDotsPerFrame);
+      videoWanted_ =
+          machine_->scheduleUnseen(std::max<pc::Nanos>(0, *videoFrom_ - kLead),
+                                   [this](pc::Nanos) { frames_->setWanted(videoFrames_, true); });
+    }
   }
   if (options_.portTrace) {
     try {
@@ -121,7 +143,18 @@ bool Run::prepare() {
   return true;
 }
 
-int Run::execute(std::unique_ptr<FrontEnd> frontEnd) {
+void Run::carryVideo(std::unique_ptr<Y4mWriter> video, pc::Nanos from) {
+  video_ = std::move(video);
+  videoFrom_ = from;
+}
+
+std::unique_ptr<Y4mWriter> Run::takeVideo() {
+  videoWanted_.release();
+  videoFrames_.release();
+  return std::move(video_);
+}
+
+RunOutcome Run::execute(FrontEnd& frontEnd) {
   auto wallStart = std::chrono::steady_clock::now();
   RunEnd end;
   {
@@ -129,17 +162,20 @@ int Run::execute(std::unique_ptr<FrontEnd> frontEnd) {
     StopSignals stopSignals;
     ReaderGoneStop readerGone;
     {
-      FrontEndTurns turns(*machine_, *frontEnd);
+      FrontEndTurns turns(*machine_, frontEnd);
       rt::SessionOptions session;
       session.programName = program_.name;
       session.params = options_.programArgs;
       end.program = rt::Execute(*machine_, program_, session);
     }
     std::fflush(stdout);
+    if (StopSignals::received() == 0) {
+      if (std::optional<RewindRequest> rewind = frontEnd.takeRewindRequest())
+        return {0, rewind->to, rewind->paused};
+    }
     completeOutputs(end);
     // Closes the window and gives the terminal back before anything more is printed.
-    frontEnd->finish();
-    frontEnd.reset();
+    frontEnd.finish();
     if (video_) {
       try {
         video_->finish();
@@ -165,7 +201,21 @@ int Run::execute(std::unique_ptr<FrontEnd> frontEnd) {
     std::fprintf(stderr, "%s: %.3f s virtual in %.3f s wall (%.0fx), exit status %d\n",
                  name().c_str(), virt, wall, wall > 0 ? virt / wall : 0.0, status);
   }
-  return status;
+  return {status, std::nullopt, false};
+}
+
+bool Run::writesInPlace() const {
+  auto inPlace = [](const std::string& path) {
+    if (path.empty()) return false;
+    if (path == outfile::OutputFile::kStandardOutput) return true;
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+  };
+  return inPlace(options_.recordAudio) || inPlace(options_.recordVideo) ||
+         (options_.portTrace && inPlace(options_.portTrace->path)) ||
+         std::any_of(options_.screenshots.begin(), options_.screenshots.end(),
+                     [&](const ScreenshotRequest& r) { return inPlace(r.path); });
 }
 
 void Run::completeOutputs(RunEnd& end) {

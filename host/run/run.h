@@ -30,13 +30,31 @@
 namespace host {
 
 class FrontEnd;
+struct RewindRequest;
+
+struct RunOutcome {
+  int status = 0;
+  // The front end stopped the run to rewind it: a fresh run is to be replayed to here.
+  std::optional<pc::Nanos> rewindTo;
+  bool rewindPaused = false;
+};
 
 class Run {
  public:
-  Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOptions& options);
+  // `consoleFrom`: the program's console output, --verbose's lines of what is not implemented
+  // and the silent music warning before that virtual time are left out (a rewound run replays
+  // what was already said).
+  Run(const rt::ProgramInfo& program, const ProgramGuide& guide, const HostOptions& options,
+      pc::Nanos consoleFrom = 0);
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
+
+  // A rewind: the video the run before it recorded, already cut to the frames finished by
+  // `from` (Y4mWriter::keepUpTo), goes on with this run's frames after `from`; before prepare().
+  void carryVideo(std::unique_ptr<Y4mWriter> video, pc::Nanos from);
+  // The run's video, to be carried into a rewound run; none when it records none.
+  std::unique_ptr<Y4mWriter> takeVideo();
 
   // The recordings, the screenshots' frames, the scripted input, its checks and the time limit,
   // in that
@@ -44,9 +62,13 @@ class Run {
   // cannot be made.
   bool prepare();
   // Runs the program under `frontEnd`, then completes the sound, the recordings and the
-  // `exit:` screenshots, finishes and closes the front end, and says how the run ended. The
-  // exit status.
-  int execute(std::unique_ptr<FrontEnd> frontEnd);
+  // `exit:` screenshots, finishes and closes the front end, and says how the run ended: the
+  // exit status. A run stopped to be rewound completes nothing: its outputs are dropped, for
+  // the replayed run to make them again, and the front end stays open for that run.
+  RunOutcome execute(FrontEnd& frontEnd);
+  // Whether an output is written in place (standard output, a FIFO, a device): what went out
+  // cannot be taken back, so such a run cannot be rewound.
+  bool writesInPlace() const;
 
   pc::Machine& machine() { return *machine_; }
   FrameSinks& frames() { return *frames_; }
@@ -77,7 +99,9 @@ class Run {
   std::unique_ptr<StateDumps> stateDumps_;
   std::unique_ptr<PortTrace> portTrace_;
   std::unique_ptr<Y4mWriter> video_;
+  std::optional<pc::Nanos> videoFrom_;  // carried: the frames up to then are in it already
   pc::Registration videoFrames_;
+  pc::Registration videoWanted_;
   InputLog inputLog_;
   bool keepInput_ = false;
   std::unique_ptr<InputRecording> inputRecording_;

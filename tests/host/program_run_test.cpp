@@ -90,9 +90,10 @@ TEST(ProgramRun, HelpListsTheHostOptions) {
   auto r = RunProgram(kProgram, {"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* opt :
-       {"--headless", "--keys", "--script", "--max-time", "--dir", "--clock", "--realtime",
-        "--fast", "--verbose", "Examples:", "Ctrl+F5", "Ctrl+F6", "Ctrl+F7", "Ctrl+F8", "Alt+Pause",
-        "Alt+F12", "Ctrl+F9", "--dump-state", "--trace-ports"}) {
+       {"--headless", "--keys",     "--script",  "--max-time",   "--dir",        "--clock",
+        "--realtime", "--fast",     "--verbose", "Examples:",    "Ctrl+F5",      "Ctrl+F6",
+        "Ctrl+F7",    "Ctrl+F8",    "Alt+Pause", "Alt+F12",      "Ctrl+F9",      "Ctrl+F11",
+        "Alt+F11",    "--start-at", "--paused",  "--dump-state", "--trace-ports"}) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   }
   EXPECT_EQ(r.out.find("Usage:"), r.out.rfind("Usage:")) << "one usage line";
@@ -127,6 +128,9 @@ TEST(ProgramRun, BadHostOptionsGiveOneLineAndStatus2) {
       {{"--max-time", "inf"}, "--max-time: 'inf' is not a time in seconds"},
       {{"--max-time", "86400.5"}, "--max-time: '86400.5' is not a time in seconds"},
       {{"--max-time", "0"}, "--max-time: the limit must be more than 0 s"},
+      {{"--start-at", "soon"}, "--start-at: 'soon' is not a time in seconds (0 to 86400"},
+      {{"--start-at", "2"}, "--start-at: a headless run has no window to show"},
+      {{"--paused"}, "--paused: a headless run has no window to show"},
       {{"--keys", "nan:a"}, "--keys: item 1: 'nan' is not a time in seconds (0 to 86400"},
       {{"--screenshot", "1e7:a.png"}, "--screenshot: '1e7:a.png': '1e7' is not a time in seconds"},
       {{"--screenshot", "100000:a.png"}, "'100000' is not a time in seconds (0 to 86400"},

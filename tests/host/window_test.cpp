@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
 
+#include "pc/video/vga_timing.h"
 #include "programs/png_image.h"
 #include "support/child_process.h"
 #include "support/prerequisites.h"
@@ -439,8 +441,26 @@ TEST_F(WindowTest, PauseHoldsTheRun) {
       << ReadText(err);
   ASSERT_TRUE(FocusTheWindow());
   ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
-  ASSERT_TRUE(WaitForText(err, "GFXPROG: paused (Alt+Pause resumes)\n")) << ReadText(err);
-  EXPECT_TRUE(TitleIs("GFXPROG - paused \\(Alt\\+Pause resumes\\)"));
+  // Where the run stands: its virtual time and the frame on screen.
+  ASSERT_TRUE(WaitForText(err, "(Alt+Pause resumes, Ctrl+F11 steps a frame)\n")) << ReadText(err);
+  {
+    std::string said = ReadText(err);
+    auto at = said.find("GFXPROG: paused at ");
+    ASSERT_NE(at, std::string::npos) << said;
+    double seconds = 0;
+    long long frame = 0;
+    char rest[64] = {};
+    ASSERT_EQ(std::sscanf(said.c_str() + at, "GFXPROG: paused at %lf s, frame %lld %63[^\n]",
+                          &seconds, &frame, rest),
+              3)
+        << said;
+    EXPECT_STREQ(rest, "(Alt+Pause resumes, Ctrl+F11 steps a frame)");
+    EXPECT_GT(seconds, 0);
+    EXPECT_GT(frame, 0);
+  }
+  EXPECT_TRUE(
+      TitleIs("GFXPROG - paused at [0-9.]+ s, frame [0-9]+ \\(Alt\\+Pause resumes, "
+              "Ctrl\\+F11 steps a frame\\)"));
   // Longer than the whole run would take in step with the wall clock.
   std::this_thread::sleep_for(10s);
   EXPECT_TRUE(paused.running()) << "the run went on while paused";
@@ -488,6 +508,301 @@ TEST_F(WindowTest, RecordingIsTheSameHeadlessAndInTheWindow) {
   std::string a = ReadText(headless), b = ReadText(window);
   EXPECT_GT(a.size(), 640u * 400u * 30u) << "a second of frames or so";
   EXPECT_TRUE(a == b) << "recordings differ: " << a.size() << " and " << b.size() << " bytes";
+}
+
+// --- Frame step, --start-at and rewind ------------------------------------------------------
+
+// The last "paused at T s, frame N" or "rewound to T s, frame N" the run said: N.
+std::optional<long long> LastFrameSaid(const std::string& err) {
+  std::optional<long long> last;
+  std::size_t lastAt = 0;
+  for (const char* what : {"paused at ", "rewound to ", "started at "}) {
+    auto at = err.rfind(what);
+    if (at == std::string::npos || (last && at < lastAt)) continue;
+    double seconds = 0;
+    long long frame = 0;
+    if (std::sscanf(err.c_str() + at + std::strlen(what), "%lf s, frame %lld", &seconds, &frame) ==
+        2) {
+      last = frame;
+      lastAt = at;
+    }
+  }
+  return last;
+}
+
+// The virtual time, as an option's text, at which frame `n` has just been scanned out whole.
+std::string JustAfterFrame(long long n) {
+  pc::Nanos t = pc::vga_timing::TimeOfLine(n, pc::vga_timing::kDisplayLines) + 1000;
+  return std::to_string(t / pc::kNanosPerSecond) + "." + [&] {
+    std::string frac = std::to_string(t % pc::kNanosPerSecond);
+    return std::string(9 - frac.size(), '0') + frac;
+  }();
+}
+
+// Counts the lines of `err` that hold `text`.
+int Count(const std::string& err, const std::string& text) {
+  int n = 0;
+  for (auto at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+  return n;
+}
+
+// Paused at --start-at's moment, the window shows the picture a headless run has there; each
+// Ctrl+F11 then shows the next frame whole, the one a headless run has just finished.
+TEST_F(WindowTest, StartAtShowsThePictureThereAndEachStepTheNextFrame) {
+  const std::string scroll = SCROLL640_PATH;
+  std::string err = Path("err.txt");
+  ChildProcess child(scroll, {"--scale", "1", "--start-at", "2", "--paused", "--max-time", "60"},
+                     InWindow({.errFile = err, .workDir = dir_.string()}));
+  ASSERT_TRUE(WaitForText(err, "SCROLL640: started at 2.0")) << ReadText(err);
+  ASSERT_TRUE(WaitForText(err, "paused (Alt+Pause resumes)\n")) << ReadText(err);
+  ASSERT_EQ(Xdotool({"search", "--sync", "--onlyvisible", "--name", "^SCROLL640", "windowfocus",
+                     "--sync"}),
+            0);
+  std::vector<std::pair<std::string, std::string>> shots;  // the window's, the headless time
+  auto saveShown = [&](const std::string& at) {
+    int before = Count(ReadText(err), "screenshot saved as ");
+    ASSERT_EQ(Xdotool({"key", "ctrl+F5"}), 0);
+    auto end = std::chrono::steady_clock::now() + 20s;
+    while (Count(ReadText(err), "screenshot saved as ") == before &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(50ms);
+    std::string text = ReadText(err);
+    auto name = text.rfind("screenshot saved as ");
+    ASSERT_NE(name, std::string::npos) << text;
+    name += std::string("screenshot saved as ").size();
+    shots.emplace_back(text.substr(name, text.find('\n', name) - name), at);
+  };
+  saveShown("2");
+  std::optional<long long> frame = LastFrameSaid(ReadText(err));
+  ASSERT_TRUE(frame.has_value()) << ReadText(err);
+  for (int step = 1; step <= 2; ++step) {
+    SCOPED_TRACE(step);
+    int before = Count(ReadText(err), "paused at ");
+    ASSERT_EQ(Xdotool({"key", "ctrl+F11"}), 0);
+    auto end = std::chrono::steady_clock::now() + 20s;
+    while (Count(ReadText(err), "paused at ") == before && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(50ms);
+    std::optional<long long> next = LastFrameSaid(ReadText(err));
+    ASSERT_EQ(next, *frame + 1) << ReadText(err);
+    frame = next;
+    saveShown(JustAfterFrame(*frame));
+  }
+  ASSERT_EQ(Xdotool({"key", "ctrl+F9"}), 0);
+  EXPECT_EQ(ExitCode(child, 30s), 130);
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    SCOPED_TRACE(shots[i].second);
+    std::string reference = Path("reference.png");
+    ASSERT_EQ(RunTool(scroll,
+                      {"--headless", "--max-time", "3", "--screenshot",
+                       shots[i].second + ":" + reference},
+                      {}),
+              124);
+    EXPECT_TRUE(ReadText(Path(shots[i].first)) == ReadText(reference))
+        << shots[i].first << " is not the picture a headless run has at " << shots[i].second;
+  }
+}
+
+// A run opened at --start-at, stepped, rewound, stepped again and let go to its end records
+// what a headless run with the same script records, byte for byte: the replay gives the same
+// machine, the recording holds the replayed part once, and the script goes on after the moment.
+TEST_F(WindowTest, ARewoundRunRecordsWhatAHeadlessRunRecords) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> input;
+    std::string startAt;
+    std::string maxTime;
+  };
+  std::string mouse = Path("mouse.txt");
+  std::ofstream(mouse) << "0.5 mouse move 100 50\n3 mouse move 200 120\n6.5 mouse move 20 20\n"
+                          "7.5 key space\n";
+  const Case cases[] = {
+      {SCROLL640_PATH, {"--keys", "1:plus,6:plus,8:minus"}, "6.5", "9"},
+      {SHAPES_PATH,
+       {"--keys", "0.5:space,1:space,1.5:space,2.5:space,3.5:space,6.5:space,8:space"},
+       "6",
+       "12"},
+      {PALFADE_PATH, {"--keys", "2:space,4:space,6:space,7:space,8:space,10.5:space"}, "7.5", "20"},
+      {MOUSEDEMO_PATH, {"--script", mouse}, "7", "12"},
+      {BLITTO_PATH,
+       {"--dir", ASSETS_DIR, "--keys", "1:space,2:space,3:space,6:space,8:space"},
+       "7",
+       "9"},
+      // Ending by itself after 4.4 s: back to the start.
+      {BLOCKSCROLL_PATH, {"--keys", "1.5:space"}, "4", "30"},
+      {SCRSTATE_PATH, {"--keys", "3:space"}, "2.5", "30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::string reference = Path("reference.y4m"), window = Path("window.y4m");
+    std::vector<std::string> headless{"--headless", "--max-time", c.maxTime, "--record-video",
+                                      reference};
+    headless.insert(headless.end(), c.input.begin(), c.input.end());
+    int status = RunTool(c.program, headless, {}, {}, 120s);
+    std::vector<std::string> shown{"--fast",   "--scale",    "1",       "--start-at",     c.startAt,
+                                   "--paused", "--max-time", c.maxTime, "--record-video", window};
+    shown.insert(shown.end(), c.input.begin(), c.input.end());
+    std::string err = Path("err.txt");
+    ChildProcess child(c.program, shown, InWindow({.errFile = err}));
+    ASSERT_TRUE(WaitForText(err, "paused (Alt+Pause resumes)\n")) << ReadText(err);
+    std::string title = fs::path(c.program).filename().string();
+    for (char& ch : title) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    ASSERT_EQ(Xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title, "windowfocus",
+                       "--sync"}),
+              0);
+    struct Step {
+      std::string key, said;
+    };
+    const Step steps[] = {{"ctrl+F11", "paused at "},
+                          {"alt+F11", "rewound to "},
+                          {"ctrl+F11", "paused at "},
+                          {"ctrl+F11", "paused at "},
+                          {"alt+Pause", "resumed"}};
+    for (const Step& step : steps) {
+      int before = Count(ReadText(err), step.said);
+      ASSERT_EQ(Xdotool({"key", step.key}), 0);
+      auto end = std::chrono::steady_clock::now() + 30s;
+      while (Count(ReadText(err), step.said) == before && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+      ASSERT_GT(Count(ReadText(err), step.said), before) << step.key << ": " << ReadText(err);
+    }
+    EXPECT_EQ(ExitCode(child, 120s), status) << ReadText(err);
+    std::string a = ReadText(reference), b = ReadText(window);
+    EXPECT_GT(a.size(), 640u * 400u * 70u) << "some seconds of frames";
+    EXPECT_TRUE(a == b) << "recordings differ: " << a.size() << " and " << b.size() << " bytes\n"
+                        << ReadText(err);
+    std::string said = ReadText(err);
+    EXPECT_NE(said.find("rewinding to " + std::to_string(std::max(0, std::stoi(c.startAt) - 5))),
+              std::string::npos)
+        << said;
+  }
+}
+
+// The host's input before the moment a rewind goes back to is replayed; what came later is gone.
+TEST_F(WindowTest, ARewindReplaysTheInputBeforeItsMomentAndDropsTheRest) {
+  std::string err = Path("err.txt");
+  // Paused at the first frame; running fast, ten seconds of virtual time go by in far less
+  // than a second.
+  ChildProcess child(kProgram, {"--fast", "--paused", "--scale", "1", "--max-time", "86400"},
+                     InWindow({.errFile = err, .workDir = dir_.string()}));
+  ASSERT_TRUE(WaitForText(err, "GFXPROG: paused at ")) << ReadText(err);
+  ASSERT_TRUE(FocusTheWindow());
+  // Each key, then the line that says it was taken; "paused at" lines give the virtual time.
+  auto press = [&](const std::string& key, const std::string& said) {
+    int before = Count(ReadText(err), said);
+    ASSERT_EQ(Xdotool({"key", key}), 0);
+    auto end = std::chrono::steady_clock::now() + 30s;
+    while (Count(ReadText(err), said) == before && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_GT(Count(ReadText(err), said), before) << key << ": " << ReadText(err);
+  };
+  auto lastTime = [&](const std::string& what) {
+    std::string text = ReadText(err);
+    auto at = text.rfind(what);
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + what.size()));
+  };
+  auto shown = [&]() -> std::optional<progtest::PngImage> {
+    int before = Count(ReadText(err), "screenshot saved as ");
+    press("ctrl+F5", "screenshot saved as ");
+    if (Count(ReadText(err), "screenshot saved as ") == before) return std::nullopt;
+    std::string text = ReadText(err);
+    auto name = text.rfind("screenshot saved as ") + std::string("screenshot saved as ").size();
+    return progtest::ReadPng(Path(text.substr(name, text.find('\n', name) - name)));
+  };
+  auto colour = [](const progtest::PngImage& png, int x, int y) {
+    const std::uint8_t* p = png.at(x, y);
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  constexpr std::array<int, 3> kMagenta{255, 0, 255};
+  // 'c' given while paused reaches the machine at that moment.
+  double keyAt = lastTime("paused at ");
+  ASSERT_EQ(Xdotool({"key", "c"}), 0);
+  press("alt+Pause", "resumed");
+  std::this_thread::sleep_for(300ms);
+  press("alt+Pause", "paused at ");
+  double pausedAt = lastTime("paused at ");
+  ASSERT_GT(pausedAt, keyAt + 10) << ReadText(err);
+  auto live = shown();
+  ASSERT_TRUE(live.has_value());
+  ASSERT_EQ(colour(*live, 40, 100), kMagenta) << "the key did not reach the program";
+  // Back five seconds: the 'c' came before, and is replayed.
+  press("alt+F11", "rewound to ");
+  double first = lastTime("rewound to ");
+  EXPECT_NEAR(first, pausedAt - 5, 0.01) << ReadText(err);
+  auto png = shown();
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(colour(*png, 40, 100), kMagenta) << "the key before the moment was not replayed\n"
+                                             << ReadText(err);
+  EXPECT_EQ(colour(*png, 120, 150), kBars[1]);
+  // 'f' now, then back five seconds more: it came after the moment, and is gone.
+  ASSERT_EQ(Xdotool({"key", "f"}), 0);
+  std::this_thread::sleep_for(300ms);
+  press("alt+F11", "rewound to ");
+  EXPECT_NEAR(lastTime("rewound to "), first - 5, 0.01) << ReadText(err);
+  png = shown();
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(colour(*png, 40, 100), kMagenta);
+  EXPECT_EQ(colour(*png, 120, 150), kBars[1]) << "the key after the moment was replayed";
+  // Going on, the program takes the keys given from here.
+  press("alt+Pause", "resumed");
+  ASSERT_EQ(Xdotool({"key", "q"}), 0);
+  EXPECT_EQ(ExitCode(child, 30s), 5) << ReadText(err);
+}
+
+// The input recorded by a run that was rewound is that of the run as it finally went: replayed
+// headless, it gives the window's recording byte for byte, with the key given before the
+// rewind gone and the one given after it kept.
+TEST_F(WindowTest, ARewoundRunRecordsTheInputOfTheRunAsItWent) {
+  std::string err = Path("err.txt"), input = Path("input.txt");
+  std::string window = Path("window.y4m"), replayed = Path("replayed.y4m");
+  ChildProcess child(kProgram,
+                     {"--fast", "--scale", "1", "--start-at", "6", "--paused", "--max-time", "6.5",
+                      "--keys", "0.3:f", "--record-input", input, "--record-video", window},
+                     InWindow({.errFile = err}));
+  ASSERT_TRUE(WaitForText(err, "paused (Alt+Pause resumes)\n")) << ReadText(err);
+  ASSERT_TRUE(FocusTheWindow());
+  auto press = [&](const std::string& key, const std::string& said) {
+    int before = Count(ReadText(err), said);
+    ASSERT_EQ(Xdotool({"key", key}), 0);
+    auto end = std::chrono::steady_clock::now() + 30s;
+    while (Count(ReadText(err), said) == before && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_GT(Count(ReadText(err), said), before) << key << ": " << ReadText(err);
+  };
+  ASSERT_EQ(Xdotool({"key", "c"}), 0);
+  press("ctrl+F11", "paused at ");
+  press("alt+F11", "rewound to ");
+  ASSERT_EQ(Xdotool({"key", "c"}), 0);
+  press("ctrl+F11", "paused at ");
+  ASSERT_EQ(Xdotool({"key", "alt+Pause"}), 0);
+  EXPECT_EQ(ExitCode(child, 60s), 124) << ReadText(err);
+  std::string script = ReadText(input);
+  EXPECT_EQ(Count(script, " down c\n"), 1) << script;
+  EXPECT_EQ(Count(script, " up c\n"), 1) << script;
+  EXPECT_EQ(
+      RunTool(kProgram,
+              {"--headless", "--script", input, "--max-time", "6.5", "--record-video", replayed},
+              {}, {}, 60s),
+      124);
+  std::string a = ReadText(window), b = ReadText(replayed);
+  EXPECT_GT(a.size(), 640u * 400u * 70u * 6u) << "six seconds of frames";
+  EXPECT_TRUE(a == b) << "recordings differ: " << a.size() << " and " << b.size() << " bytes\n"
+                      << script;
+}
+
+// What went out on standard output cannot be taken back: no rewind then, and the run goes on.
+TEST_F(WindowTest, NoRewindWhileARecordingGoesToStandardOutput) {
+  std::string err = Path("err.txt");
+  ChildProcess child(kProgram, {"--scale", "1", "--max-time", "60", "--record-video", "-"},
+                     InWindow({.outFile = Path("video.y4m"), .errFile = err}));
+  ASSERT_TRUE(GrabUntil([](const Image& img) { return img.at(40, 100) == kBars[0]; }))
+      << ReadText(err);
+  ASSERT_TRUE(FocusTheWindow());
+  ASSERT_EQ(Xdotool({"key", "alt+F11"}), 0);
+  EXPECT_TRUE(WaitForText(err, "GFXPROG: no rewind: an output goes to standard output or a FIFO"))
+      << ReadText(err);
+  ASSERT_EQ(Xdotool({"key", "q"}), 0);
+  EXPECT_EQ(ExitCode(child, 30s), 5) << ReadText(err);
+  EXPECT_EQ(ReadText(err).find("rewinding"), std::string::npos);
 }
 
 }  // namespace

@@ -84,4 +84,40 @@ TEST_F(Y4mWriterTest, UnwritablePlaceIsNamed) {
   }
 }
 
+// A rewind cuts the video at its moment: the frames finished by then stay, later ones go, and
+// what comes next follows them, as if the dropped ones had never been recorded.
+TEST_F(Y4mWriterTest, KeepUpToDropsTheFramesFinishedAfterTheMoment) {
+  auto frameAt = [](std::uint8_t shade, pc::Nanos at) {
+    pc::Frame f = Graphics(shade, shade, shade);
+    f.completedAt = at;
+    return f;
+  };
+  const std::string straight = (dir_ / "straight.y4m").string();
+  const std::string cut = (dir_ / "cut.y4m").string();
+  {
+    host::Y4mWriter rec(straight);
+    rec.addFrame(frameAt(10, 100));
+    rec.addFrame(frameAt(20, 200));
+    rec.addFrame(frameAt(90, 300));
+    rec.finish();
+  }
+  {
+    host::Y4mWriter rec(cut);
+    for (int i = 1; i <= 5; ++i) rec.addFrame(frameAt(static_cast<std::uint8_t>(10 * i), 100 * i));
+    // Frame 2 finished at the moment itself: it stays.
+    ASSERT_TRUE(rec.keepUpTo(250));
+    EXPECT_EQ(rec.frames(), 2u);
+    ASSERT_TRUE(rec.keepUpTo(200));
+    EXPECT_EQ(rec.frames(), 2u);
+    rec.addFrame(frameAt(90, 300));
+    rec.finish();
+    EXPECT_EQ(rec.frames(), 3u);
+  }
+  EXPECT_TRUE(testsupport::ReadText(cut) == testsupport::ReadText(straight));
+  // What goes out in place cannot be taken back.
+  host::Y4mWriter toDevice("/dev/null");
+  toDevice.addFrame(frameAt(10, 100));
+  EXPECT_FALSE(toDevice.keepUpTo(0));
+}
+
 }  // namespace

@@ -240,4 +240,31 @@ TEST(TuneplayRun, DemoRecordingsAreThoseOfThePerSampleModels) {
   }
 }
 
+// --start-at in a terminal run: the run goes unseen to the moment, then plays on; what it
+// records and prints is what a headless run records and prints, at the wall clock's pace or fast.
+TEST(TuneplayRun, StartAtGoesOnFromTheMomentAsAHeadlessRunDoes) {
+  const std::string demo = fs::path(DEMO_MODULE_PATH).filename().string();
+  const std::string dir = fs::path(DEMO_MODULE_PATH).parent_path().string();
+  const testsupport::TempDir temp("tuneplay_start_at");
+  const std::string reference = temp.File("reference.wav");
+  testsupport::RunResult headless = Tuneplay(
+      {"--headless", "--dir", dir, "--max-time", "3", "--record-audio", reference, "--", demo});
+  ASSERT_EQ(headless.status, 124) << headless.err;
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast" : "at the wall clock's pace");
+    const std::string wav = temp.File(fast ? "fast.wav" : "paced.wav");
+    std::vector<std::string> args{"--start-at", "2", "--dir",          dir,
+                                  "--max-time", "3", "--record-audio", wav};
+    if (fast) args.push_back("--fast");
+    args.insert(args.end(), {"--", demo});
+    testsupport::ChildSetup setup{.env = {"SDL_AUDIODRIVER=dummy"}};
+    testsupport::RunResult r = testsupport::RunProgram(TUNEPLAY_PATH, args, setup);
+    EXPECT_EQ(r.status, 124) << r.err;
+    EXPECT_NE(r.err.find("TUNEPLAY: started at 2.0"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, headless.out);
+    EXPECT_TRUE(testsupport::ReadText(wav) == testsupport::ReadText(reference))
+        << "the recordings differ";
+  }
+}
+
 }  // namespace
