@@ -1,7 +1,10 @@
 // Runs without --headless where there is no display and no sound device: each missing piece of
 // the host is one line of ours on standard error, and the run goes on without it (or stops at
 // once when the user asked for that piece).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -136,11 +139,19 @@ TEST(InteractiveRun, FastInATerminalRunsAsFastAsItCan) {
   // key. 400 s of virtual time: in step with the wall clock the run takes that long, more than
   // three times the wait; as fast as it can, a few milliseconds, so that a busy machine has
   // room to spare.
+  // script(1) sends the terminal an end of file (Ctrl+D, a key for the program) once its own
+  // input ends, so its input is a FIFO this test holds open until the run is over.
   std::string command = "'" + kTextProgram + "' --fast --max-time 400";
   std::string out = dir.File("out.txt");
-  ChildProcess script("script", {"-qec", command, "/dev/null"},
-                      {.outFile = out, .env = {"SDL_AUDIODRIVER=dummy"}, .leakChecks = false});
+  std::string input = dir.File("input");
+  ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+  int holder = open(input.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(holder, 0);
+  ChildProcess script(
+      "script", {"-qec", command, "/dev/null"},
+      {.inFile = input, .outFile = out, .env = {"SDL_AUDIODRIVER=dummy"}, .leakChecks = false});
   EXPECT_EQ(ExitCode(script, 120s), 124) << ReadText(out);
+  close(holder);
   EXPECT_NE(ReadText(out).find("stopped at the time limit of 400 s"), std::string::npos)
       << ReadText(out);
 }
