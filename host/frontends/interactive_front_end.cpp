@@ -185,12 +185,25 @@ void InteractiveFrontEnd::takeTurn(pc::Nanos now) {
 
 void InteractiveFrontEnd::keepTime(pc::Nanos now) {
   if (!realtime()) return;
-  if (!window_) return pacer_.pace(now);
-  // Waiting on the display's connection: what comes in the meantime is taken at once.
-  pacer_.pace(now, [this, now](std::chrono::nanoseconds wait) {
-    if (!window_->waitForEvents(wait)) return;
-    lastWindowPoll_ = Pacer::Clock::now();
-    act(window_->poll(), now);
+  if (!window_) return pacer_.paceByFrames(now, kTurnInterval);
+  // Waiting on the display's connection: what comes in the meantime is taken at once, and the
+  // wait goes on to its end (the machine has the input; the next frame shows it when due). The
+  // connection is watched throughout, so the turns up to the next wait need not look at it.
+  pacer_.paceByFrames(now, kTurnInterval, [this, now](std::chrono::nanoseconds wait) {
+    const auto until = Pacer::Clock::now() + wait;
+    bool look = window_->holdsInput();
+    for (;;) {
+      if (!look) {
+        auto left = until - Pacer::Clock::now();
+        look = left > std::chrono::nanoseconds::zero() && window_->waitForEvents(left);
+        lastWindowPoll_ = Pacer::Clock::now();
+        if (!look) return;
+      }
+      act(window_->poll(), now);
+      look = false;
+      // A hotkey that stops the run's clock (pause, minimising) is seen at the next turn.
+      if (paused_ || window_->minimised() || window_->fastForwardHeld()) return;
+    }
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "pc/video/vga_timing.h"
+
 namespace host {
 
 void Pacer::start(pc::Nanos virtualNow) {
@@ -18,7 +20,24 @@ void Pacer::pace(pc::Nanos now, const Wait& wait) {
 }
 
 void Pacer::paceBy(pc::Nanos behind, const Wait& wait) {
-  if (behind < -kMaxLead) {
+  follow(behind, kMaxLead, wait);
+}
+
+bool Pacer::LastTurnOfFrame(pc::Nanos now, pc::Nanos turn) {
+  using namespace pc::vga_timing;
+  if (now < 0) return false;
+  std::int64_t frame = BeamAt(now).frame;
+  pc::Nanos end = TimeOfLine(frame, kDisplayLines);
+  if (end <= now) end = TimeOfLine(frame + 1, kDisplayLines);
+  return now + turn >= end;
+}
+
+void Pacer::paceByFrames(pc::Nanos now, pc::Nanos turn, const Wait& wait) {
+  follow(lag(now), LastTurnOfFrame(now, turn) ? kMaxLead : kMaxFrameLead, wait);
+}
+
+void Pacer::follow(pc::Nanos behind, pc::Nanos maxLead, const Wait& wait) {
+  if (behind < -maxLead) {
     if (wait)
       wait(std::chrono::nanoseconds(-behind));
     else
