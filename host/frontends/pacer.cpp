@@ -23,17 +23,23 @@ void Pacer::paceBy(pc::Nanos behind, const Wait& wait) {
   follow(behind, kMaxLead, wait);
 }
 
-bool Pacer::LastTurnOfFrame(pc::Nanos now, pc::Nanos turn) {
+pc::Nanos Pacer::NextFrameEnd(pc::Nanos now) {
   using namespace pc::vga_timing;
-  if (now < 0) return false;
-  std::int64_t frame = BeamAt(now).frame;
+  std::int64_t frame = now < 0 ? 0 : BeamAt(now).frame;
   pc::Nanos end = TimeOfLine(frame, kDisplayLines);
-  if (end <= now) end = TimeOfLine(frame + 1, kDisplayLines);
-  return now + turn >= end;
+  return end > now ? end : TimeOfLine(frame + 1, kDisplayLines);
+}
+
+bool Pacer::LastTurnOfFrame(pc::Nanos now, pc::Nanos turn) {
+  return now + turn >= NextFrameEnd(now);
 }
 
 void Pacer::paceByFrames(pc::Nanos now, pc::Nanos turn, const Wait& wait) {
-  follow(lag(now), LastTurnOfFrame(now, turn) ? kMaxLead : kMaxFrameLead, wait);
+  // Kept from turn to turn (the beam's arithmetic is a few divisions) while `now` is within the
+  // frame it ends.
+  if (now >= frameEnd_ || now < frameEnd_ - pc::vga_timing::TimeOfLine(1, 0))
+    frameEnd_ = NextFrameEnd(now);
+  follow(lag(now), now + turn >= frameEnd_ ? kMaxLead : kMaxFrameLead, wait);
 }
 
 void Pacer::follow(pc::Nanos behind, pc::Nanos maxLead, const Wait& wait) {

@@ -34,6 +34,8 @@ class Pacer {
   void paceByFrames(pc::Nanos now, pc::Nanos turn, const Wait& wait = {});
   // Whether the turn at `now` is the last (of `turn`) before a frame of the VGA ends.
   static bool LastTurnOfFrame(pc::Nanos now, pc::Nanos turn);
+  // When the first of the VGA's frames to end after `now` ends.
+  static pc::Nanos NextFrameEnd(pc::Nanos now);
   // The machine runs up to a frame ahead between two waits at the frames' ends; beyond this
   // (the frame's end passed over, a turn come late), it waits anyway.
   static constexpr pc::Nanos kMaxFrameLead = 20 * pc::kNanosPerMilli;
@@ -51,6 +53,7 @@ class Pacer {
   Clock::time_point origin_{};  // the wall time of virtual time 0
   Clock::time_point pausedAt_{};
   bool paused_ = false;
+  pc::Nanos frameEnd_ = -1;  // the next frame's end, as of the last paceByFrames()
 };
 
 }  // namespace host

@@ -106,6 +106,20 @@ TEST(Pacer, TheWindowWaitsInTheLastTurnBeforeAFrameEnds) {
     }
   }
 
+  // One pacer turn after turn, through three frames: the frame it keeps from turn to turn is the
+  // one the turn is in.
+  host::Pacer turning;
+  int waited = 0;
+  for (pc::Nanos at = 0; at < TimeOfLine(3, 0); at += turn) {
+    SCOPED_TRACE(at);
+    turning.start(at - 12 * kMs);
+    bool waits = false;
+    turning.paceByFrames(at, turn, [&](std::chrono::nanoseconds) { waits = true; });
+    EXPECT_EQ(waits, host::Pacer::LastTurnOfFrame(at, turn));
+    waited += waits;
+  }
+  EXPECT_EQ(waited, 3);
+
   // Behind by more than the most: forgotten, as by the rule without frames.
   host::Pacer pacer;
   pacer.start(firstEnd + 400 * kMs);
