@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "pc/core/dma_controller.h"
 #include "pc/sound/gus_card.h"
@@ -170,10 +171,13 @@ void InteractiveFrontEnd::showFrame(const pc::Frame& frame) {
 
 void InteractiveFrontEnd::takeTurn(pc::Nanos now) {
   if (!noAudioDevice_.empty() && SoundCardStarted(machine_)) sayNoSoundDevice();
-  if (terminal_) terminal_->poll(machine_);
+  auto wall = Pacer::Clock::now();
+  if (terminal_ && wall - lastTerminalPoll_ >= kWindowPollInterval) {
+    lastTerminalPoll_ = wall;
+    terminal_->poll(machine_);
+  }
   if (!window_ && !windowFailed_ && !machine_.vga().textMode()) openWindow();
   if (window_) {
-    auto wall = Pacer::Clock::now();
     if (wall - lastWindowPoll_ >= kWindowPollInterval) {
       lastWindowPoll_ = wall;
       if (window_->eventsMayWait()) act(window_->poll(), now);
@@ -185,7 +189,21 @@ void InteractiveFrontEnd::takeTurn(pc::Nanos now) {
 
 void InteractiveFrontEnd::keepTime(pc::Nanos now) {
   if (!realtime()) return;
-  if (!window_) return pacer_.paceByFrames(now, kTurnInterval);
+  if (!window_ && !terminal_) return pacer_.paceByFrames(now, kTurnInterval);
+  if (!window_) {
+    // What is typed meanwhile is taken at once, and the wait goes on to its end.
+    return pacer_.paceByFrames(now, kTurnInterval, [this](std::chrono::nanoseconds wait) {
+      const auto until = Pacer::Clock::now() + wait;
+      for (auto left = wait; left > std::chrono::nanoseconds::zero();
+           left = until - Pacer::Clock::now()) {
+        bool typed = terminal_->wait(left);
+        lastTerminalPoll_ = Pacer::Clock::now();
+        if (!typed) return;
+        // Readable with nothing to read: the terminal is gone, and the wait is a sleep.
+        if (!terminal_->poll(machine_)) return std::this_thread::sleep_until(until);
+      }
+    });
+  }
   // Waiting on the display's connection: what comes in the meantime is taken at once, and the
   // wait goes on to its end (the machine has the input; the next frame shows it when due). The
   // connection is watched throughout, so the turns up to the next wait need not look at it.
