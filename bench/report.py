@@ -154,9 +154,11 @@ for line in text("realtime.txt").splitlines():
         name, wall, user, sys_ = parts[0], float(parts[1]), float(parts[2]), float(parts[3])
         share = 100 * (user + sys_) / wall if wall else None
         realtime.append((name, wall, user + sys_, share))
+        # A picture that changes every frame, or music with a text screen that rarely does.
+        most = 1.0 if name == "scroll640" else 0.5
         goal(f"window run of {name} under Xvfb, processor time per real second", share,
-             f"{share:.1f} % of one core" if share is not None else "", "< 3 %",
-             lambda v: v < 3)
+             f"{share:.2f} % of one core" if share is not None else "", f"≤ {most:g} %",
+             lambda v, most=most: v <= most)
 
 # The page in headless Chromium (bench/web_cost.mjs): its processes' processor time beside the
 # window's, the first frame after navigation and what one program's page downloads.
@@ -274,7 +276,7 @@ if realtime:
     print("| run | wall s | processor s | share of one core |")
     print("|---|---|---|---|")
     for name, wall, cpu_s, share in realtime:
-        print(f"| {name} | {wall:.1f} | {cpu_s:.2f} | {share:.1f} % |")
+        print(f"| {name} | {wall:.1f} | {cpu_s:.3f} | {share:.2f} % |")
     print()
 
 if web:
