@@ -1,5 +1,6 @@
 #include "host/frontends/pacer.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "pc/video/vga_timing.h"
@@ -35,11 +36,12 @@ bool Pacer::LastTurnOfFrame(pc::Nanos now, pc::Nanos turn) {
 }
 
 void Pacer::paceByFrames(pc::Nanos now, pc::Nanos turn, const Wait& wait) {
-  // Kept from turn to turn (the beam's arithmetic is a few divisions) while `now` is within the
-  // frame it ends.
-  if (now >= frameEnd_ || now < frameEnd_ - pc::vga_timing::TimeOfLine(1, 0))
-    frameEnd_ = NextFrameEnd(now);
-  follow(lag(now), now + turn >= frameEnd_ ? kMaxLead : kMaxFrameLead, wait);
+  // The other turns need no look at the clock.
+  if (frameEnd_ < 0) frameEnd_ = NextFrameEnd(now);
+  if (now + turn < frameEnd_) return;
+  // This frame's last turn, or the first after one that came too late to be it.
+  frameEnd_ = NextFrameEnd(std::max(now, frameEnd_));
+  follow(lag(now), kMaxLead, wait);
 }
 
 void Pacer::follow(pc::Nanos behind, pc::Nanos maxLead, const Wait& wait) {

@@ -28,17 +28,14 @@ class Pacer {
   pc::Nanos lag(pc::Nanos now) const;
   // The rule at virtual time `now`.
   void pace(pc::Nanos now, const Wait& wait = {});
-  // The rule with the waits at the VGA's frames: in the last turn (of `turn`) before a frame
-  // ends, a machine more than kMaxLead ahead waits for the wall clock; in any other, only one
-  // more than kMaxFrameLead ahead. The lag is forgotten as by pace().
+  // The rule kept only in the last turn (of `turn`) before each of the VGA's frames ends, or in
+  // the first turn after a frame's end that no turn came before: the machine runs up to a frame
+  // ahead between the two.
   void paceByFrames(pc::Nanos now, pc::Nanos turn, const Wait& wait = {});
   // Whether the turn at `now` is the last (of `turn`) before a frame of the VGA ends.
   static bool LastTurnOfFrame(pc::Nanos now, pc::Nanos turn);
   // When the first of the VGA's frames to end after `now` ends.
   static pc::Nanos NextFrameEnd(pc::Nanos now);
-  // The machine runs up to a frame ahead between two waits at the frames' ends; beyond this
-  // (the frame's end passed over, a turn come late), it waits anyway.
-  static constexpr pc::Nanos kMaxFrameLead = 20 * pc::kNanosPerMilli;
 
   // The rule against a clock of the front end's own that says how far the machine is behind
   // it (negative: ahead), such as the sound the page has queued.
@@ -53,7 +50,7 @@ class Pacer {
   Clock::time_point origin_{};  // the wall time of virtual time 0
   Clock::time_point pausedAt_{};
   bool paused_ = false;
-  pc::Nanos frameEnd_ = -1;  // the next frame's end, as of the last paceByFrames()
+  pc::Nanos frameEnd_ = -1;  // the end of the frame whose last turn is yet to come
 };
 
 }  // namespace host

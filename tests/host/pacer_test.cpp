@@ -91,7 +91,6 @@ TEST(Pacer, TheWindowWaitsInTheLastTurnBeforeAFrameEnds) {
       {"ahead by most of a frame, mid-frame", 12 * kMs, firstEnd / 2, false},
       {"ahead by the same in the frame's last turn", 12 * kMs, firstEnd - turn / 2, true},
       {"ahead by less than the lead in the last turn", 2 * kMs, firstEnd - turn / 2, false},
-      {"ahead by more than a frame, mid-frame", 30 * kMs, secondEnd - 8 * kMs, true},
   };
   for (const Lead& c : leads) {
     SCOPED_TRACE(c.what);
@@ -119,6 +118,15 @@ TEST(Pacer, TheWindowWaitsInTheLastTurnBeforeAFrameEnds) {
     waited += waits;
   }
   EXPECT_EQ(waited, 3);
+
+  // A frame whose last turn came too late: the first turn after its end keeps the rule.
+  host::Pacer late;
+  late.paceByFrames(firstEnd - 3 * kMs, turn,
+                    [](std::chrono::nanoseconds) { ADD_FAILURE() << "no wait mid-frame"; });
+  late.start(firstEnd + 2 * kMs - 12 * kMs);
+  bool lateWaits = false;
+  late.paceByFrames(firstEnd + 2 * kMs, turn, [&](std::chrono::nanoseconds) { lateWaits = true; });
+  EXPECT_TRUE(lateWaits);
 
   // Behind by more than the most: forgotten, as by the rule without frames.
   host::Pacer pacer;
