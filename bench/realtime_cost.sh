@@ -15,8 +15,22 @@ for need in "$bin/tuneplay" "$bin/scroll640" "$assets/demo.cmod"; do
   [ -e "$need" ] || { echo "realtime_cost.sh: $need is missing (build it first)" >&2; exit 1; }
 done
 command -v xvfb-run >/dev/null || { echo "realtime_cost.sh: xvfb-run is missing" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "realtime_cost.sh: python3 is missing" >&2; exit 1; }
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+
+# The program's wall, user and system seconds to the millisecond (time(1) gives hundredths,
+# a tenth of a music run's figure), into the file named first.
+timed='
+import os, sys, time
+start = time.monotonic()
+pid = os.fork()
+if pid == 0:
+    os.execv(sys.argv[2], sys.argv[2:])
+_, _, usage = os.wait4(pid, 0)
+with open(sys.argv[1], "w") as f:
+    print(f"{time.monotonic() - start:.3f} {usage.ru_utime:.4f} {usage.ru_stime:.4f}", file=f)
+'
 
 # NAME PROGRAM ARGS...: the program's own processor time, not the X server's; of $runs runs
 # the one in the middle by processor time (a run takes what else the machine does with it).
@@ -28,7 +42,7 @@ run() {
     # --max-time ends the run (status 124) after that much virtual time, kept in step with the
     # wall clock.
     SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" \
-      /usr/bin/time -f "%e %U %S" -o "$out/time" "$program" --realtime --max-time "$seconds" \
+      python3 -c "$timed" "$out/time" "$program" --realtime --max-time "$seconds" \
       "$@" >/dev/null 2>&1 || true
     tail -n 1 "$out/time" >>"$out/runs"
   done

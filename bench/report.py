@@ -60,15 +60,21 @@ OBSTACLES = {
                           "of the run, the kernel's part of writing the recording about a quarter "
                           "(the peer's is larger), the player's mixing 9 %; see the notes under "
                           "the table",
-    "window run of scroll640": "putting the picture into the window: 960×600 window pixels "
-                               "written 70 times a second (161 MB/s, in streaming stores at the "
-                               "memory's write speed) are 28 % of the run's processor time, "
-                               "converting and widening the VGA's rows 13 %, its scan-out 9 %; "
-                               "the system calls and wake-ups of the pacer's waits, the X "
-                               "connection and the picture's hand-over 19 % (kernel) and 6 % "
-                               "(SDL, Xlib); the emulated machine itself (the program's copies, "
-                               "its status polls) under 15 % (perf, 10 s run)",
-    "window run": "not profiled yet",
+    "window run of scroll640": "putting the picture into the window without a graphics card: "
+                               "960×600 window pixels written 70 times a second (161 MB/s in "
+                               "streaming stores, the memory's write speed) are 28 % of the "
+                               "run's processor time, the VGA's scan-out 10 %, converting and "
+                               "widening its rows 5 %, the copy of each frame kept for redraws "
+                               "4 %; the kernel 25 % (one wait a frame, SDL's round trip to the "
+                               "X server after each picture, the sound thread's wake-ups); "
+                               "start-up (SDL, the X connection, the window, Xlib's compose "
+                               "table) about 30 ms of the run. Letting the X server enlarge the "
+                               "picture (Render, shared memory) cut the process by a quarter "
+                               "but cost the X server more than that (perf, 20 s run)",
+    "window run": "the sound thread of SDL waking once a buffer and the machine's thread once a "
+                  "frame: the kernel's part a quarter of the run; the music itself (the card's "
+                  "rate converted by libsoxr a fifth, the voices and the coupling filter a "
+                  "tenth, see TUNEPLAY's rows); start-up about 15 ms of the run (perf, 20 s run)",
     "page run of scroll640": "the browser's own work for a picture that changes every frame: on "
                              "the page's main thread the canvas upload and frame tasks (about "
                              "2.3 % outside script), the compositor thread (1.2–1.7 %) and the "
@@ -174,9 +180,11 @@ for line in text("realtime.txt").splitlines():
         name, wall, user, sys_ = parts[0], float(parts[1]), float(parts[2]), float(parts[3])
         share = 100 * (user + sys_) / wall if wall else None
         realtime.append((name, wall, user + sys_, share))
+        # A picture that changes every frame, or music with a text screen that rarely does.
+        most = 1.0 if name == "scroll640" else 0.5
         goal(f"window run of {name} under Xvfb, processor time per real second", share,
-             f"{share:.1f} % of one core" if share is not None else "", "< 3 %",
-             lambda v: v < 3)
+             f"{share:.2f} % of one core" if share is not None else "", f"≤ {most:g} %",
+             lambda v, most=most: v <= most)
 
 # The page in headless Chromium (bench/web_cost.mjs): its processes' processor time beside the
 # window's, the first frame after navigation and what one program's page downloads.
@@ -294,7 +302,7 @@ if realtime:
     print("| run | wall s | processor s | share of one core |")
     print("|---|---|---|---|")
     for name, wall, cpu_s, share in realtime:
-        print(f"| {name} | {wall:.1f} | {cpu_s:.2f} | {share:.1f} % |")
+        print(f"| {name} | {wall:.1f} | {cpu_s:.3f} | {share:.2f} % |")
     print()
 
 if web:

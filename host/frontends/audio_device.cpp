@@ -40,7 +40,8 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error, int rate) {
   want.freq = rate;
   want.format = AUDIO_F32SYS;
   want.channels = pc::AudioMixer::kOutputChannels;
-  want.samples = 512;
+  // The device's thread wakes once a buffer: 21 ms of sound, well within the queue kept ahead.
+  want.samples = 1024;
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (id == 0) {
     error = SDL_GetError();

@@ -16,20 +16,30 @@ DisplayConnection::DisplayConnection(SDL_Window* window) {
   if (!SDL_GetWindowWMInfo(window, &info)) return;
     // X only: other display systems keep being asked through SDL at every look.
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+  if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
     fd_ = ConnectionNumber(info.info.x11.display);
+    display_ = info.info.x11.display;
+  }
+#endif
+}
+
+bool DisplayConnection::queued() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return display_ && QLength(static_cast<Display*>(display_)) > 0;
+#else
+  return false;
 #endif
 }
 
 bool DisplayConnection::readable() const {
-  if (fd_ < 0) return true;
+  if (fd_ < 0 || queued()) return true;
   pollfd watched{fd_, POLLIN, 0};
   // An error or a hang-up is for SDL to find too.
   return ::poll(&watched, 1, 0) != 0;
 }
 
 bool DisplayConnection::wait(std::chrono::nanoseconds timeout) const {
-  if (timeout <= std::chrono::nanoseconds::zero()) return readable();
+  if (timeout <= std::chrono::nanoseconds::zero() || queued()) return readable();
   if (fd_ < 0) {
     std::this_thread::sleep_for(timeout);
     return false;

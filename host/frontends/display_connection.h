@@ -13,14 +13,20 @@ class DisplayConnection {
   explicit DisplayConnection(SDL_Window* window);
 
   bool known() const { return fd_ >= 0; }
-  // Whether the display server has sent something not yet read (always, when not known).
+  // Whether the display server has sent something not yet read, or Xlib has read events that
+  // nobody took yet (always, when not known).
   bool readable() const;
   // Waits up to `timeout` for the display server to send something; whether it did (without a
   // known connection, just waits).
   bool wait(std::chrono::nanoseconds timeout) const;
 
  private:
+  // Whether Xlib holds events it read while waiting for an answer: no look at the connection
+  // sees those.
+  bool queued() const;
+
   int fd_ = -1;
+  void* display_ = nullptr;  // Xlib's Display
 };
 
 }  // namespace host

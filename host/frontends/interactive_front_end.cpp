@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 #include "host/run/run.h"
@@ -341,7 +342,11 @@ void InteractiveFrontEnd::takeTurn(pc::Nanos now) {
     arrive(now);
   }
   if (!noAudioDevice_.empty() && SoundCardStarted(*machine_)) sayNoSoundDevice();
-  if (terminal_) terminal_->poll(*input_);
+  auto wall = Pacer::Clock::now();
+  if (terminal_ && wall - lastTerminalPoll_ >= kWindowPollInterval) {
+    lastTerminalPoll_ = wall;
+    terminal_->poll(*input_);
+  }
   if (!window_ && !windowFailed_ && !machine_->vga().textMode()) openWindow();
   if (window_) {
     if (stepDone_) {
@@ -349,7 +354,6 @@ void InteractiveFrontEnd::takeTurn(pc::Nanos now) {
       paused_ = true;
       say(pausedMessage());
     }
-    auto wall = Pacer::Clock::now();
     if (wall - lastWindowPoll_ >= kWindowPollInterval) {
       lastWindowPoll_ = wall;
       if (window_->eventsMayWait()) act(window_->poll(), now);
@@ -363,12 +367,39 @@ void InteractiveFrontEnd::takeTurn(pc::Nanos now) {
 
 void InteractiveFrontEnd::keepTime(pc::Nanos now) {
   if (rewind_ || catchUpTo_ || !realtime()) return;
-  if (!window_) return pacer_.pace(now);
-  // Waiting on the display's connection: what comes in the meantime is taken at once.
-  pacer_.pace(now, [this, now](std::chrono::nanoseconds wait) {
-    if (!window_->waitForEvents(wait)) return;
-    lastWindowPoll_ = Pacer::Clock::now();
-    act(window_->poll(), now);
+  if (!window_ && !terminal_) return pacer_.paceByFrames(now, kTurnInterval);
+  if (!window_) {
+    // What is typed meanwhile is taken at once, and the wait goes on to its end.
+    return pacer_.paceByFrames(now, kTurnInterval, [this](std::chrono::nanoseconds wait) {
+      const auto until = Pacer::Clock::now() + wait;
+      for (auto left = wait; left > std::chrono::nanoseconds::zero();
+           left = until - Pacer::Clock::now()) {
+        bool typed = terminal_->wait(left);
+        lastTerminalPoll_ = Pacer::Clock::now();
+        if (!typed) return;
+        // Readable with nothing to read: the terminal is gone, and the wait is a sleep.
+        if (!terminal_->poll(*input_)) return std::this_thread::sleep_until(until);
+      }
+    });
+  }
+  // Waiting on the display's connection: what comes in the meantime is taken at once, and the
+  // wait goes on to its end (the machine has the input; the next frame shows it when due). The
+  // connection is watched throughout, so the turns up to the next wait need not look at it.
+  pacer_.paceByFrames(now, kTurnInterval, [this, now](std::chrono::nanoseconds wait) {
+    const auto until = Pacer::Clock::now() + wait;
+    bool look = window_->holdsInput();
+    for (;;) {
+      if (!look) {
+        auto left = until - Pacer::Clock::now();
+        look = left > std::chrono::nanoseconds::zero() && window_->waitForEvents(left);
+        lastWindowPoll_ = Pacer::Clock::now();
+        if (!look) return;
+      }
+      act(window_->poll(), now);
+      look = false;
+      // A hotkey that stops the run's clock (pause, minimising) is seen at the next turn.
+      if (paused_ || window_->minimised() || window_->fastForwardHeld()) return;
+    }
   });
 }
 

@@ -31,9 +31,9 @@ class InteractiveFrontEnd final : public FrontEnd {
   static constexpr pc::Nanos kTurnInterval = pc::kNanosPerMilli;
   // Running fast, at most this often a frame is shown.
   static constexpr std::chrono::milliseconds kFastPresentInterval{14};
-  // The window's events are looked for at most this often (wall clock) while the machine runs:
-  // each look costs system calls, and a few milliseconds of delay go unnoticed. While it waits
-  // for the wall clock, they are taken as they come.
+  // The window's events and the terminal's keys are looked for at most this often (wall clock)
+  // while the machine runs: each look costs system calls, and a few milliseconds of delay go
+  // unnoticed. While it waits for the wall clock, they are taken as they come.
   static constexpr std::chrono::milliseconds kWindowPollInterval{4};
 
   // How many frames before the moment a catch-up ends pictures are made, for one to be out.
@@ -119,6 +119,7 @@ class InteractiveFrontEnd final : public FrontEnd {
   std::uint64_t framesDropped_ = 0;
   std::uint64_t framesPassedOver_ = 0;
   Pacer::Clock::time_point lastWindowPoll_{};
+  Pacer::Clock::time_point lastTerminalPoll_{};
   // Last, so that they go first: nothing calls in once the parts above are gone.
   pc::Registration audioSink_;
   pc::Registration frameSink_;

@@ -1,6 +1,9 @@
 #include "host/frontends/pacer.h"
 
+#include <algorithm>
 #include <thread>
+
+#include "pc/video/vga_timing.h"
 
 namespace host {
 
@@ -18,7 +21,31 @@ void Pacer::pace(pc::Nanos now, const Wait& wait) {
 }
 
 void Pacer::paceBy(pc::Nanos behind, const Wait& wait) {
-  if (behind < -kMaxLead) {
+  follow(behind, kMaxLead, wait);
+}
+
+pc::Nanos Pacer::NextFrameEnd(pc::Nanos now) {
+  using namespace pc::vga_timing;
+  std::int64_t frame = now < 0 ? 0 : BeamAt(now).frame;
+  pc::Nanos end = TimeOfLine(frame, kDisplayLines);
+  return end > now ? end : TimeOfLine(frame + 1, kDisplayLines);
+}
+
+bool Pacer::LastTurnOfFrame(pc::Nanos now, pc::Nanos turn) {
+  return now + turn >= NextFrameEnd(now);
+}
+
+void Pacer::paceByFrames(pc::Nanos now, pc::Nanos turn, const Wait& wait) {
+  // The other turns need no look at the clock.
+  if (frameEnd_ < 0) frameEnd_ = NextFrameEnd(now);
+  if (now + turn < frameEnd_) return;
+  // This frame's last turn, or the first after one that came too late to be it.
+  frameEnd_ = NextFrameEnd(std::max(now, frameEnd_));
+  follow(lag(now), kMaxLead, wait);
+}
+
+void Pacer::follow(pc::Nanos behind, pc::Nanos maxLead, const Wait& wait) {
+  if (behind < -maxLead) {
     if (wait)
       wait(std::chrono::nanoseconds(-behind));
     else

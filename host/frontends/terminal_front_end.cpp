@@ -1,12 +1,14 @@
 #include "host/frontends/terminal_front_end.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 #include "host/input/terminal_keys.h"
 
@@ -59,15 +61,24 @@ TerminalFrontEnd::~TerminalFrontEnd() {
   Restore();
 }
 
-void TerminalFrontEnd::poll(LiveInput& input) {
+bool TerminalFrontEnd::wait(std::chrono::nanoseconds timeout) const {
+  pollfd watched{STDIN_FILENO, POLLIN, 0};
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+  timespec limit{static_cast<std::time_t>(seconds.count()),
+                 static_cast<long>((timeout - seconds).count())};
+  return ::ppoll(&watched, 1, &limit, nullptr) > 0;
+}
+
+bool TerminalFrontEnd::poll(LiveInput& input) {
   std::array<char, 64> buffer;
   ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-  if (n <= 0) return;
+  if (n <= 0) return false;
   TerminalKeys typed = DecodeTerminalInput({buffer.data(), static_cast<std::size_t>(n)});
   // A terminal sends characters, not keys going down and up: each is a press and release at
   // once, and no key is ever held.
   for (const pc::KeyStroke& k : typed.keys) input.press(k);
   if (typed.stop) throw pc::MachineStop{kUserStopStatus};
+  return true;
 }
 
 }  // namespace host

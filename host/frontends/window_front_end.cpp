@@ -242,9 +242,8 @@ void WindowFrontEnd::present() {
   dst.x = (outW - dst.w) / 2;
   dst.y = (outH - dst.h) / 2;
   drawScale_ = dst.w / static_cast<double>(kBaseWidth);
-  // Putting the picture up waits for the display server's answer, and events read meanwhile
-  // are queued where no wait on the connection sees them.
-  mayHoldEvents_ = true;
+  // Putting the picture up waits for the display server's answer; events read meanwhile are
+  // queued in Xlib, where the connection's look finds them without a system call.
   bool barsMoved = barsLost_ || outW != outputWidth_ || outH != outputHeight_ ||
                    !SDL_RectEquals(&dst, &picture_);
   outputWidth_ = outW;
@@ -532,9 +531,8 @@ void WindowFrontEnd::handle(const SDL_Event& e) {
   }
 }
 
-bool WindowFrontEnd::eventsMayWait() const {
-  return mayHoldEvents_ || !pending_.empty() || connection_->readable() ||
-         SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+bool WindowFrontEnd::holdsInput() const {
+  return mayHoldEvents_ || !pending_.empty() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 std::vector<Hotkey> WindowFrontEnd::poll(int waitMs) {

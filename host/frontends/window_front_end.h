@@ -55,7 +55,9 @@ class WindowFrontEnd {
   // Whether poll() may find events: the display server sent something, SDL holds events of its
   // own making, or a call since the last poll may have read some from the connection into a
   // queue where no wait sees them. A poll costs several system calls, this question one.
-  bool eventsMayWait() const;
+  bool eventsMayWait() const { return holdsInput() || connection_->readable(); }
+  // The part of eventsMayWait() that needs no look at the connection.
+  bool holdsInput() const;
   // Waits up to `timeout` for the display server to send something; whether it did.
   bool waitForEvents(std::chrono::nanoseconds timeout) const { return connection_->wait(timeout); }
   bool minimised() const { return minimised_; }

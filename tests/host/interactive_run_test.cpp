@@ -156,4 +156,31 @@ TEST(InteractiveRun, FastInATerminalRunsAsFastAsItCan) {
       << ReadText(out);
 }
 
+TEST(InteractiveRun, WhatIsTypedInATerminalReachesARunKeepingTime) {
+  // Typed a second in, while the run waits for the wall clock between frames; script(1) gives
+  // the program a terminal and passes on what it reads.
+  struct Case {
+    const char* what;
+    const char* typed;
+    int status;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a digit", "7", 7, "got '7'"},
+      {"Ctrl+C", "\\003", 130, "Press a key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir("interactive_run");
+    std::string command = "(sleep 1; printf '" + std::string(c.typed) +
+                          "'; sleep 2) | script -qec \"'" + kTextProgram +
+                          "' --max-time 30\" /dev/null";
+    std::string out = dir.File("out.txt");
+    ChildProcess shell("/bin/sh", {"-c", command},
+                       {.outFile = out, .env = {"SDL_AUDIODRIVER=dummy"}, .leakChecks = false});
+    EXPECT_EQ(ExitCode(shell, 30s), c.status) << ReadText(out);
+    EXPECT_NE(ReadText(out).find(c.said), std::string::npos) << ReadText(out);
+  }
+}
+
 }  // namespace
