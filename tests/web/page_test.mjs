@@ -121,6 +121,8 @@ test("options the page cannot offer are refused with one line, and --help says s
   const cases = [
     { args: ["--dump-state", "1:STATE"], status: 2,
       line: "SCROLL640: --dump-state: the page writes no state dumps" },
+    { args: ["--trace-ports", "3c8-3c9:trace.txt"], status: 2,
+      line: "SCROLL640: --trace-ports: the page writes no port traces" },
     { args: ["--fast", "--record-audio", "web.flac"], status: 2,
       line: "SCROLL640: --record-audio: cannot write 'web.flac': this build records WAV only" },
   ];
@@ -130,7 +132,8 @@ test("options the page cannot offer are refused with one line, and --help says s
     assert.ok(r.output.split("\n").includes(c.line), `${c.args.join(" ")}: ${r.output}`);
   }
   const help = await runInPage("scroll640", ["--help"]);
-  assert.match(help.output, /--dump-state[^]*\(not in the page\)/);
+  for (const option of ["--dump-state", "--trace-ports"])
+    assert.match(help.output, new RegExp(`^ *${option} .*\\(not in the page\\)$`, "m"), option);
 });
 
 test("tuneplay: the first 10 s of the demo give the native build's samples", async () => {
