@@ -147,33 +147,21 @@ async function openSound(context) {
 
 const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 
-// Whether two byte arrays of one length hold the same bytes, four at a time where both allow.
-function sameBytes(a, b) {
-  let i = 0;
-  if (a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0) {
-    const words = a.length >> 2;
-    const a4 = new Uint32Array(a.buffer, a.byteOffset, words), b4 = new Uint32Array(b.buffer, b.byteOffset, words);
-    for (; i < words; i++) if (a4[i] !== b4[i]) return false;
-    i = words << 2;
-  }
-  for (; i < a.length; i++) if (a[i] !== b[i]) return false;
-  return true;
-}
-
 // What one run shows: the frames on the canvas (integer-scaled, 4:3), and what the run asks of
 // the page. The canvas holds the frame at its own size and the browser scales it (pixelated):
 // scaling it in the canvas costs the main thread as much again as the frame. A frame is drawn
-// once per display refresh, the last one handed over, and not at all when it is the same as the
-// one on the canvas (a text screen stays the same for seconds).
+// once per display refresh, the last one handed over; the run hands over only a frame that
+// differs from the one before (a text screen stays the same for seconds).
 class Screen {
   constructor(canvas) {
     this.canvas = canvas;
-    this.context = canvas.getContext("2d");
+    this.context = canvas.getContext("2d", { alpha: false });
     this.image = null;
     this.latest = null;   // the last frame handed over, as the run's RGB
     this.changed = false; // it is not on the canvas yet
     this.pending = false;
-    this.framesShown = 0;
+    this.framesShown = 0; // frames handed over
+    this.framesDrawn = 0; // frames put on the canvas
   }
   show(rgb, width, height) {
     this.framesShown++;
@@ -182,8 +170,6 @@ class Screen {
       this.pixels = new Uint32Array(this.image.data.buffer);
       this.latest = new Uint8Array(rgb.length);
       this.resize(width, height);
-    } else if (!this.changed && sameBytes(rgb, this.latest)) {
-      return;
     }
     this.latest.set(rgb);
     this.changed = true;
@@ -222,6 +208,7 @@ class Screen {
       }
     }
     this.context.putImageData(this.image, 0, 0);
+    this.framesDrawn++;
   }
   // The VGA pixel under a point of the canvas, and VGA pixels per canvas pixel.
   pixelAt(e) {

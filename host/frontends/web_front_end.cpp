@@ -55,8 +55,13 @@ WebFrontEnd::WebFrontEnd(pc::Machine& machine, const HostOptions& options, std::
   // As fast as possible, the sound could not keep up with the page's clock: it is left out.
   sound_ = !options_.fast;
   if (sound_) audioSink_ = machine_.audio().addSink(this);
-  frameSink_ = frames.add(
-      [](const pc::Frame& frame) { page_show_frame(frame.rgb.data(), frame.width, frame.height); });
+  // The page draws a frame only when its picture changed (a text screen stays the same for
+  // seconds), which the scan-out's serial says without a look at the pixels.
+  frameSink_ = frames.add([this](const pc::Frame& frame) {
+    if (frame.serial == shownSerial_) return;
+    shownSerial_ = frame.serial;
+    page_show_frame(frame.rgb.data(), frame.width, frame.height);
+  });
   captures_ = std::make_unique<HotkeyCaptures>(machine_, frames, title_);
   if (sound_ && !machine_.audio().started()) machine_.audio().start(machine_.now());
   lastYield_ = Pacer::Clock::now();

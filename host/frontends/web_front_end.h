@@ -53,7 +53,8 @@ class WebFrontEnd final : public FrontEnd, public pc::AudioSink {
   std::unique_ptr<HotkeyCaptures> captures_;
   Pacer pacer_;
   Pacer::Clock::time_point lastYield_{};
-  bool sound_ = false;  // the machine's sound goes to the page
+  bool sound_ = false;             // the machine's sound goes to the page
+  std::uint64_t shownSerial_ = 0;  // of the frame the page was last handed (0: none yet)
   // Sound not yet handed to the page: it goes in blocks of a few ms, and always before the run
   // yields, so the page never waits for sound that the run holds.
   std::vector<float> pendingSound_;
