@@ -41,9 +41,14 @@ enum InputKind { kNone, kKey, kMoveTo, kMoveBy, kPress, kRelease, kPageButton, k
 
 // Sound the page keeps queued ahead of what it plays: enough to ride out a slow frame, small
 // enough that a key's effect is heard at once.
-constexpr pc::Nanos kSoundAhead = 60 * pc::kNanosPerMilli;
+constexpr pc::Nanos kSoundAhead = 64 * pc::kNanosPerMilli;
+// Where the pacer would have the run wait a few ms, it waits this much longer: the run then
+// wakes about once per display refresh rather than four times, and each wake-up costs the page
+// a hand-over of sound and the program's stack unwound and rewound. So the sound queued swings
+// between about 52 and 68 ms.
+constexpr std::chrono::milliseconds kSleepPast{12};
 // The sound goes to the page in blocks of this length (or shorter, before the run yields).
-constexpr double kSoundBlockMs = 10;
+constexpr double kSoundBlockMs = 20;
 // Running behind (or fast), the page still gets a turn this often.
 constexpr std::chrono::milliseconds kYieldEvery{15};
 
@@ -165,7 +170,7 @@ void WebFrontEnd::takeTurn(pc::Nanos now) {
 }
 
 void WebFrontEnd::keepTime(pc::Nanos now) {
-  auto yield = [this](std::chrono::nanoseconds wait) { yieldFor(wait); };
+  auto yield = [this](std::chrono::nanoseconds wait) { yieldFor(wait + kSleepPast); };
   auto yielded = lastYield_;
   double soundMs = sound_ ? page_sound_queued_ms() : -1;
   if (options_.fast) {
