@@ -238,6 +238,7 @@ const toolkit = {
   heldKeys: new Set(),  // rows of the keys held down in the running program
   files: new Map(),     // files offered for download, by name
   factories: {},
+  compiled: {},         // each module's WebAssembly, compiled once
 
   // Loads a module's script once; its factory makes a fresh instance for each run.
   factory(module) {
@@ -251,6 +252,23 @@ const toolkit = {
       });
     }
     return this.factories[module];
+  },
+
+  // Fetches and compiles a module's WebAssembly once, as it arrives; each run instantiates it.
+  // A server that does not call it application/wasm gets it compiled after it has arrived.
+  wasm(module) {
+    if (!this.compiled[module]) {
+      const url = module + ".wasm";
+      const whole = async () => {
+        const response = await fetch(url);
+        if (!response.ok) throw new Error("cannot load " + url);
+        return WebAssembly.compile(await response.arrayBuffer());
+      };
+      this.compiled[module] = WebAssembly.compileStreaming
+        ? WebAssembly.compileStreaming(fetch(url)).catch(whole)
+        : whole();
+    }
+    return this.compiled[module];
   },
 
   async assets() {
@@ -289,10 +307,12 @@ const toolkit = {
     this.inputs = [];
     this.mouseWanted = false;
     this.screen.framesShown = 0;
-    // The module and the files load while the sound gets ready, not after it.
+    // The module and the files load, and the WebAssembly compiles, while the sound gets ready.
     const factory = this.factory(module);
+    const wasm = this.wasm(module);
     const assets = this.assets();
     factory.catch(() => {});
+    wasm.catch(() => {});
     assets.catch(() => {});
     await this.soundReady;
     if (this.sound) this.sound.reset();
@@ -316,26 +336,36 @@ const toolkit = {
       },
       nextInput: () => this.inputs.shift(),
     };
-    const instance = await (await factory)({
+    const compiled = await wasm;
+    const made = (await factory)({
       page,
       print,
       printErr: print,
       noInitialRun: true,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then(
+          (instance) => receive(instance), (e) => finish("failed: " + (e.message || e)));
+        return {};
+      },
       onExit: (status) => finish(status),
       onAbort: (what) => finish("aborted: " + what),
     });
-    run.fs = instance.FS;
-    const fs = instance.FS;
-    fs.mkdir(DOS_FOLDER);
-    for (const [file, bytes] of Object.entries({ ...(await assets), ...files }))
-      fs.writeFile(DOS_FOLDER + "/" + file, bytes);
-    fs.chdir(DOS_FOLDER);
-    try {
-      // A module of several programs picks one by its first argument; one alone takes its own.
-      instance.callMain(program?.alone ? args : [name, ...args]);
-    } catch (e) {
-      // A run that ends at once ends through exit(), which reaches onExit first.
-      if (!(e && e.name === "ExitStatus")) finish("failed: " + e);
+    // An instance that could not be made has ended the run.
+    const instance = await Promise.race([made, run.done.then(() => null)]);
+    const fs = instance?.FS;
+    run.fs = fs;
+    if (instance) {
+      fs.mkdir(DOS_FOLDER);
+      for (const [file, bytes] of Object.entries({ ...(await assets), ...files }))
+        fs.writeFile(DOS_FOLDER + "/" + file, bytes);
+      fs.chdir(DOS_FOLDER);
+      try {
+        // A module of several programs picks one by its first argument; one alone takes its own.
+        instance.callMain(program?.alone ? args : [name, ...args]);
+      } catch (e) {
+        // A run that ends at once ends through exit(), which reaches onExit first.
+        if (!(e && e.name === "ExitStatus")) finish("failed: " + e);
+      }
     }
     const status = await run.done;
     if (this.sound) this.sound.end();
