@@ -63,11 +63,20 @@ WebFrontEnd::WebFrontEnd(pc::Machine& machine, const HostOptions& options, std::
   // The page draws a frame only when its picture changed (a text screen stays the same for
   // seconds), which the scan-out's serial says without a look at the pixels.
   frameSink_ = frames.add([this](const pc::Frame& frame) {
+    if (screenshotAsked_) {
+      screenshotAsked_ = false;
+      shot_ = &frame;
+      say(captures_->screenshot());
+      shot_ = nullptr;
+    }
     if (frame.serial == shownSerial_) return;
     shownSerial_ = frame.serial;
     page_show_frame(frame.rgb.data(), frame.width, frame.height);
   });
-  captures_ = std::make_unique<HotkeyCaptures>(machine_, frames, title_);
+  // The page's screenshot is of the frame that completes after the button, so that no frame is
+  // copied on the way in case one is asked for.
+  captures_ = std::make_unique<HotkeyCaptures>(machine_, frames, title_,
+                                               [this]() -> const pc::Frame* { return shot_; });
   if (sound_ && !machine_.audio().started()) machine_.audio().start(machine_.now());
   lastYield_ = Pacer::Clock::now();
   pacer_.start(machine_.now());
@@ -79,6 +88,7 @@ WebFrontEnd::~WebFrontEnd() {
 
 void WebFrontEnd::finish() {
   flushSound();
+  if (captures_ && screenshotAsked_) say(captures_->screenshot());  // no frame came: says so
   if (captures_) {
     for (const std::string& message : captures_->finish()) say(message);
   }
@@ -148,7 +158,7 @@ void WebFrontEnd::takeInput(pc::Nanos now) {
         return;
       }
       case kPageButton:  // what the window's hotkeys do: 0 screenshot, 1 sound recording
-        if (e[1] == 0) say(captures_->screenshot());
+        if (e[1] == 0) screenshotAsked_ = true;
         if (e[1] == 1) say(captures_->toggleSoundRecording(now));
         break;
       default:
