@@ -179,7 +179,8 @@ set(MODEX_WEB_MADE_PAGE_FILES page_keys.js)
 
 # The module's script as Emscripten writes it has its whitespace squeezed out but keeps its
 # long names: Debian's terser (scripts/setup.sh --web) shortens them, a quarter of the script
-# gzipped. Without terser the script stays as written.
+# gzipped (the tree's page has its own scripts shortened too, web/CMakeLists.txt). Without
+# terser the scripts stay as written.
 find_program(MODEX_WEB_TERSER terser)
 if(NOT MODEX_WEB_TERSER)
   message(STATUS "terser not found: the page's module scripts are not minified")
