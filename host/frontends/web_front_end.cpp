@@ -42,11 +42,14 @@ enum InputKind { kNone, kKey, kMoveTo, kMoveBy, kPress, kRelease, kPageButton, k
 // Sound the page keeps queued ahead of what it plays: enough to ride out a slow frame, small
 // enough that a key's effect is heard at once.
 constexpr pc::Nanos kSoundAhead = 64 * pc::kNanosPerMilli;
-// Where the pacer would have the run wait a few ms, it waits this much longer: the run then
-// wakes about once per display refresh rather than four times, and each wake-up costs the page
-// a hand-over of sound and the program's stack unwound and rewound. So the sound queued swings
-// between about 52 and 68 ms.
+// While the picture stays the same, where the pacer would have the run wait a few ms it waits
+// this much longer: the run then wakes about once per display refresh rather than four times,
+// and each wake-up costs the page a hand-over of sound and the program's stack unwound and
+// rewound (the sound queued swings between about 52 and 68 ms). A moving picture keeps the
+// short waits, which give each refresh a frame of its own.
 constexpr std::chrono::milliseconds kSleepPast{12};
+// The picture stays the same once no frame has changed for this long.
+constexpr pc::Nanos kStillAfter = 100 * pc::kNanosPerMilli;
 // The sound goes to the page in blocks of this length (or shorter, before the run yields).
 constexpr double kSoundBlockMs = 20;
 // Running behind (or fast), the page still gets a turn this often.
@@ -71,6 +74,7 @@ WebFrontEnd::WebFrontEnd(pc::Machine& machine, const HostOptions& options, std::
     }
     if (frame.serial == shownSerial_) return;
     shownSerial_ = frame.serial;
+    changedAt_ = frame.completedAt;
     page_show_frame(frame.rgb.data(), frame.width, frame.height);
   });
   // The page's screenshot is of the frame that completes after the button, so that no frame is
@@ -180,7 +184,10 @@ void WebFrontEnd::takeTurn(pc::Nanos now) {
 }
 
 void WebFrontEnd::keepTime(pc::Nanos now) {
-  auto yield = [this](std::chrono::nanoseconds wait) { yieldFor(wait + kSleepPast); };
+  bool still = now - changedAt_ >= kStillAfter;
+  auto yield = [this, still](std::chrono::nanoseconds wait) {
+    yieldFor(still ? wait + kSleepPast : wait);
+  };
   auto yielded = lastYield_;
   double soundMs = sound_ ? page_sound_queued_ms() : -1;
   if (options_.fast) {

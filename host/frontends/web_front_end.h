@@ -55,6 +55,7 @@ class WebFrontEnd final : public FrontEnd, public pc::AudioSink {
   Pacer::Clock::time_point lastYield_{};
   bool sound_ = false;               // the machine's sound goes to the page
   std::uint64_t shownSerial_ = 0;    // of the frame the page was last handed (0: none yet)
+  pc::Nanos changedAt_ = 0;          // when that frame was complete
   bool screenshotAsked_ = false;     // by the page's button: of the next frame
   const pc::Frame* shot_ = nullptr;  // that frame, while it is saved
   // Sound not yet handed to the page: it goes in blocks of a few ms, and always before the run
