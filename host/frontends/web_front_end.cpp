@@ -125,7 +125,10 @@ void WebFrontEnd::say(const std::string& message) {
 }
 
 void WebFrontEnd::takeInput(pc::Nanos now) {
-  page_set_mouse_wanted(machine_.mouse().handlerInstalled() ? 1 : 0);
+  // Told when it changes, not at every turn.
+  int mouseWanted = machine_.mouse().handlerInstalled() ? 1 : 0;
+  if (mouseWanted != mouseWanted_) page_set_mouse_wanted(mouseWanted);
+  mouseWanted_ = mouseWanted;
   int e[4] = {};
   while (page_next_input(e)) {
     switch (e[0]) {
