@@ -178,9 +178,10 @@ set(MODEX_WEB_PAGE_FILES index.html page.js page.css sound_queue.js sound_workle
 set(MODEX_WEB_MADE_PAGE_FILES page_keys.js)
 
 # The module's script as Emscripten writes it has its whitespace squeezed out but keeps its
-# long names: Debian's terser (scripts/setup.sh --web) shortens them, a quarter of the script
-# gzipped (the tree's page has its own scripts shortened too, web/CMakeLists.txt). Without
-# terser the scripts stay as written.
+# long names: Debian's terser (scripts/setup.sh --web) shortens them, a fifth of the script
+# gzipped (the tree's page has its own scripts shortened too, web/CMakeLists.txt). Functions keep
+# their names, for the stack of an error and for a profile (bench/web_cost.mjs). Without terser
+# the scripts stay as written.
 find_program(MODEX_WEB_TERSER terser)
 if(NOT MODEX_WEB_TERSER)
   message(STATUS "terser not found: the page's module scripts are not minified")
@@ -191,7 +192,7 @@ function(modex_web_minify target)
     add_custom_command(TARGET ${target} POST_BUILD
                        COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
                                ${MODEX_WEB_TERSER} $<TARGET_FILE:${target}> --compress --mangle
-                               -o $<TARGET_FILE:${target}>.min
+                               --keep-fnames -o $<TARGET_FILE:${target}>.min
                        COMMAND ${CMAKE_COMMAND} -E rename $<TARGET_FILE:${target}>.min
                                $<TARGET_FILE:${target}>
                        VERBATIM)
