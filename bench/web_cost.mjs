@@ -40,7 +40,8 @@ const result = {};
 
 // What one program's page downloads: the page's files and the module the program is in.
 {
-  const files = ["index.html", "page.css", "sound_queue.js", "sound_worklet.js", "page.js", "modex.js", "modex.wasm"];
+  const files = ["index.html", "page.css", "sound_queue.js", "sound_worklet.js", "page_keys.js", "programs.js", "page.js",
+                 "modex.js", "modex.wasm"];
   const sizes = files.map((f) => {
     const bytes = fs.readFileSync(path.join(root, f));
     return { file: f, raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
@@ -169,10 +170,10 @@ function split(profile) {
   for (const [name, args] of [["scroll640", []], ["tuneplay", ["DEMO.CMOD"]]]) {
     await page.evaluate((name, args) => { window.toolkit.run(name, args); }, name, args);
     await sleep(2000);
-    const shownBefore = await page.evaluate(() => window.toolkit.screen.framesShown);
+    const drawn = () => page.evaluate(() => window.toolkit.screen.framesDrawn ?? window.toolkit.screen.framesShown);
+    const drawnBefore = await drawn();
     const r = await cost(pid, seconds * 1000);
-    const shown = await page.evaluate(() => window.toolkit.screen.framesShown);
-    r.framesPerS = Number(((shown - shownBefore) / r.wallS).toFixed(1));
+    r.framesPerS = Number((((await drawn()) - drawnBefore) / r.wallS).toFixed(1));
     r.underruns = await page.evaluate(() => window.toolkit.sound?.underruns ?? null);
     // The profile after the processor time: the profiler has costs of its own.
     const metric = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));

@@ -1,7 +1,8 @@
 // Measures the page's sound underruns: TUNEPLAY on the demo and scroll640, 60 s each in real
 // time in headless Chromium, sound running (autoplay allowed, output muted). A measurement to
-// report, not a test: it prints the page's own underrun count, the frames shown a second (70 when
-// the run keeps real time) and how far the run kept ahead of what was heard.
+// report, not a test: it prints the page's own underrun count, the frames handed to the page a
+// second (only those that changed: scroll640's 70 when the run keeps real time, few of a still
+// text screen) and how far the run kept ahead of what was heard.
 //   node bench/web_underruns.mjs [PAGE_DIR [SECONDS]]   (default build-web/page, 60 s; npm
 //                                        packages from tests/web, installed by setup.sh --web)
 import http from "node:http";
@@ -47,8 +48,8 @@ for (const [name, args] of [["tuneplay", ["DEMO.CMOD"]], ["scroll640", []]]) {
     await t.stop();
     return result;
   }, name, args, seconds);
-  console.log(`${name}: ${r.underruns} underrun(s) (${r.dryMs} ms of silence) in ${seconds} s; ${(r.framesShown / seconds).toFixed(1)} frames/s ` +
-              `shown; sound ${r.running ? "running" : "NOT running"} (${r.path}), queued ahead ` +
+  console.log(`${name}: ${r.underruns} underrun(s) (${r.dryMs} ms of silence) in ${seconds} s; ${(r.framesShown / seconds).toFixed(1)} new frames/s ` +
+              `handed over; sound ${r.running ? "running" : "NOT running"} (${r.path}), queued ahead ` +
               `${r.meanLead.toFixed(0)} ms on average, ${r.maxLead.toFixed(0)} ms at most`);
 }
 await browser.close();

@@ -35,3 +35,7 @@ add_compile_options(-ffp-contract=off)
 add_compile_options(-fexceptions)
 # Optimised across the libraries at link time: the page's modules are a third smaller.
 add_compile_options(-flto)
+# No run-time type information: nothing asks a type its name or casts down by it, and every
+# std::function's target would otherwise carry its mangled type name into the page (27 kB). The
+# exceptions keep the type descriptions they catch by.
+add_compile_options(-fno-rtti)

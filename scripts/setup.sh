@@ -21,8 +21,9 @@ packages=(
 
 # Independent module players, only for bench/run.sh's comparisons.
 bench_packages=(xmp openmpt123 python3 linux-perf)
-# The web build and its tests in a headless browser. npm only when no Node.js brings it.
-web_packages=(emscripten dpkg-dev chromium python3)
+# The web build (terser shortens the modules' scripts) and its tests in a headless browser. npm
+# only when no Node.js brings it.
+web_packages=(emscripten terser dpkg-dev chromium python3)
 # The DOS build: g++ -m16 with the 32-bit C++ library headers; DOSBox to run the results.
 dos_packages=(g++-multilib dosbox xvfb xdotool python3)
 web=0

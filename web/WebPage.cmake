@@ -174,18 +174,40 @@ file(CONFIGURE OUTPUT ${MODEX_WEB_ASYNCIFY_REMOVE_FILE} CONTENT "[\n${_modex_web
 set(MODEX_WEB_LINK_FLAGS
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_REMOVE=@${MODEX_WEB_ASYNCIFY_REMOVE_FILE}
     -Oz -flto -sMALLOC=emmalloc -sWASM_BIGINT
-    -sINCOMING_MODULE_JS_API=print,printErr,noInitialRun,onExit,onAbort -sMODULARIZE -sINVOKE_RUN=0 -sEXIT_RUNTIME
+    -sINCOMING_MODULE_JS_API=print,printErr,noInitialRun,instantiateWasm,onExit,onAbort -sMODULARIZE -sINVOKE_RUN=0 -sEXIT_RUNTIME
     -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576 -sENVIRONMENT=web
     -sFORCE_FILESYSTEM -sEXPORTED_RUNTIME_METHODS=callMain,FS,ENV
     -sEXPORTED_FUNCTIONS=_main
     -fexceptions)
-# The same single-precision arithmetic as the native build (no fused multiply-adds), and
-# exceptions through the program's own frames.
-set(MODEX_WEB_COMPILE_FLAGS -ffp-contract=off -fexceptions -flto)
+# The same single-precision arithmetic as the native build (no fused multiply-adds), exceptions
+# through the program's own frames, and no run-time type information, as the libraries are built.
+set(MODEX_WEB_COMPILE_FLAGS -ffp-contract=off -fexceptions -flto -fno-rtti)
 set(MODEX_WEB_PAGE_FILES index.html page.js page.css sound_queue.js sound_worklet.js)
 # Made when the toolkit's page is built (the keys, from the host's key table), installed beside
 # the others.
 set(MODEX_WEB_MADE_PAGE_FILES page_keys.js)
+
+# The module's script as Emscripten writes it has its whitespace squeezed out but keeps its
+# long names: Debian's terser (scripts/setup.sh --web) shortens them, a fifth of the script
+# gzipped (the tree's page has its own scripts shortened too, web/CMakeLists.txt). Functions keep
+# their names, for the stack of an error and for a profile (bench/web_cost.mjs). Without terser
+# the scripts stay as written.
+find_program(MODEX_WEB_TERSER terser)
+if(NOT MODEX_WEB_TERSER)
+  message(STATUS "terser not found: the page's module scripts are not minified")
+endif()
+function(modex_web_minify target)
+  if(MODEX_WEB_TERSER)
+    # Debian's terser finds its own packages through NODE_PATH.
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+                               ${MODEX_WEB_TERSER} $<TARGET_FILE:${target}> --compress --mangle
+                               --keep-fnames -o $<TARGET_FILE:${target}>.min
+                       COMMAND ${CMAKE_COMMAND} -E rename $<TARGET_FILE:${target}>.min
+                               $<TARGET_FILE:${target}>
+                       VERBATIM)
+  endif()
+endfunction()
 
 function(modex_add_web_page)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;OUTPUT;TITLE" "TARGETS;FILES")
@@ -221,6 +243,7 @@ function(modex_add_web_page)
     target_link_options(${target} PRIVATE ${MODEX_WEB_LINK_FLAGS} -sEXPORT_NAME=create_${target})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${MODEX_WEB_ASYNCIFY_REMOVE_FILE})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT} SUFFIX .js)
+    modex_web_minify(${target})
   endforeach()
   set(files "")
   foreach(file IN LISTS arg_FILES)

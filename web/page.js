@@ -147,33 +147,21 @@ async function openSound(context) {
 
 const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 
-// Whether two byte arrays of one length hold the same bytes, four at a time where both allow.
-function sameBytes(a, b) {
-  let i = 0;
-  if (a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0) {
-    const words = a.length >> 2;
-    const a4 = new Uint32Array(a.buffer, a.byteOffset, words), b4 = new Uint32Array(b.buffer, b.byteOffset, words);
-    for (; i < words; i++) if (a4[i] !== b4[i]) return false;
-    i = words << 2;
-  }
-  for (; i < a.length; i++) if (a[i] !== b[i]) return false;
-  return true;
-}
-
 // What one run shows: the frames on the canvas (integer-scaled, 4:3), and what the run asks of
 // the page. The canvas holds the frame at its own size and the browser scales it (pixelated):
 // scaling it in the canvas costs the main thread as much again as the frame. A frame is drawn
-// once per display refresh, the last one handed over, and not at all when it is the same as the
-// one on the canvas (a text screen stays the same for seconds).
+// once per display refresh, the last one handed over; the run hands over only a frame that
+// differs from the one before (a text screen stays the same for seconds).
 class Screen {
   constructor(canvas) {
     this.canvas = canvas;
-    this.context = canvas.getContext("2d");
+    this.context = canvas.getContext("2d", { alpha: false });
     this.image = null;
     this.latest = null;   // the last frame handed over, as the run's RGB
     this.changed = false; // it is not on the canvas yet
     this.pending = false;
-    this.framesShown = 0;
+    this.framesShown = 0; // frames handed over
+    this.framesDrawn = 0; // frames put on the canvas
   }
   show(rgb, width, height) {
     this.framesShown++;
@@ -182,8 +170,6 @@ class Screen {
       this.pixels = new Uint32Array(this.image.data.buffer);
       this.latest = new Uint8Array(rgb.length);
       this.resize(width, height);
-    } else if (!this.changed && sameBytes(rgb, this.latest)) {
-      return;
     }
     this.latest.set(rgb);
     this.changed = true;
@@ -222,6 +208,7 @@ class Screen {
       }
     }
     this.context.putImageData(this.image, 0, 0);
+    this.framesDrawn++;
   }
   // The VGA pixel under a point of the canvas, and VGA pixels per canvas pixel.
   pixelAt(e) {
@@ -251,6 +238,7 @@ const toolkit = {
   heldKeys: new Set(),  // rows of the keys held down in the running program
   files: new Map(),     // files offered for download, by name
   factories: {},
+  compiled: {},         // each module's WebAssembly, compiled once
 
   // Loads a module's script once; its factory makes a fresh instance for each run.
   factory(module) {
@@ -264,6 +252,23 @@ const toolkit = {
       });
     }
     return this.factories[module];
+  },
+
+  // Fetches and compiles a module's WebAssembly once, as it arrives; each run instantiates it.
+  // A server that does not call it application/wasm gets it compiled after it has arrived.
+  wasm(module) {
+    if (!this.compiled[module]) {
+      const url = module + ".wasm";
+      const whole = async () => {
+        const response = await fetch(url);
+        if (!response.ok) throw new Error("cannot load " + url);
+        return WebAssembly.compile(await response.arrayBuffer());
+      };
+      this.compiled[module] = WebAssembly.compileStreaming
+        ? WebAssembly.compileStreaming(fetch(url)).catch(whole)
+        : whole();
+    }
+    return this.compiled[module];
   },
 
   async assets() {
@@ -302,10 +307,12 @@ const toolkit = {
     this.inputs = [];
     this.mouseWanted = false;
     this.screen.framesShown = 0;
-    // The module and the files load while the sound gets ready, not after it.
+    // The module and the files load, and the WebAssembly compiles, while the sound gets ready.
     const factory = this.factory(module);
+    const wasm = this.wasm(module);
     const assets = this.assets();
     factory.catch(() => {});
+    wasm.catch(() => {});
     assets.catch(() => {});
     await this.soundReady;
     if (this.sound) this.sound.reset();
@@ -329,26 +336,36 @@ const toolkit = {
       },
       nextInput: () => this.inputs.shift(),
     };
-    const instance = await (await factory)({
+    const compiled = await wasm;
+    const made = (await factory)({
       page,
       print,
       printErr: print,
       noInitialRun: true,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then(
+          (instance) => receive(instance), (e) => finish("failed: " + (e.message || e)));
+        return {};
+      },
       onExit: (status) => finish(status),
       onAbort: (what) => finish("aborted: " + what),
     });
-    run.fs = instance.FS;
-    const fs = instance.FS;
-    fs.mkdir(DOS_FOLDER);
-    for (const [file, bytes] of Object.entries({ ...(await assets), ...files }))
-      fs.writeFile(DOS_FOLDER + "/" + file, bytes);
-    fs.chdir(DOS_FOLDER);
-    try {
-      // A module of several programs picks one by its first argument; one alone takes its own.
-      instance.callMain(program?.alone ? args : [name, ...args]);
-    } catch (e) {
-      // A run that ends at once ends through exit(), which reaches onExit first.
-      if (!(e && e.name === "ExitStatus")) finish("failed: " + e);
+    // An instance that could not be made has ended the run.
+    const instance = await Promise.race([made, run.done.then(() => null)]);
+    const fs = instance?.FS;
+    run.fs = fs;
+    if (instance) {
+      fs.mkdir(DOS_FOLDER);
+      for (const [file, bytes] of Object.entries({ ...(await assets), ...files }))
+        fs.writeFile(DOS_FOLDER + "/" + file, bytes);
+      fs.chdir(DOS_FOLDER);
+      try {
+        // A module of several programs picks one by its first argument; one alone takes its own.
+        instance.callMain(program?.alone ? args : [name, ...args]);
+      } catch (e) {
+        // A run that ends at once ends through exit(), which reaches onExit first.
+        if (!(e && e.name === "ExitStatus")) finish("failed: " + e);
+      }
     }
     const status = await run.done;
     if (this.sound) this.sound.end();

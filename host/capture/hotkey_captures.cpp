@@ -21,7 +21,7 @@ HotkeyCaptures::HotkeyCaptures(pc::Machine& machine, FrameSinks& frames, std::st
   sink_ = frames_.add(
       [this](const pc::Frame& frame) {
         if (!shown_) {
-          last_ = frame;
+          last_.copyFrom(frame);
           haveFrame_ = true;
         }
         if (video_) video_->addFrame(frame);

@@ -62,7 +62,7 @@ Screenshots::Screenshots(pc::Machine& machine, FrameSinks& frames,
 
 void Screenshots::keep(const pc::Frame& frame) {
   if (timed_) {
-    last_ = frame;
+    last_.copyFrom(frame);
     haveFrame_ = true;
   }
   if (!atExitWanted_) return;
@@ -70,7 +70,12 @@ void Screenshots::keep(const pc::Frame& frame) {
   // is handed over the mode is still the one its last line was scanned in. Another one means
   // the mode changed during the frame, and its lines from there on are dark: a torn frame.
   if (frame.text != machine_.vga().textMode()) return;
-  (frame.text ? lastWholeText_ : lastWholeGraphics_) = frame;
+  std::optional<pc::Frame>& whole = frame.text ? lastWholeText_ : lastWholeGraphics_;
+  if (whole) {
+    whole->copyFrom(frame);
+  } else {
+    whole = frame;
+  }
 }
 
 const pc::Frame* Screenshots::exitFrame() const {

@@ -42,9 +42,17 @@ enum InputKind { kNone, kKey, kMoveTo, kMoveBy, kPress, kRelease, kPageButton, k
 
 // Sound the page keeps queued ahead of what it plays: enough to ride out a slow frame, small
 // enough that a key's effect is heard at once.
-constexpr pc::Nanos kSoundAhead = 60 * pc::kNanosPerMilli;
+constexpr pc::Nanos kSoundAhead = 64 * pc::kNanosPerMilli;
+// While the picture stays the same, where the pacer would have the run wait a few ms it waits
+// this much longer: the run then wakes about once per display refresh rather than four times,
+// and each wake-up costs the page a hand-over of sound and the program's stack unwound and
+// rewound (the sound queued swings between about 52 and 68 ms). A moving picture keeps the
+// short waits, which give each refresh a frame of its own.
+constexpr std::chrono::milliseconds kSleepPast{12};
+// The picture stays the same once no frame has changed for this long.
+constexpr pc::Nanos kStillAfter = 100 * pc::kNanosPerMilli;
 // The sound goes to the page in blocks of this length (or shorter, before the run yields).
-constexpr double kSoundBlockMs = 10;
+constexpr double kSoundBlockMs = 20;
 // Running behind (or fast), the page still gets a turn this often.
 constexpr std::chrono::milliseconds kYieldEvery{15};
 
@@ -60,9 +68,24 @@ WebFrontEnd::WebFrontEnd(pc::Machine& machine, LiveInput& input, const InputLog&
   // As fast as possible, the sound could not keep up with the page's clock: it is left out.
   sound_ = !options_.fast;
   if (sound_) audioSink_ = machine_.audio().addSink(this);
-  frameSink_ = frames.add(
-      [](const pc::Frame& frame) { page_show_frame(frame.rgb.data(), frame.width, frame.height); });
-  captures_ = std::make_unique<HotkeyCaptures>(machine_, frames, title_);
+  // The page draws a frame only when its picture changed (a text screen stays the same for
+  // seconds), which the scan-out's serial says without a look at the pixels.
+  frameSink_ = frames.add([this](const pc::Frame& frame) {
+    if (screenshotAsked_) {
+      screenshotAsked_ = false;
+      shot_ = &frame;
+      say(captures_->screenshot());
+      shot_ = nullptr;
+    }
+    if (frame.serial == shownSerial_) return;
+    shownSerial_ = frame.serial;
+    changedAt_ = frame.completedAt;
+    page_show_frame(frame.rgb.data(), frame.width, frame.height);
+  });
+  // The page's screenshot is of the frame that completes after the button, so that no frame is
+  // copied on the way in case one is asked for.
+  captures_ = std::make_unique<HotkeyCaptures>(machine_, frames, title_,
+                                               [this]() -> const pc::Frame* { return shot_; });
   if (sound_ && !machine_.audio().started()) machine_.audio().start(machine_.now());
   lastYield_ = Pacer::Clock::now();
   pacer_.start(machine_.now());
@@ -74,6 +97,7 @@ WebFrontEnd::~WebFrontEnd() {
 
 void WebFrontEnd::finish() {
   flushSound();
+  if (captures_ && screenshotAsked_) say(captures_->screenshot());  // no frame came: says so
   if (captures_) {
     for (const std::string& message : captures_->finish()) say(message);
   }
@@ -106,7 +130,10 @@ void WebFrontEnd::say(const std::string& message) {
 }
 
 void WebFrontEnd::takeInput(pc::Nanos now) {
-  page_set_mouse_wanted(machine_.mouse().handlerInstalled() ? 1 : 0);
+  // Told when it changes, not at every turn.
+  int mouseWanted = machine_.mouse().handlerInstalled() ? 1 : 0;
+  if (mouseWanted != mouseWanted_) page_set_mouse_wanted(mouseWanted);
+  mouseWanted_ = mouseWanted;
   int e[4] = {};
   while (page_next_input(e)) {
     switch (e[0]) {
@@ -145,7 +172,7 @@ void WebFrontEnd::takeInput(pc::Nanos now) {
         return;
       }
       case kPageButton:  // 0 screenshot, 1 sound recording (as the window's hotkeys), 2 input
-        if (e[1] == 0) say(captures_->screenshot());
+        if (e[1] == 0) screenshotAsked_ = true;
         if (e[1] == 1) say(captures_->toggleSoundRecording(now));
         if (e[1] == 2) saveInput();
         break;
@@ -180,7 +207,10 @@ void WebFrontEnd::takeTurn(pc::Nanos now) {
 }
 
 void WebFrontEnd::keepTime(pc::Nanos now) {
-  auto yield = [this](std::chrono::nanoseconds wait) { yieldFor(wait); };
+  bool still = now - changedAt_ >= kStillAfter;
+  auto yield = [this, still](std::chrono::nanoseconds wait) {
+    yieldFor(still ? wait + kSleepPast : wait);
+  };
   auto yielded = lastYield_;
   double soundMs = sound_ ? page_sound_queued_ms() : -1;
   if (options_.fast) {

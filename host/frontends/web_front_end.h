@@ -60,7 +60,12 @@ class WebFrontEnd final : public FrontEnd, public pc::AudioSink {
   std::unique_ptr<HotkeyCaptures> captures_;
   Pacer pacer_;
   Pacer::Clock::time_point lastYield_{};
-  bool sound_ = false;  // the machine's sound goes to the page
+  bool sound_ = false;               // the machine's sound goes to the page
+  std::uint64_t shownSerial_ = 0;    // of the frame the page was last handed (0: none yet)
+  pc::Nanos changedAt_ = 0;          // when that frame was complete
+  int mouseWanted_ = -1;             // as the page was last told (-1: not yet)
+  bool screenshotAsked_ = false;     // by the page's button: of the next frame
+  const pc::Frame* shot_ = nullptr;  // that frame, while it is saved
   // Sound not yet handed to the page: it goes in blocks of a few ms, and always before the run
   // yields, so the page never waits for sound that the run holds.
   std::vector<float> pendingSound_;

@@ -17,11 +17,11 @@ namespace host {
 
 namespace {
 
-// The page offers its runs' PNG and WAV files for download, never a folder.
+// The page offers its runs' PNG and WAV files for download, never a folder or a trace.
 #ifdef __EMSCRIPTEN__
-constexpr const char* kStateDumpInPage = " (not in the page)";
+constexpr const char* kNotInPage = " (not in the page)";
 #else
-constexpr const char* kStateDumpInPage = "";
+constexpr const char* kNotInPage = "";
 #endif
 
 // The help's one usage line, in place of the option parser's own.
@@ -140,14 +140,15 @@ ParseOutcome ParseHostOptions(int argc, const char* const* argv, const rt::Progr
                      "state.txt with every VGA, timer, interrupt, DMA and sound card register, "
                      "the palette, the planes and the pages as PNGs; exit:FOLDER at the end of the "
                      "run; repeatable") +
-             kStateDumpInPage)
+             kNotInPage)
       ->type_name("TIME:FOLDER")
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--trace-ports", portTrace,
-                 "Write every access to PORTS (hex, ranges and lists: 3c0-3cf,3da) into FILE, one "
-                 "line each: virtual time, in/out, port, value")
+                 std::string("Write every access to PORTS (hex, ranges and lists: 3c0-3cf,3da) "
+                             "into FILE, one line each: virtual time, in/out, port, value") +
+                     kNotInPage)
       ->type_name("PORTS:FILE");
   app.add_flag("--no-mouse", out.noMouse, "No mouse: the mouse driver reports none");
   app.add_option("--scale", scale,

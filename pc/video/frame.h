@@ -18,7 +18,23 @@ struct Frame {
   std::vector<std::uint8_t> index;
   Nanos completedAt = 0;  // when the beam left the last displayed line
   bool text = false;
+  // Counts the frames whose pixels were made anew, from 1: a frame with the serial of the last
+  // one holds the same picture (it costs a consumer nothing to keep or show it again).
+  std::uint64_t serial = 0;
 
+  // Becomes a copy of `latest`, the same scan-out's frame, copying the pixels only when its
+  // serial says they changed.
+  void copyFrom(const Frame& latest) {
+    if (latest.serial != serial || latest.rgb.size() != rgb.size() ||
+        latest.index.size() != index.size()) {
+      *this = latest;
+      return;
+    }
+    width = latest.width;
+    height = latest.height;
+    completedAt = latest.completedAt;
+    text = latest.text;
+  }
   void resize(int w, int h) {
     width = w;
     height = h;

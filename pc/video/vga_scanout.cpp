@@ -100,12 +100,14 @@ void VgaScanout::beginFrame(Nanos at) {
   // Nothing changed since the last frame began: its lines are this frame's lines, until the
   // first change.
   reuseLines_ = changes() == changesAtFrameStart_ && state_.latchedStart == startAtFrameStart_;
+  madeAnew_ = false;
   changesAtFrameStart_ = changes();
   startAtFrameStart_ = state_.latchedStart;
 }
 
 void VgaScanout::scanLine(int line) {
   bool unchanged = reuseLines_ && changes() == changesAtFrameStart_;
+  madeAnew_ = madeAnew_ || !unchanged;
   if (frame_.text != state_.textMode()) {
     // The mode changed mid-frame: the rest of this frame stays dark.
     if (!unchanged) blankLine(line);
@@ -124,6 +126,7 @@ void VgaScanout::scanLine(int line) {
 
 void VgaScanout::finishFrame(Nanos at) {
   frame_.completedAt = at;
+  if (madeAnew_) ++frame_.serial;
   if (sink_) sink_(frame_);
 }
 

@@ -82,6 +82,7 @@ class VgaScanout {
   std::uint64_t changesAtFrameStart_ = kNoFrameYet;
   std::uint16_t startAtFrameStart_ = 0;
   bool reuseLines_ = false;
+  bool madeAnew_ = false;  // a line of this frame was made anew: it gets a new serial
   bool indices_ = false;
   std::array<std::uint8_t, 0x8000> textSnapshot_{};
   Registration frameEvent_;

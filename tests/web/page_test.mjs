@@ -121,6 +121,8 @@ test("options the page cannot offer are refused with one line, and --help says s
   const cases = [
     { args: ["--dump-state", "1:STATE"], status: 2,
       line: "SCROLL640: --dump-state: the page writes no state dumps" },
+    { args: ["--trace-ports", "3c8-3c9:trace.txt"], status: 2,
+      line: "SCROLL640: --trace-ports: the page writes no port traces" },
     { args: ["--fast", "--record-audio", "web.flac"], status: 2,
       line: "SCROLL640: --record-audio: cannot write 'web.flac': this build records WAV only" },
   ];
@@ -130,7 +132,30 @@ test("options the page cannot offer are refused with one line, and --help says s
     assert.ok(r.output.split("\n").includes(c.line), `${c.args.join(" ")}: ${r.output}`);
   }
   const help = await runInPage("scroll640", ["--help"]);
-  assert.match(help.output, /--dump-state[^]*\(not in the page\)/);
+  for (const option of ["--dump-state", "--trace-ports"])
+    assert.match(help.output, new RegExp(`^ *${option} .*\\(not in the page\\)$`, "m"), option);
+});
+
+test("the page is handed only the frames that changed, and its canvas shows the last one", async () => {
+  // scrstate's screen stays still until a key: of the 210 frames of 3 s, two pictures.
+  const r = await runInPage("scrstate", ["--fast", "--max-time", "3", "--screenshot", "exit:web-still.png"], ["web-still.png"]);
+  assert.equal(r.status, 124, `the page's run: ${r.output}`);
+  const { shown, width, height, data } = await page.evaluate(async () => {
+    // The last frame handed over is drawn at the next display refresh.
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const s = window.toolkit.screen;
+    const c = s.canvas;
+    const image = c.getContext("2d", { alpha: false }).getImageData(0, 0, c.width, c.height);
+    return { shown: s.framesShown, width: c.width, height: c.height, data: Array.from(image.data) };
+  });
+  assert.ok(shown >= 2 && shown <= 10, `${shown} frames handed to the page`);
+  const still = await pixels(r.files["web-still.png"]);
+  assert.deepEqual([width, height], [still.width, still.height], "the canvas's size");
+  let differing = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i] !== still.data[i] || data[i + 1] !== still.data[i + 1] || data[i + 2] !== still.data[i + 2]) differing++;
+  }
+  assert.equal(differing, 0, `${differing} pixels of the canvas differ from the run's last frame`);
 });
 
 test("tuneplay: the first 10 s of the demo give the native build's samples", async () => {

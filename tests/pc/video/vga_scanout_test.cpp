@@ -220,6 +220,38 @@ TEST(VgaScanoutReuse, UnchangedFramesRepeatAndAnyChangeShowsInTheNextFrame) {
     Rgb changed = graphics ? Rgb{255, 255, 255} : Rgb{170, 170, 170};
     EXPECT_EQ(s.pixel(third, 1, 0), changed) << (graphics ? "graphics" : "text");
     EXPECT_EQ(s.pixel(second, 1, 0), (Rgb{0, 0, 0}));
+    // The serial says so, and a consumer need not compare the pixels.
+    EXPECT_EQ(second.serial, first.serial);
+    EXPECT_NE(third.serial, second.serial);
+  }
+}
+
+// Each kind of change gives the next frame a new serial; the frame after it, unchanged, keeps it.
+TEST(VgaScanoutReuse, AnyChangeGivesTheNextFrameANewSerialAndOnlyThen) {
+  struct Case {
+    const char* what;
+    bool graphics;
+    void (*change)(pc::Machine&);
+  };
+  const Case cases[] = {
+      {"a plane byte", true, [](pc::Machine& m) { m.vga().planes().setPlaneByte(2, 40, 9); }},
+      {"a DAC entry", true,
+       [](pc::Machine& m) {
+         m.out(0x3C8, 0);
+         for (int i = 0; i < 3; ++i) m.out(0x3C9, 20);
+       }},
+      {"the start address", true, [](pc::Machine& m) { m.outw(0x3D4, 0x500C); }},  // high byte 50h
+      {"a text cell", false, [](pc::Machine& m) { m.memory().write8(pc::Linear(0xB800, 0), 'A'); }},
+  };
+  for (const Case& c : cases) {
+    Scanned s(c.graphics);
+    std::int64_t frame = vt::BeamAt(s.m.now()).frame + 2;
+    std::uint64_t before = s.frameOf(frame).serial;
+    EXPECT_EQ(s.frameOf(frame + 1).serial, before) << c.what;
+    c.change(s.m);
+    std::uint64_t changed = s.frameOf(frame + 2).serial;
+    EXPECT_NE(changed, before) << c.what;
+    EXPECT_EQ(s.frameOf(frame + 3).serial, changed) << c.what;
   }
 }
 
