@@ -104,7 +104,7 @@ bool Y4mWriter::keepUpTo(pc::Nanos time) {
     return false;
   }
   frames_ = kept;
-  finishedAt_.resize(kept);
+  finishedAt_.resize(static_cast<std::size_t>(kept));
   return true;
 }
 

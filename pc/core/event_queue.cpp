@@ -49,7 +49,7 @@ Registration EventQueue::scheduleReserved(Nanos when, std::uint64_t order, Callb
 void EventQueue::cancel(std::uint64_t registration) {
   std::uint64_t slot = registration & kSlotMask;
   if (slot >= slots_.size()) return;
-  const Slot& s = slots_[slot];
+  const Slot& s = slots_[static_cast<std::size_t>(slot)];
   // Only the order's low bits travel in the registration; a slot is never reused that often
   // while a stale registration to it is kept.
   if (s.holder == kFree || (s.holder << kSlotBits) >> kSlotBits != registration >> kSlotBits)
