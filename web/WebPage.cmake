@@ -23,10 +23,12 @@
 # Asyncify instruments every function that may be on the stack when the program yields, and
 # takes any indirect call (and, with exceptions, any call that may throw) to be one: that is
 # most of the code and doubles its size. These never are: option parsing and formatting, the
-# streams and locales, the containers, the module packer, the converter, the
+# streams, the C library's formatted and file input and output, the locales, the containers, the
+# module packer and the page's module tool, the converter, the
 # devices' construction and destruction, file reading and writing, what runs before or after a
 # run (the run's set-up, outputs and report, the machine's counts), the state dump and the
-# script checks (events, never across a yield), the sound (the cards' rendering, the mixer, its
+# script checks (events, never across a yield), the hotkeys' captures and their writers, the
+# rewound input, the load-failure hints, the sound (the cards' rendering, the mixer, its
 # rate converter and the page's sound queue), the scan-out, event scheduling and the exception
 # runtime (their callbacks never run the machine; the yield is only in the front end's turn in
 # the machine's host hook).
@@ -98,7 +100,6 @@ set(MODEX_WEB_ASYNCIFY_REMOVE
     "host::StateDumps::StateDumps(*)"
     "host::ScriptChecks::ScriptChecks(*)"
     "std::__2::__function::__func<host::ScriptChecks::*>*"
-    "host::HotkeyCaptures::HotkeyCaptures(*)"
     "host::Y4mWriter::*"
     "host::CaptureName*"
     "host::PageEntry*"
@@ -158,7 +159,70 @@ set(MODEX_WEB_ASYNCIFY_REMOVE
     "vsscanf"
     "__floatscan"
     "printf_core"
-    "fmt_fp")
+    "fmt_fp"
+    "void CLI::*"
+    "bool CLI::*"
+    "toolcli::*"
+    "byn$mgfn-shared$CLI::*"
+    "byn$mgfn-shared$std::__2::num_put*"
+    "byn$mgfn-shared$std::__2::__fs::*"
+    "std::__2::system_error::*"
+    "std::__2::basic_ifstream*"
+    "void std::__2::__stable_sort*"
+    "void std::__2::stable_sort*"
+    "std::__2::thread::*"
+    "pc::WorkerThread::*"
+    "toolkit_main_modpack*"
+    "(anonymous namespace)::*((anonymous namespace)::Options const&*)"
+    "(anonymous namespace)::ParseMod(std::__2::span<unsigned char const*>*)"
+    "(anonymous namespace)::LoadFailedHint*"
+    "(anonymous namespace)::RuntimeErrorHint*"
+    "(anonymous namespace)::CutShortHint*"
+    "(anonymous namespace)::ReadStart(std::__2::__fs::filesystem::path const&)"
+    "(anonymous namespace)::ModuleBytes((anonymous namespace)::CompressedStart const&)"
+    "host::HostOptions::*"
+    "host::HotkeyCaptures::*"
+    "host::Screenshots::save*"
+    "host::WritePng*"
+    "host::WavWriter::*"
+    "host::HotkeyHelp*"
+    "host::HexDigest*"
+    "host::(anonymous namespace)::Sha256*"
+    "host::(anonymous namespace)::JsonString*"
+    "host::(anonymous namespace)::KeyEvent*"
+    "host::(anonymous namespace)::HeldKeyEvent*"
+    "host::(anonymous namespace)::Address*"
+    "host::(anonymous namespace)::Number*"
+    "host::(anonymous namespace)::Words*"
+    "host::(anonymous namespace)::Rgb*"
+    "host::(anonymous namespace)::ButtonByName*"
+    "host::(anonymous namespace)::Expected*"
+    "host::(anonymous namespace)::StandardOutputWriters*"
+    "host::KeyByName*"
+    "host::ScriptChecks::verify*"
+    "host::RewoundInput*"
+    "host::WrongExtension*"
+    "host::ConnectConsole*"
+    "host::TimeLimit::TimeLimit(*)"
+    "host::SilentMusicWarning::*"
+    "host::FrontEndTurns::FrontEndTurns(*)"
+    "host::WebFrontEnd::finish*"
+    "pc::* pc::Machine::build<*>*"
+    "pc::PortHandlers::PortHandlers(*)"
+    "__vfprintf_internal"
+    "vfprintf"
+    "fprintf"
+    "vsnprintf"
+    "snprintf"
+    "fflush"
+    "fwrite"
+    "__fwritex"
+    "fread"
+    "fputs"
+    "__stdio_write"
+    "__shgetc"
+    "scanexp"
+    "__dynamic_cast")
 set(_modex_web_names "")
 foreach(_modex_web_name IN LISTS MODEX_WEB_ASYNCIFY_REMOVE)
   list(APPEND _modex_web_names "\"${_modex_web_name}\"")
