@@ -6,59 +6,54 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/capture/port_trace.h"
 #include "pc/core/dma_controller.h"
 #include "pc/sound/gus_card.h"
 #include "pc/video/video_bios.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The value at the end of the line that starts with `key` inside the section titled `title`
-// (a section runs to the next line that does not start with a space); "" when not found.
-std::string Field(const std::string& text, const std::string& title, const std::string& key) {
+// The lines of the section titled `title` (a section runs to the next line that does not
+// start with a space).
+std::vector<std::string> SectionLines(const std::string& text, const std::string& title) {
   std::istringstream in(text);
+  std::vector<std::string> lines;
   std::string line;
   bool inside = false;
   while (std::getline(in, line)) {
-    if (!line.empty() && line[0] != ' ') {
+    if (!line.empty() && line[0] != ' ')
       inside = line.rfind(title, 0) == 0;
-      continue;
-    }
-    if (inside && line.rfind(key, 0) == 0) return line.substr(line.find_last_of(' ') + 1);
+    else if (inside)
+      lines.push_back(line);
   }
+  return lines;
+}
+
+// The value at the end of the line that starts with `key` inside the section titled `title`;
+// "" when not found.
+std::string Field(const std::string& text, const std::string& title, const std::string& key) {
+  for (const std::string& line : SectionLines(text, title))
+    if (line.rfind(key, 0) == 0) return line.substr(line.find_last_of(' ') + 1);
   return "";
 }
 
 // A line of a section containing `needle`.
 bool SectionHas(const std::string& text, const std::string& title, const std::string& needle) {
-  std::istringstream in(text);
-  std::string line;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] != ' ') {
-      inside = line.rfind(title, 0) == 0;
-      continue;
-    }
-    if (inside && line.find(needle) != std::string::npos) return true;
-  }
+  for (const std::string& line : SectionLines(text, title))
+    if (line.find(needle) != std::string::npos) return true;
   return false;
 }
 
 class StateDumpTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("state_dump_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  std::string path(const std::string& name) const { return dir_.File(name); }
+  testsupport::TempDir dir_{"state_dump_test"};
 };
 
 TEST(StateDump, RegistersSetThroughPortsAreReportedByName) {

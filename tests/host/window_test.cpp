@@ -113,6 +113,8 @@ class WindowTest : public ::testing::Test {
   }
 
   int Xdotool(const std::vector<std::string>& args) { return testsupport::Xdotool(display_, args); }
+  // Presses `key` in the window and waits until one more line of `err` holds `said`.
+  void PressAndWait(const std::string& err, const std::string& key, const std::string& said);
 
   // Waits until the file holds `text` (standard error is written as it comes).
   bool WaitForText(const std::string& path, const std::string& text,
@@ -546,6 +548,18 @@ int Count(const std::string& err, const std::string& text) {
   return n;
 }
 
+// Presses `key` in the window and waits until one more line of the run's standard error `err`
+// holds `said`: the hotkey was taken.
+void WindowTest::PressAndWait(const std::string& err, const std::string& key,
+                              const std::string& said) {
+  int before = Count(ReadText(err), said);
+  ASSERT_EQ(Xdotool({"key", key}), 0);
+  auto end = std::chrono::steady_clock::now() + 30s;
+  while (Count(ReadText(err), said) == before && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_GT(Count(ReadText(err), said), before) << key << ": " << ReadText(err);
+}
+
 // Paused at --start-at's moment, the window shows the picture a headless run has there; each
 // Ctrl+F11 then shows the next frame whole, the one a headless run has just finished.
 TEST_F(WindowTest, StartAtShowsThePictureThereAndEachStepTheNextFrame) {
@@ -688,12 +702,7 @@ TEST_F(WindowTest, ARewindReplaysTheInputBeforeItsMomentAndDropsTheRest) {
   ASSERT_TRUE(FocusTheWindow());
   // Each key, then the line that says it was taken; "paused at" lines give the virtual time.
   auto press = [&](const std::string& key, const std::string& said) {
-    int before = Count(ReadText(err), said);
-    ASSERT_EQ(Xdotool({"key", key}), 0);
-    auto end = std::chrono::steady_clock::now() + 30s;
-    while (Count(ReadText(err), said) == before && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(50ms);
-    ASSERT_GT(Count(ReadText(err), said), before) << key << ": " << ReadText(err);
+    PressAndWait(err, key, said);
   };
   auto lastTime = [&](const std::string& what) {
     std::string text = ReadText(err);
@@ -761,12 +770,7 @@ TEST_F(WindowTest, ARewoundRunRecordsTheInputOfTheRunAsItWent) {
   ASSERT_TRUE(WaitForText(err, "paused (Alt+Pause resumes)\n")) << ReadText(err);
   ASSERT_TRUE(FocusTheWindow());
   auto press = [&](const std::string& key, const std::string& said) {
-    int before = Count(ReadText(err), said);
-    ASSERT_EQ(Xdotool({"key", key}), 0);
-    auto end = std::chrono::steady_clock::now() + 30s;
-    while (Count(ReadText(err), said) == before && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(50ms);
-    ASSERT_GT(Count(ReadText(err), said), before) << key << ": " << ReadText(err);
+    PressAndWait(err, key, said);
   };
   ASSERT_EQ(Xdotool({"key", "c"}), 0);
   press("ctrl+F11", "paused at ");
