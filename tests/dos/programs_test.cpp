@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "dos/dosbox.h"
 #include "dos/emulated_pc.h"
@@ -55,6 +56,21 @@ class DosPrograms : public DosBuildTest {
   std::string Shot(double t, const std::string& name) const {
     return std::to_string(t) + ":" + File(name);
   }
+  // `dosName` in DOSBox and `nativePath` on the emulated PC, given the same keys, each ending
+  // with status 0: their pictures at `seconds`, the emulated PC's first.
+  std::pair<PngImage, PngImage> PicturesAt(const std::string& dosName,
+                                           const std::string& nativePath, const std::string& keys,
+                                           double seconds) {
+    DosRun run = Run(dosName);
+    run.keys = keys;
+    run.screenshots = {Shot(seconds, "dos.png")};
+    auto r = RunInDosBox(run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto ours = testsupport::RunOnEmulatedPc(
+        nativePath, {"--headless", "--keys", keys, "--screenshot", Shot(seconds, "ours.png")});
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    return {ReadPng(File("ours.png")), ReadPng(File("dos.png"))};
+  }
 
  private:
   testsupport::TempDir tmp_{"dos_programs"};
@@ -98,16 +114,7 @@ TEST_F(DosPrograms, Scroll640ShowsThePatternAtTheSamePlacesAndEndsWithEsc) {
 
 // The four strips once they have risen, while the program waits for its key.
 TEST_F(DosPrograms, BlockScrollLetsTheSameStripsRiseAndEndsByItself) {
-  DosRun run = Run(kBlockScroll);
-  run.keys = "3:space";
-  run.screenshots = {Shot(2.5, "dos.png")};
-  auto r = RunInDosBox(run);
-  ASSERT_EQ(r.status, 0) << r.err;
-
-  auto ours = testsupport::RunOnEmulatedPc(
-      BLOCKSCROLL_PATH, {"--headless", "--keys", "3:space", "--screenshot", Shot(2.5, "ours.png")});
-  ASSERT_EQ(ours.status, 0) << ours.err;
-  PngImage a = ReadPng(File("ours.png")), b = ReadPng(File("dos.png"));
+  auto [a, b] = PicturesAt(kBlockScroll, BLOCKSCROLL_PATH, "3:space", 2.5);
   PictureDiff d = Compare(a, b);
   EXPECT_TRUE(d.sameSize && d.differing == 0) << d.describe(a, b);
   EXPECT_GT(ColourCount(a), 200);
@@ -172,15 +179,7 @@ TEST_F(DosPrograms, PalFadeShowsTheSamePalettesBetweenItsEffects) {
 // 100 triangles from the generator's unseeded start, and the library's cursor over them at
 // the place the driver's reset puts it.
 TEST_F(DosPrograms, MouseDemoDrawsTheSameTrianglesAndCursorAndEndsWithAKey) {
-  DosRun run = Run(kMouseDemo);
-  run.keys = "2.5:space";
-  run.screenshots = {Shot(1.5, "dos.png")};
-  auto r = RunInDosBox(run);
-  ASSERT_EQ(r.status, 0) << r.err;
-  auto ours = testsupport::RunOnEmulatedPc(
-      MOUSEDEMO_PATH, {"--headless", "--keys", "2.5:space", "--screenshot", Shot(1.5, "ours.png")});
-  ASSERT_EQ(ours.status, 0) << ours.err;
-  PngImage a = ReadPng(File("ours.png")), b = ReadPng(File("dos.png"));
+  auto [a, b] = PicturesAt(kMouseDemo, MOUSEDEMO_PATH, "2.5:space", 1.5);
   PictureDiff d = Compare(a, b);
   EXPECT_TRUE(d.sameSize && d.differing == 0) << d.describe(a, b);
 }
@@ -249,19 +248,11 @@ std::vector<DrawnPixel> ShapesFirstPixels(std::size_t count) {
 // it), the kinds follow each other on the same seven keys and the seventh ends the program.
 TEST_F(DosPrograms, ShapesDrawsTheSameRandomPixelsAndEndsWithTheSeventhKey) {
   const std::string keys = "1:space,1.6:space,2.2:space,2.8:space,3.4:space,4:space,4.6:space";
-  DosRun run = Run(kShapes);
-  run.keys = keys;
-  run.screenshots = {Shot(0.6, "dos.png")};
-  auto r = RunInDosBox(run);
-  EXPECT_EQ(r.status, 0) << r.err;
-  auto ours = testsupport::RunOnEmulatedPc(
-      SHAPES_PATH, {"--headless", "--keys", keys, "--screenshot", Shot(0.6, "ours.png")});
-  EXPECT_EQ(ours.status, 0) << ours.err;
+  auto [ours, dos] = PicturesAt(kShapes, SHAPES_PATH, keys, 0.6);
 
   const auto pixels = ShapesFirstPixels(3'000'000);
   const std::uint8_t black[3] = {0, 0, 0};
-  for (const char* name : {"ours.png", "dos.png"}) {
-    PngImage p = ReadPng(File(name));
+  for (const auto& [name, p] : {std::pair{"ours", ours}, std::pair{"DOSBox's", dos}}) {
     ASSERT_EQ(p.width, 320) << name;
     EXPECT_GT(ColourCount(p), 100) << name << ": hardly any pixels drawn yet";
     std::string why = IsDrawingInProgress(p, pixels, black);
@@ -271,15 +262,7 @@ TEST_F(DosPrograms, ShapesDrawsTheSameRandomPixelsAndEndsWithTheSeventhKey) {
 
 // The screen state drawn in the BIOS font: the two pictures differ only inside the text.
 TEST_F(DosPrograms, ScrStateDrawsTheSameStateDifferingOnlyInTheFontsGlyphs) {
-  DosRun run = Run(kScrState);
-  run.keys = "2:space";
-  run.screenshots = {Shot(1.2, "dos.png")};
-  auto r = RunInDosBox(run);
-  ASSERT_EQ(r.status, 0) << r.err;
-  auto ours = testsupport::RunOnEmulatedPc(
-      SCRSTATE_PATH, {"--headless", "--keys", "2:space", "--screenshot", Shot(1.2, "ours.png")});
-  ASSERT_EQ(ours.status, 0) << ours.err;
-  PngImage a = ReadPng(File("ours.png")), b = ReadPng(File("dos.png"));
+  auto [a, b] = PicturesAt(kScrState, SCRSTATE_PATH, "2:space", 1.2);
   ASSERT_TRUE(a.width == 320 && b.width == 320 && a.height == b.height);
   TextBands bands = FindTextBands(a);
   ASSERT_EQ(bands.size(), 16u) << "a title and 15 lines";
