@@ -4,7 +4,7 @@
 // SIGPIPE ending the process without a word. Only for the thread and the time it is held; the
 // program's own text on standard output keeps the usual way of a filter (a closed pipe ends it).
 // The sound recorder's thread blocks every signal anyway; it holds this where it writes itself.
-// A pipe found closed is also remembered for the run, which then stops (run/reader_gone.h):
+// A pipe found closed is also remembered for the run, which then stops (run/run_stop.h):
 // nobody is left to read what it would make.
 #include <csignal>
 

@@ -1,14 +1,12 @@
 #include "host/frontends/front_end.h"
 
-#include "host/run/reader_gone.h"
-#include "host/run/stop_signals.h"
+#include "host/run/run_stop.h"
 
 namespace host {
 
 FrontEndTurns::FrontEndTurns(pc::Machine& machine, FrontEnd& frontEnd) {
   hook_ = machine.setHostHook(frontEnd.turnInterval(), [&machine, &frontEnd](pc::Nanos now) {
-    StopIfSignalled();
-    StopIfReaderGone();
+    StopIfAsked();
     frontEnd.takeTurn(now);
     if (machine.audio().started()) machine.audio().renderUpTo(now);
     frontEnd.keepTime(now);

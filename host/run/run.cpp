@@ -12,7 +12,7 @@
 #include "host/run/console_output.h"
 #include "host/run/load_failure_hint.h"
 #include "host/run/machine_counts.h"
-#include "host/run/reader_gone.h"
+#include "host/run/run_stop.h"
 #include "host/run/stop_signals.h"
 #include "pc/video/vga_timing.h"
 
@@ -160,7 +160,7 @@ RunOutcome Run::execute(FrontEnd& frontEnd) {
   {
     // From here until every output is complete, a signal stops the run in order.
     StopSignals stopSignals;
-    ReaderGoneStop readerGone;
+    RunStop runStop;
     {
       FrontEndTurns turns(*machine_, frontEnd);
       rt::SessionOptions session;
@@ -185,7 +185,7 @@ RunOutcome Run::execute(FrontEnd& frontEnd) {
       }
     }
     end.signal = StopSignals::received();
-    end.readerGone = ReaderGoneStop::stopped();
+    end.readerGone = RunStop::thrown() == kOutputFailedStatus;
   }
   end.timeLimit = timeLimit_->reached();
   end.checkFailed = checks_ && checks_->failed();

@@ -14,8 +14,6 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kLastSignal = 64;
 
 std::atomic<int> gReceived{0};
-// The stop is thrown once: the exit procedures that run after it must not be cut short too.
-std::atomic<bool> gStopThrown{false};
 // What each signal did before; the second signal hands over to it (the terminal's handler
 // gives the terminal back, outfile's removes temporaries, or the default ends the process).
 struct sigaction gPrevious[kLastSignal + 1];
@@ -33,7 +31,6 @@ extern "C" void OnStopSignal(int sig) {
 
 StopSignals::StopSignals() {
   gReceived = 0;
-  gStopThrown = false;
   for (int sig : kSignals) {
     struct sigaction current {};
     gInstalled[sig] = false;
@@ -55,11 +52,6 @@ StopSignals::~StopSignals() {
 
 int StopSignals::received() {
   return gReceived.load();
-}
-
-void StopIfSignalled() {
-  int sig = gReceived.load();
-  if (sig != 0 && !gStopThrown.exchange(true)) throw pc::MachineStop{128 + sig};
 }
 
 }  // namespace host

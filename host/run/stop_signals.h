@@ -1,7 +1,7 @@
 #pragma once
 // SIGINT, SIGTERM and SIGHUP during a run. The first one asks the run to stop at the next
-// interrupt point: the program's exit procedures run, recordings are completed up to that
-// moment and the exit status is 128 + the signal's number. A second one ends the process at
+// interrupt point (run/run_stop.h): the program's exit procedures run, recordings are completed up
+// to that moment and the exit status is 128 + the signal's number. A second one ends the process at
 // once, taking unfinished output files with it.
 namespace host {
 
@@ -17,9 +17,5 @@ class StopSignals {
   // The signal that asked for the stop, 0 for none.
   static int received();
 };
-
-// At an interrupt point: throws pc::MachineStop{128 + signal} once a stop was asked for (only
-// the once, so that the program's exit procedures then run to their end).
-void StopIfSignalled();
 
 }  // namespace host
